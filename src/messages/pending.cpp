@@ -1,0 +1,31 @@
+// Message operations still to come. Each definition here is removed when its real one lands.
+#include "shell/orvelle.h"
+
+void Orvelle::SKEVmsgCheck() {}
+void Orvelle::mailboxFetch() {}
+void Orvelle::historyFetch(const QString&) {}
+void Orvelle::updateCounters() {}
+void Orvelle::updateFolders() {}
+void Orvelle::doMSGsearch(const QString&) {}
+void Orvelle::msgView_Change() {}
+void Orvelle::refreshMailbox_Action() {}
+bool Orvelle::mBox_CompareRows(int, int, int, int&) { return false; }
+void Orvelle::mBox_Change() {}
+void Orvelle::mBox_DoubleClick() {}
+void Orvelle::launchCalendar_Action() {}
+void Orvelle::thumbnail_DoubleClick() {}
+void Orvelle::attachProfile_Action() {}
+void Orvelle::launchWeb_Action() {}
+void Orvelle::showMailboxMenu(const QPoint&) {}
+bool Orvelle::mBox_ConstructContextualMenu(QMenu*, const QPoint&) { return true; }
+bool Orvelle::mBox_ContextualMenuAction(QAction*) { return false; }
+void Orvelle::msgDelete_Action() {}
+void Orvelle::noteAdd_Action() {}
+void Orvelle::sendMessage_Action() {}
+void Orvelle::msgCheck_Action() {}
+bool Orvelle::_purgeIn_Action() { return true; }
+bool Orvelle::_purgeSent_Action() { return true; }
+bool Orvelle::_getHistory_Action() { return true; }
+bool Orvelle::_quitPurge_Action() { return true; }
+bool Orvelle::_saveReadMessages_Action() { return true; }
+bool Orvelle::_msgSearch_Action() { return true; }

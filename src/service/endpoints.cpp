@@ -1,0 +1,63 @@
+#include "service/endpoints.h"
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+namespace {
+
+constexpr char kDefaultApi[] = "https://api.skev.example";
+constexpr char kDefaultWeb[] = "https://www.skev.example";
+constexpr char kDefaultAppKey[] = "fa32f66e6f856750d752c61bc1f85538a848bc9b";
+constexpr char kDefaultAppId[] = "3d3aadfd35f59295e75f6e41fd9bd99c28f52ded";
+
+QUrl baseFrom(const char* variable, const char* fallback)
+{
+    const QUrl url(QString::fromUtf8(qgetenv(variable)));
+    if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty())
+        return url;
+    return QUrl(QString::fromLatin1(fallback));
+}
+
+QUrl join(QUrl base, const QString& path)
+{
+    QString p = base.path();
+    if (p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype q = path.indexOf(QLatin1Char('?'));
+    base.setPath(p + (q < 0 ? path : path.left(q)));
+    if (q >= 0)
+        base.setQuery(path.mid(q + 1));
+    return base;
+}
+
+QString settingOr(const char* variable, const char* fallback)
+{
+    const QByteArray v = qgetenv(variable);
+    return v.isEmpty() ? QString::fromLatin1(fallback) : QString::fromUtf8(v);
+}
+
+} // namespace
+
+namespace Endpoints {
+
+QUrl apiBase() { return baseFrom("ORVELLE_API_URL", kDefaultApi); }
+QUrl webBase() { return baseFrom("ORVELLE_WEB_URL", kDefaultWeb); }
+QUrl apiUrl(const QString& path) { return join(apiBase(), path); }
+QUrl webUrl(const QString& path) { return join(webBase(), path); }
+QString appKey() { return settingOr("ORVELLE_APP_KEY", kDefaultAppKey); }
+QString appId() { return settingOr("ORVELLE_APP_ID", kDefaultAppId); }
+
+void installTrustedCAs()
+{
+    const QString file = QString::fromLocal8Bit(qgetenv("ORVELLE_CA_FILE"));
+    if (file.isEmpty())
+        return;
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(file, QSsl::Pem);
+    if (extra.isEmpty())
+        return;
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(extra);
+    QSslConfiguration::setDefaultConfiguration(conf);
+}
+
+} // namespace Endpoints

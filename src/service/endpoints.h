@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+namespace Endpoints {
+
+inline constexpr char kApiUserAgent[] = "Orvelle/1.4.7 (Macintosh)";
+inline constexpr char kSignInUserAgent[] = "Orvelle/1.4.7";
+
+// Base addresses of the API host and of the website. The built-in hosts can be replaced through
+// ORVELLE_API_URL and ORVELLE_WEB_URL (tests, the local service); only https is accepted.
+QUrl apiBase();
+QUrl webBase();
+QUrl apiUrl(const QString& path);
+QUrl webUrl(const QString& path);
+
+// The application key sent at sign-in and the application identifier of the auth page and the upload
+// boundary. Compiled-in defaults, replaceable through ORVELLE_APP_KEY and ORVELLE_APP_ID.
+QString appKey();
+QString appId();
+
+// Adds the CAs of the PEM file named by ORVELLE_CA_FILE to the system CAs for every later TLS
+// connection. Certificate and host-name checks stay on.
+void installTrustedCAs();
+
+} // namespace Endpoints

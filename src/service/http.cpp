@@ -1,0 +1,103 @@
+#include "service/http.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+namespace {
+
+std::atomic<int> g_timeoutMs{Http::kDefaultTransferTimeoutMs};
+
+QNetworkAccessManager* sharedManager()
+{
+    // One manager for the UI thread; "Connection: close" still gives every request its own connection.
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent)
+{
+    QNetworkRequest req(url);
+    req.setRawHeader("User-Agent", userAgent);
+    req.setRawHeader("Connection", "close");
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setTransferTimeout(g_timeoutMs.load());
+    return req;
+}
+
+// Runs the event loop until the reply ends. A quit of the application also ends nested loops, so an
+// unfinished reply is aborted and reads as a failure.
+Http::Result finish(QNetworkReply* reply)
+{
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) {
+        r->disconnect();
+        r->deleteLater();
+    });
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    Http::Result result;
+    if (!reply->isFinished()) {
+        reply->abort();
+        result.error = QNetworkReply::OperationCanceledError;
+        return result;
+    }
+    result.error = reply->error();
+    result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body = reply->readAll();
+    return result;
+}
+
+} // namespace
+
+namespace Http {
+
+void setTransferTimeout(int ms) { g_timeoutMs = ms; }
+int transferTimeout() { return g_timeoutMs.load(); }
+
+Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const QByteArray& userAgent)
+{
+    QNetworkRequest req = makeRequest(url, userAgent);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    return finish(sharedManager()->post(req, body));
+}
+
+Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
+                    const QByteArray& userAgent)
+{
+    Result result;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        QNetworkAccessManager manager;
+        QNetworkRequest req = makeRequest(url, userAgent);
+        req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        result = finish(manager.post(req, body));
+    }));
+    worker->start();
+    worker->wait();
+    return result;
+}
+
+bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent)
+{
+    const Result r = finish(sharedManager()->get(makeRequest(url, userAgent)));
+    if (r.error != QNetworkReply::NoError || r.httpStatus != 200)
+        return false;
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(r.body);
+    return file.commit();
+}
+
+} // namespace Http

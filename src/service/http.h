@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QString>
+#include <QUrl>
+
+// HTTPS transfers. Each request goes out on a new connection ("Connection: close"). The time-out
+// counts from the last progress; Qt reports it as OperationCanceledError.
+namespace Http {
+
+struct Result {
+    QByteArray body;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int httpStatus = 0;
+};
+
+inline constexpr int kDefaultTransferTimeoutMs = 30000;
+void setTransferTimeout(int ms); // tests shorten it
+int transferTimeout();
+
+// Waits in a nested event loop, so timers, clicks and menu commands run meanwhile.
+Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const QByteArray& userAgent);
+
+// Waits without handling any event of the calling thread: the transfer runs on a worker thread with
+// its own network manager.
+Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
+                    const QByteArray& userAgent);
+
+// GET into a file, yielding while it waits. The file is replaced only by a complete, successful
+// transfer.
+bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent);
+
+} // namespace Http

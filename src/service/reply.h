@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+// What the program substitutes when the service gave no usable answer.
+inline constexpr char kConnectionFailed[] = R"({"status":"error","info":"Connection failed"})";
+
+struct ParsedReply {
+    QJsonObject object;
+    bool hasStatus = false;
+};
+
+// Parses a reply body. An empty body, and one that is not a JSON object (an error page, an array, a
+// truncated transfer), are both read as the fallback reply, so callers always get an object.
+ParsedReply parseReply(const QByteArray& body, const char* fallback = kConnectionFailed);
+
+// Fixed values such as "ok" or "error" are compared without regard to letter case.
+bool sameWord(const QString& a, const char* b);
+QString statusOf(const QJsonObject& reply);
+
+// Reads a member as text: strings as they are, numbers as decimal text. Anything else (missing, null,
+// a Boolean, an array, an object) is no value, which the operations report as a key error.
+std::optional<QString> readText(const QJsonObject& obj, const QString& key);
+std::optional<QJsonObject> readObject(const QJsonObject& obj, const QString& key);
+std::optional<QJsonArray> readArray(const QJsonObject& obj, const QString& key);
+// A 64-bit integer from a JSON number or from text that holds one.
+std::optional<qint64> readInt64(const QJsonObject& obj, const QString& key);

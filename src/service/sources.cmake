@@ -1,0 +1,10 @@
+list(APPEND ORVELLE_CORE_SOURCES
+  service/formencode.cpp
+  service/reply.cpp
+  service/endpoints.cpp
+  service/http.cpp
+  service/timefmt.cpp
+  service/names.cpp)
+list(APPEND ORVELLE_UI_SOURCES
+  service/callskevapi.cpp
+  service/signin.cpp)

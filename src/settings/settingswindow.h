@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class Orvelle;
+
+// Where the member enters the auth code and chooses the alert sound.
+class Settings : public QDialog {
+    Q_OBJECT
+public:
+    explicit Settings(Orvelle* main);
+
+    QLabel* Label2 = nullptr;
+    QToolButton* getAuth = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* authCode = nullptr;
+    QPushButton* saveAuth = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* audioAlert = nullptr;
+
+    void saveAuth_Action();
+    void getAuth_Action();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Orvelle* m_main;
+};

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "service/formencode.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class PictureCanvas;
+class BusyIndicator;
+class Settings;
+class about;
+class messageSearch;
+class searchEntry;
+class profileEntry;
+class profileViewer;
+class uploader;
+
+// The main window. It exists once for the whole run, owns the state of the signed-in member, every
+// control and every service operation.
+class Orvelle : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Orvelle(QWidget* parent = nullptr);
+    ~Orvelle() override;
+
+    // The single main window, made on first reference.
+    static Orvelle* instance();
+    static Orvelle* existing();
+
+    // --- state ---
+    QString authCode;
+    bool SKEVconnected = false;
+    QString authKey;
+    QString previewID;
+    qint32 unreadMsgs = 0;
+    QString calendarID;
+    QString currentMember;
+    bool connectAtStart = false;
+    qint32 timeOffset = 0;
+    QString userName;
+    bool portableMode = false;
+    qint32 audioAlert = 0;
+    QString messageLinkedURL;
+    QString SKEVmemberid = QStringLiteral("0");
+    QJsonArray calendarList;
+    QString currentEvent;
+    QString messageIRT;
+    qint32 currentIndex = 0;
+
+    // --- controls, in creation order ---
+    QTabWidget* modePanel = nullptr;
+    QComboBox* msgView = nullptr;
+    QToolButton* refreshMailbox = nullptr;
+    QTreeWidget* mBox = nullptr;
+    QToolButton* msgDelete = nullptr;
+    QToolButton* launchCalendar = nullptr;
+    PictureCanvas* thumbnail = nullptr;
+    QToolButton* attachProfile = nullptr;
+    QComboBox* attachmentList = nullptr;
+    QTextEdit* messageText = nullptr;
+    QTreeWidget* memberResults = nullptr;
+    PictureCanvas* previewPic = nullptr;
+    QComboBox* memberView = nullptr;
+    QLabel* previewInfo = nullptr;
+    QLabel* listInfo = nullptr;
+    QToolButton* noteAdd = nullptr;
+    QToolButton* launchWeb = nullptr;
+    QTreeWidget* eventList = nullptr;
+    QLabel* eventName = nullptr;
+    QToolButton* refreshCalendar = nullptr;
+    QPushButton* calView = nullptr;
+    PictureCanvas* eventCanvas = nullptr;
+    QLabel* eventTime = nullptr;
+    QTimer* msgCheck = nullptr;
+    QLabel* statusInfo = nullptr;
+    QLabel* userInfo = nullptr;
+    QTextEdit* composer = nullptr;
+    QPushButton* sendMessage = nullptr;
+    QLabel* newMsgInfo = nullptr;
+    BusyIndicator* working = nullptr;
+    QTextBrowser* eventDesc = nullptr;
+
+    // --- operations ---
+    bool SKEVlogin();
+    QJsonObject callSKEVapi(Fields& fields);
+    void SKEVmsgCheck();
+    void mailboxFetch();
+    void getSKEVpreview(const QString& memberId);
+    QDateTime UTCtoDate(qint64 timestamp) const;
+    void savePreferences(bool toApplicationFolder);
+    void historyFetch(const QString& memberId);
+    void updateCounters();
+    void getProfile(const QString& memberId);
+    void showMemberList(const QString& kind);
+    void doSKEVsearch(const QString& words);
+    qint32 getTimeOffset(const QJsonObject& server) const;
+    void cleanupImages();
+    void updateFolders();
+    void doMSGsearch(const QString& words);
+    void getSKEVcalendar();
+    QString FormatSKEVdate(const QString& date) const;
+
+    // --- control handlers ---
+    void modePanel_Change();
+    void msgView_Change();
+    void refreshMailbox_Action();
+    bool mBox_CompareRows(int row1, int row2, int column, int& result);
+    void mBox_Change();
+    void mBox_DoubleClick();
+    void launchCalendar_Action();
+    void thumbnail_DoubleClick();
+    void attachProfile_Action();
+    void launchWeb_Action();
+    bool mBox_ConstructContextualMenu(QMenu* base, const QPoint& position);
+    bool mBox_ContextualMenuAction(QAction* item);
+    void msgDelete_Action();
+    void noteAdd_Action();
+    void sendMessage_Action();
+    void memberResults_Change();
+    void memberResults_DoubleClick();
+    void memberView_Change();
+    void previewPic_DoubleClick();
+    void eventList_Change();
+    void refreshCalendar_Action();
+    void calView_Action();
+    void msgCheck_Action();
+
+    // --- menu bar ---
+    QMenuBar* MainMenu() const { return m_menuBar; }
+    QAction* menuItem(const QString& itemName) const;
+    QMenu* menu(const QString& itemName) const;
+    QMenu* FileMenu() const { return menu(QStringLiteral("FileMenu")); }
+    QMenu* EditMenu() const { return menu(QStringLiteral("EditMenu")); }
+    QMenu* membersMenu() const { return menu(QStringLiteral("membersMenu")); }
+    QMenu* usersMenu() const { return menu(QStringLiteral("usersMenu")); }
+    QAction* login() const { return menuItem(QStringLiteral("login")); }
+    QAction* autoConnect() const { return menuItem(QStringLiteral("autoConnect")); }
+    void appendUserNameItem(const QString& name);
+
+    bool _prefsMenu_Action();
+    bool _login_Action();
+    bool _aboutMenu_Action();
+    bool _gotoProfile_Action();
+    bool _purgeIn_Action();
+    bool _purgeSent_Action();
+    bool _membersOnline_Action();
+    bool _myVisitors_Action();
+    bool _gotoInbox_Action();
+    bool _getHistory_Action();
+    bool _findMembers_Action();
+    bool _quitPurge_Action();
+    bool _FileQuit_Action();
+    bool _autoConnect_Action();
+    bool _FileUpload_Action();
+    bool _getFolders_Action();
+    bool _saveReadMessages_Action();
+    bool _msgSearch_Action();
+    bool _Untitled_Action();
+
+    // Auxiliary windows, each at most once.
+    QPointer<Settings> settingsWindow;
+    QPointer<about> aboutWindow;
+    QPointer<messageSearch> messageSearchWindow;
+    QPointer<searchEntry> searchEntryWindow;
+    QPointer<profileEntry> profileEntryWindow;
+    QPointer<profileViewer> profileViewerWindow;
+    QPointer<uploader> uploaderWindow;
+
+    // Ends the program; tests replace it so the test process survives a quit command.
+    static void setQuitHandlerForTesting(std::function<void()> handler);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void connectControls();
+    void showMailboxMenu(const QPoint& position);
+    void buildMenuBar();
+    void addMenuHandlers();
+    QWidget* tabCanvas(int tab);
+    void quitProgram();
+    void editCommand(const char* slot);
+
+    QMenuBar* m_menuBar = nullptr;
+    QWidget* m_tabCanvas[3] = {};
+    int m_reauthDepth = 0;
+
+    // Messages: listed rows by message id, kept in step with every insert and removal.
+    QHash<QString, QTreeWidgetItem*> m_rowById;
+    // Events: rows ever added to eventList (-1: none yet).
+    int m_eventListLastAdded = -1;
+
+public:
+    // Messages helpers shared by the message operations.
+    QTreeWidgetItem* mailboxRowById(const QString& messageId) const { return m_rowById.value(messageId); }
+    friend class MailboxAccess;
+    friend class EventsAccess;
+};

@@ -1,0 +1,131 @@
+#include "shell/preferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace {
+
+std::optional<QString> g_appFolder;
+std::optional<QString> g_userFolder;
+
+std::optional<Preferences::Key> keyOf(const QString& name)
+{
+    using Preferences::Key;
+    static const struct {
+        const char* name;
+        Key key;
+    } keys[] = {{"authcode", Key::AuthCode}, {"autologin", Key::AutoLogin}, {"username", Key::UserName},
+                {"audio", Key::Audio}};
+    for (const auto& k : keys)
+        if (name.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0)
+            return k.key;
+    return std::nullopt;
+}
+
+} // namespace
+
+namespace Preferences {
+
+QList<Entry> parse(const QByteArray& content)
+{
+    QList<Entry> entries;
+    const QString text = QString::fromUtf8(content);
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
+            ++end;
+        const QStringView line = QStringView(text).mid(start, end - start);
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (const auto key = keyOf((eq < 0 ? line : line.left(eq)).toString())) {
+            QString value;
+            if (eq >= 0) {
+                const qsizetype next = line.indexOf(QLatin1Char('='), eq + 1);
+                value = line.mid(eq + 1, next < 0 ? -1 : next - eq - 1).toString();
+            }
+            entries.append({*key, value});
+        }
+        if (end < text.size() && text.at(end) == QLatin1Char('\r') && end + 1 < text.size()
+            && text.at(end + 1) == QLatin1Char('\n'))
+            ++end;
+        start = end + 1;
+    }
+    return entries;
+}
+
+bool autoLoginValue(const QString& value)
+{
+    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+qint32 audioValue(const QString& value)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < value.size() && (value.at(i) == QLatin1Char('-') || value.at(i) == QLatin1Char('+'))) {
+        negative = value.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    constexpr qint64 limit = qint64(std::numeric_limits<qint32>::max()) + 1;
+    qint64 n = 0;
+    bool any = false;
+    for (; i < value.size() && value.at(i).unicode() >= '0' && value.at(i).unicode() <= '9'; ++i) {
+        any = true;
+        n = std::min(limit, n * 10 + (value.at(i).unicode() - '0'));
+    }
+    if (!any)
+        return 0;
+    if (negative)
+        return static_cast<qint32>(-n);
+    if (n >= limit)
+        return std::numeric_limits<qint32>::max();
+    return static_cast<qint32>(n);
+}
+
+QByteArray compose(const QString& authCode, bool connectAtStart, const QString& userName, qint32 audio)
+{
+    QByteArray out;
+    out += "authcode=" + authCode.toUtf8() + '\n';
+    out += connectAtStart ? "autologin=true\n" : "autologin=false\n";
+    out += "username=" + userName.toUtf8() + '\n';
+    out += "audio=" + QByteArray::number(audio) + '\n';
+    return out;
+}
+
+QString applicationFolder()
+{
+    return g_appFolder ? *g_appFolder : QCoreApplication::applicationDirPath();
+}
+
+QString userFolder()
+{
+    if (g_userFolder)
+        return *g_userFolder;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+void setFoldersForTesting(const QString& applicationFolder, const QString& userFolder)
+{
+    g_appFolder = applicationFolder;
+    g_userFolder = userFolder;
+}
+
+bool writeFile(const QString& folder, const QByteArray& content)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    QSaveFile file(QDir(folder).filePath(QLatin1String(kFileName)));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(content) != content.size())
+        return false;
+    return file.commit();
+}
+
+} // namespace Preferences

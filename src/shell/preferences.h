@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace Preferences {
+
+inline constexpr char kFileName[] = "com.skev.orvelle.ini";
+
+enum class Key { AuthCode, AutoLogin, UserName, Audio };
+
+struct Entry {
+    Key key;
+    QString value;
+};
+
+// The recognised lines of a preferences file, in file order. A key is matched without regard to
+// letter case; its value runs from the first "=" to the next "=" or the line end. LF, CR and CR LF all
+// end a line. A recognised key without "=" reads as an empty value.
+QList<Entry> parse(const QByteArray& content);
+
+bool autoLoginValue(const QString& value);
+qint32 audioValue(const QString& value); // the leading number, 0 when there is none
+
+QByteArray compose(const QString& authCode, bool connectAtStart, const QString& userName, qint32 audio);
+
+// The folder that holds the application (portable set-up) and the user's configuration folder.
+// Either may be empty when there is none. Tests point them elsewhere.
+QString applicationFolder();
+QString userFolder();
+void setFoldersForTesting(const QString& applicationFolder, const QString& userFolder);
+
+// Replaces the file atomically and readable by its owner only: a failed write keeps the old file.
+bool writeFile(const QString& folder, const QByteArray& content);
+
+} // namespace Preferences

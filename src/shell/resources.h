@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QSoundEffect;
+
+// Pictures and sounds of the resources folder, loaded by file name on first use and kept.
+namespace Resources {
+
+QString folder();
+
+// A picture that fails to load is not kept, so the next request tries again.
+QPixmap picture(const QString& name);
+QIcon icon(const QString& name);
+
+// A sound is loaded at most once, whether or not that worked.
+QSoundEffect* sound(const QString& name);
+void playSound(const QString& name);
+
+// Tests observe sounds here instead of playing them (a machine without audio never finishes playing).
+void setSoundPlayerForTesting(std::function<void(const QString&)> player);
+
+} // namespace Resources

@@ -1,0 +1,12 @@
+list(APPEND ORVELLE_CORE_SOURCES
+  shell/preferences.cpp)
+list(APPEND ORVELLE_UI_SOURCES
+  shell/app.cpp
+  shell/orvelle.cpp
+  shell/window.cpp
+  shell/menubar.cpp
+  shell/tabs.cpp
+  shell/prefs.cpp
+  shell/messagebox.cpp
+  shell/resources.cpp
+  shell/widgets.cpp)

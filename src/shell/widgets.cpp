@@ -1,0 +1,62 @@
+#include "shell/widgets.h"
+
+#include <QPainter>
+
+PictureCanvas::PictureCanvas(QWidget* parent)
+    : QLabel(parent)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void PictureCanvas::setBackdrop(const QPixmap& pixmap)
+{
+    m_backdrop = pixmap;
+    setPixmap(pixmap);
+}
+
+void PictureCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QLabel::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}
+
+BusyIndicator::BusyIndicator(QWidget* parent)
+    : QProgressBar(parent)
+{
+    setRange(0, 0);
+    setTextVisible(false);
+    setAccessibleName(QStringLiteral("Working"));
+    m_spin.setInterval(80);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % 12;
+        update();
+    });
+}
+
+void BusyIndicator::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = qMin(width(), height());
+    p.translate(side / 2.0, height() / 2.0);
+    const QColor base = palette().color(QPalette::WindowText);
+    for (int i = 0; i < 12; ++i) {
+        QColor c = base;
+        c.setAlphaF(0.15 + 0.85 * ((12 + i - m_step) % 12) / 11.0);
+        p.setPen(QPen(c, side / 10.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(0, side * 0.22), QPointF(0, side * 0.42));
+        p.rotate(30);
+    }
+}
+
+void BusyIndicator::showEvent(QShowEvent* event)
+{
+    QProgressBar::showEvent(event);
+    m_spin.start();
+}
+
+void BusyIndicator::hideEvent(QHideEvent* event)
+{
+    QProgressBar::hideEvent(event);
+    m_spin.stop();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+// A picture canvas: a backdrop picture drawn at its top-left corner, unscaled, over which a picture
+// may be drawn. Built on QLabel so screen readers get the standard label information.
+class PictureCanvas : public QLabel {
+    Q_OBJECT
+public:
+    explicit PictureCanvas(QWidget* parent = nullptr);
+    void setBackdrop(const QPixmap& pixmap);
+    QPixmap backdrop() const { return m_backdrop; }
+signals:
+    void doubleClicked();
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+private:
+    QPixmap m_backdrop;
+};
+
+// A spinning wheel. A busy progress bar underneath, so assistive tools read it as one.
+class BusyIndicator : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit BusyIndicator(QWidget* parent = nullptr);
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+private:
+    QTimer m_spin;
+    int m_step = 0;
+};
