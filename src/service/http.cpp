@@ -1,11 +1,12 @@
 #include "service/http.h"
 
+#include "service/savefile.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -93,11 +94,7 @@ bool download(const QUrl& url, const QString& filePath, const QByteArray& userAg
     const Result r = finish(sharedManager()->get(makeRequest(url, userAgent)));
     if (r.error != QNetworkReply::NoError || r.httpStatus != 200)
         return false;
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(r.body);
-    return file.commit();
+    return saveWhole(filePath, r.body);
 }
 
 } // namespace Http

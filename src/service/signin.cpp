@@ -26,8 +26,7 @@ QJsonObject postSignIn(const Fields& fields, bool yielding, const char* fallback
 
 bool Orvelle::SKEVlogin()
 {
-    mBox->clear();
-    m_rowById.clear();
+    clearMailbox();
     previewInfo->clear();
     messageText->clear();
     userInfo->clear();

@@ -4,7 +4,8 @@ list(APPEND ORVELLE_CORE_SOURCES
   service/endpoints.cpp
   service/http.cpp
   service/timefmt.cpp
-  service/names.cpp)
+  service/names.cpp
+  service/savefile.cpp)
 list(APPEND ORVELLE_UI_SOURCES
   service/callskevapi.cpp
   service/signin.cpp)

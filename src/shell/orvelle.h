@@ -209,8 +209,11 @@ private:
     int m_eventListLastAdded = -1;
 
 public:
-    // Messages helpers shared by the message operations.
+    // Rows of mBox. Every insert and removal goes through these, so the id index stays in step.
+    // cells: marker, displayed member, date text, preview, message id, other party's member number.
+    QTreeWidgetItem* appendMailboxRow(const QStringList& cells, qint64 created);
+    QTreeWidgetItem* insertMailboxRow(int position, const QStringList& cells, qint64 created);
+    void removeMailboxRow(QTreeWidgetItem* row);
+    void clearMailbox();
     QTreeWidgetItem* mailboxRowById(const QString& messageId) const { return m_rowById.value(messageId); }
-    friend class MailboxAccess;
-    friend class EventsAccess;
 };

@@ -1,8 +1,9 @@
 #include "shell/preferences.h"
 
+#include "service/savefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <limits>
@@ -119,13 +120,8 @@ bool writeFile(const QString& folder, const QByteArray& content)
 {
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return false;
-    QSaveFile file(QDir(folder).filePath(QLatin1String(kFileName)));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(content) != content.size())
-        return false;
-    return file.commit();
+    return saveWhole(QDir(folder).filePath(QLatin1String(kFileName)), content,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace Preferences

@@ -1,0 +1,100 @@
+#include "windowfixture.h"
+
+#include "service/http.h"
+#include "shell/app.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/preferences.h"
+#include "shell/resources.h"
+
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QTest>
+
+namespace {
+FakeService* g_service = nullptr;
+const char* const kSchemes[] = {"https", "http", "file", "ftp", "mailto", "javascript", "data"};
+} // namespace
+
+WindowFixture::WindowFixture()
+{
+    for (const char* scheme : kSchemes)
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_urls, "open");
+}
+
+WindowFixture::~WindowFixture()
+{
+    destroy();
+    for (const char* scheme : kSchemes)
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    Resources::setSoundPlayerForTesting({});
+    Orvelle::setQuitHandlerForTesting({});
+}
+
+FakeService& WindowFixture::service() { return *g_service; }
+
+Orvelle* WindowFixture::make()
+{
+    destroy();
+    service().reset();
+    m_appDir = std::make_unique<QTemporaryDir>();
+    m_userDir = std::make_unique<QTemporaryDir>();
+    Preferences::setFoldersForTesting(m_appDir->path(), m_userDir->path());
+    MessageBox::startRecording();
+    m_sounds.clear();
+    m_urls.urls.clear();
+    m_quits = 0;
+    Resources::setSoundPlayerForTesting([this](const QString& name) { m_sounds.append(name); });
+    Orvelle::setQuitHandlerForTesting([this] { ++m_quits; });
+    Http::setTransferTimeout(Http::kDefaultTransferTimeoutMs);
+    m_window = new Orvelle;
+    m_window->show();
+    return m_window;
+}
+
+void WindowFixture::destroy()
+{
+    if (!m_window)
+        return;
+    m_window->msgCheck->stop();
+    delete m_window;
+    m_window = nullptr;
+}
+
+QStringList WindowFixture::boxes() const { return MessageBox::shown(); }
+
+QJsonObject WindowFixture::loginReply(const QString& key, const QString& memberId, const QString& nic)
+{
+    return QJsonObject{
+        {QStringLiteral("status"), QStringLiteral("ok")},
+        {QStringLiteral("auth"), QJsonObject{{QStringLiteral("key"), key},
+                                             {QStringLiteral("nic"), nic},
+                                             {QStringLiteral("fname"), QStringLiteral("Robert")},
+                                             {QStringLiteral("lname"), QStringLiteral("Smith")},
+                                             {QStringLiteral("memberid"), memberId}}},
+        {QStringLiteral("server"), QJsonObject{{QStringLiteral("timestamp"), 1700000000}}},
+    };
+}
+
+void WindowFixture::signIn(const QJsonObject& reply)
+{
+    service().queue(QStringLiteral("login"), FakeService::Reply::json(reply));
+    m_window->authCode = QStringLiteral("ABCD1234");
+    m_window->SKEVconnected = m_window->SKEVlogin();
+}
+
+int runWindowTest(int argc, char** argv, QObject* test)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    FakeService service;
+    if (!service.start())
+        qFatal("the fake service cannot listen");
+    service.exportEnvironment();
+    g_service = &service;
+    App app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    const int rc = QTest::qExec(test, argc, argv);
+    g_service = nullptr;
+    return rc;
+}

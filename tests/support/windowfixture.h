@@ -1,0 +1,68 @@
+#pragma once
+
+#include "fakeservice.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+
+class Orvelle;
+
+// Catches what the program hands to the system browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// A fresh main window per test against the process-wide fake service, with message boxes, sounds, the
+// browser and quitting recorded instead of performed, and the preferences folders in temporary folders.
+class WindowFixture {
+public:
+    WindowFixture();
+    ~WindowFixture();
+
+    static FakeService& service();
+
+    Orvelle* window() const { return m_window; }
+    Orvelle* make();      // deletes the previous window, resets the service and all recorders
+    void destroy();
+
+    QString applicationFolder() const { return m_appDir->path(); }
+    QString userFolder() const { return m_userDir->path(); }
+
+    QStringList boxes() const;           // message box texts, oldest first
+    QStringList sounds() const { return m_sounds; }
+    QList<QUrl> openedUrls() const { return m_urls.urls; }
+    int quits() const { return m_quits; }
+
+    // The sign-in reply of a member; tests change members of it for their case.
+    static QJsonObject loginReply(const QString& key = QStringLiteral("KEY-1"),
+                                  const QString& memberId = QStringLiteral("1234"),
+                                  const QString& nic = QStringLiteral("Bob"));
+    // Scripts a successful sign-in with empty mailbox replies and signs the window in.
+    void signIn(const QJsonObject& reply = loginReply());
+
+private:
+    Orvelle* m_window = nullptr;
+    std::unique_ptr<QTemporaryDir> m_appDir;
+    std::unique_ptr<QTemporaryDir> m_userDir;
+    QStringList m_sounds;
+    UrlRecorder m_urls;
+    int m_quits = 0;
+};
+
+// main() for a window test: the fake service runs for the whole process and the program trusts its CA.
+int runWindowTest(int argc, char** argv, QObject* test);
+#define ORVELLE_WINDOW_TEST_MAIN(TestClass)                                                                  \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        TestClass test;                                                                                      \
+        return runWindowTest(argc, argv, &test);                                                             \
+    }

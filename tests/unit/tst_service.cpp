@@ -1,0 +1,172 @@
+// Form bodies, reply reading, dates and display names.
+#include "service/formencode.h"
+#include "service/names.h"
+#include "service/reply.h"
+#include "service/timefmt.h"
+
+#include <QJsonDocument>
+#include <QTest>
+#include <QTimeZone>
+
+class TestService : public QObject {
+    Q_OBJECT
+private slots:
+    void encodesText_data();
+    void encodesText();
+    void encodesFields();
+    void parsesReplies_data();
+    void parsesReplies();
+    void readsText_data();
+    void readsText();
+    void formatsCalendarDate_data();
+    void formatsCalendarDate();
+    void convertsTimestamps();
+    void offsetFollowsClock();
+    void buildsDisplayName_data();
+    void buildsDisplayName();
+};
+
+void TestService::encodesText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::newRow("space is plus") << "a b" << QByteArray("a+b");
+    QTest::newRow("plus is escaped") << "1+1" << QByteArray("1%2B1");
+    QTest::newRow("separators") << "a&b=c%d" << QByteArray("a%26b%3Dc%25d");
+    QTest::newRow("UTF-8") << QString::fromUtf8("Zoë €") << QByteArray("Zo%C3%AB+%E2%82%AC");
+    QTest::newRow("line ends") << "a\r\nb" << QByteArray("a%0D%0Ab");
+    QTest::newRow("unreserved stay") << "A-z_0.9~" << QByteArray("A-z_0.9~");
+    QTest::newRow("empty") << "" << QByteArray();
+}
+
+void TestService::encodesText()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, encoded);
+    QCOMPARE(formEncode(text), encoded);
+}
+
+void TestService::encodesFields()
+{
+    const Fields fields{{QStringLiteral("ACTION"), QStringLiteral("send")}, {QStringLiteral("MSG"), QStringLiteral("hi there")}};
+    QCOMPARE(encodeForm(fields), QByteArray("ACTION=send&MSG=hi+there"));
+}
+
+void TestService::parsesReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("hasStatus");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("info");
+    QTest::newRow("ok") << QByteArray(R"({"status":"ok"})") << true << "ok" << QString();
+    QTest::newRow("empty") << QByteArray() << true << "error" << "Connection failed";
+    QTest::newRow("not JSON") << QByteArray("<html>500</html>") << true << "error" << "Connection failed";
+    QTest::newRow("array") << QByteArray("[1,2]") << true << "error" << "Connection failed";
+    QTest::newRow("truncated") << QByteArray(R"({"status":"o)") << true << "error" << "Connection failed";
+    QTest::newRow("no status") << QByteArray("{}") << false << QString() << QString();
+    QTest::newRow("status of wrong type") << QByteArray(R"({"status":[1]})") << true << QString() << QString();
+}
+
+void TestService::parsesReplies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, hasStatus);
+    QFETCH(QString, status);
+    QFETCH(QString, info);
+    const ParsedReply r = parseReply(body);
+    QCOMPARE(r.hasStatus, hasStatus);
+    QCOMPARE(statusOf(r.object), status);
+    QCOMPARE(readText(r.object, QStringLiteral("info")).value_or(QString()), info);
+}
+
+void TestService::readsText_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("string") << QByteArray(R"({"v":"12"})") << true << "12";
+    QTest::newRow("integer") << QByteArray(R"({"v":1234})") << true << "1234";
+    QTest::newRow("large integer") << QByteArray(R"({"v":1700000000123})") << true << "1700000000123";
+    QTest::newRow("null") << QByteArray(R"({"v":null})") << false << QString();
+    QTest::newRow("object") << QByteArray(R"({"v":{}})") << false << QString();
+    QTest::newRow("missing") << QByteArray(R"({})") << false << QString();
+}
+
+void TestService::readsText()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, present);
+    QFETCH(QString, text);
+    const auto v = readText(QJsonDocument::fromJson(json).object(), QStringLiteral("v"));
+    QCOMPARE(v.has_value(), present);
+    if (present)
+        QCOMPARE(*v, text);
+}
+
+void TestService::formatsCalendarDate_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("leading zero kept") << "2018-03-05" << "05 Mar '18";
+    QTest::newRow("two-digit year") << "18-03-05" << "05 Mar '18";
+    QTest::newRow("December") << "2020-12-31" << "31 Dec '20";
+    QTest::newRow("month 1") << "2021-1-7" << "7 Jan '21";
+    QTest::newRow("month 01") << "2021-01-07" << "07 Jan '21";
+    QTest::newRow("month 13 unchanged") << "2021-13-07" << "2021-13-07";
+    QTest::newRow("month 0 unchanged") << "2021-00-07" << "2021-00-07";
+    QTest::newRow("two pieces unchanged") << "2021-07" << "2021-07";
+    QTest::newRow("not a date") << "soon" << "soon";
+}
+
+void TestService::formatsCalendarDate()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, shown);
+    QCOMPARE(formatSkevDate(date), shown);
+}
+
+void TestService::convertsTimestamps()
+{
+    const QDateTime epoch = utcToDate(0, 0);
+    QCOMPARE(epoch.date(), QDate(1970, 1, 1));
+    QCOMPARE(epoch.time(), QTime(0, 0));
+    QCOMPARE(epoch.timeSpec(), Qt::LocalTime);
+    // 12:00 UTC, one hour east and five minutes fast: shown as 13:05.
+    const QDateTime shifted = utcToDate(1520251200, 3600 + 300);
+    QCOMPARE(shifted.date(), QDate(2018, 3, 5));
+    QCOMPARE(shifted.time(), QTime(13, 5));
+}
+
+void TestService::offsetFollowsClock()
+{
+    const QDateTime now(QDate(2024, 6, 1), QTime(12, 0), QTimeZone(7200));
+    const qint64 serverTs = now.toSecsSinceEpoch() - 300; // the local clock runs 5 minutes fast
+    QCOMPARE(timeOffsetFrom(serverTs, now), 7200 + 300);
+    QCOMPARE(timeOffsetFrom(serverTs, now), timeOffsetFrom(serverTs, now));
+    QCOMPARE(timeOffsetFrom(-(qint64(1) << 40), now), std::numeric_limits<qint32>::max());
+}
+
+void TestService::buildsDisplayName_data()
+{
+    QTest::addColumn<QString>("nic");
+    QTest::addColumn<QString>("fname");
+    QTest::addColumn<QString>("lname");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("nickname wins") << "Bob" << "Robert" << "Smith" << "Bob";
+    QTest::newRow("both names") << "" << "Robert" << "Smith" << "Robert Smith";
+    QTest::newRow("last only") << "" << "" << "Smith" << "Smith";
+    QTest::newRow("first only") << "" << "Robert" << "" << "Robert";
+    QTest::newRow("none") << "" << "" << "" << "";
+}
+
+void TestService::buildsDisplayName()
+{
+    QFETCH(QString, nic);
+    QFETCH(QString, fname);
+    QFETCH(QString, lname);
+    QFETCH(QString, name);
+    QCOMPARE(displayName(nic, fname, lname), name);
+}
+
+QTEST_GUILESS_MAIN(TestService)
+#include "tst_service.moc"
