@@ -7,6 +7,7 @@
 #include "shell/preferences.h"
 #include "shell/resources.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QTest>
@@ -49,6 +50,10 @@ Orvelle* WindowFixture::make()
     Http::setTransferTimeout(Http::kDefaultTransferTimeoutMs);
     m_window = new Orvelle;
     m_window->show();
+    // Menu shortcuts only reach the active window.
+    QApplication::setActiveWindow(m_window);
+    if (!QTest::qWaitForWindowActive(m_window))
+        qWarning("the main window did not become active");
     return m_window;
 }
 

@@ -1,0 +1,189 @@
+// The request envelope: what the service receives, and what every caller gets back.
+#include "windowfixture.h"
+
+#include "service/http.h"
+#include "shell/orvelle.h"
+#include "shell/widgets.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+using Reply = FakeService::Reply;
+
+class TestEnvelope : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    FakeService& svc() { return WindowFixture::service(); }
+    QJsonObject call(Fields fields) { return f.window()->callSKEVapi(fields); }
+
+private slots:
+    void init() { f.make(); }
+    void cleanup() { f.destroy(); }
+
+    void sendsFormFieldsExactly_data();
+    void sendsFormFieldsExactly();
+    void sendsHeaders();
+    void unusableAnswersBecomeConnectionFailed_data();
+    void unusableAnswersBecomeConnectionFailed();
+    void replyWithoutStatusShowsKeyError();
+    void timeOutGivesConnectionFailed();
+    void statusLineEmptyAndBusyWhileWaiting();
+    void waitYieldsToTimers();
+    void reauthRepeatsWithNewKey();
+    void reauthWithFailedSignInReturnsReauth();
+    void endlessReauthIsBounded();
+};
+
+void TestEnvelope::sendsFormFieldsExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::newRow("plus and space") << "1 + 1" << QByteArray("1+%2B+1");
+    QTest::newRow("separators") << "a&b=c%d" << QByteArray("a%26b%3Dc%25d");
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Grüße €") << QByteArray("Gr%C3%BC%C3%9Fe+%E2%82%AC");
+    QTest::newRow("line breaks") << "a\nb" << QByteArray("a%0Ab");
+}
+
+void TestEnvelope::sendsFormFieldsExactly()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, encoded);
+    svc().on("send", Reply::json(QByteArray(R"({"status":"ok"})")));
+    call({{"AUTH", "k"}, {"ACTION", "send"}, {"MSG", text}});
+    const FakeService::Request req = svc().last("send");
+    QCOMPARE(req.field("MSG"), text);
+    QCOMPARE(req.field("AUTH"), QStringLiteral("k"));
+    QVERIFY2(req.body.contains("MSG=" + encoded), req.body.constData());
+}
+
+void TestEnvelope::sendsHeaders()
+{
+    svc().on("version", Reply::json(QByteArray(R"({"status":"ok"})")));
+    call({{"AUTH", "k"}, {"ACTION", "version"}});
+    const FakeService::Request req = svc().last("version");
+    QCOMPARE(req.method, QByteArray("POST"));
+    QCOMPARE(req.path, QStringLiteral("/v4/api.php"));
+    QCOMPARE(req.header("user-agent"), QByteArray("Orvelle/1.4.7 (Macintosh)"));
+    QCOMPARE(req.header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(req.header("content-length").toInt(), req.body.size());
+}
+
+void TestEnvelope::unusableAnswersBecomeConnectionFailed_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("httpStatus");
+    QTest::newRow("empty") << QByteArray() << 200;
+    QTest::newRow("error page") << QByteArray("<html><body>Internal error</body></html>") << 500;
+    QTest::newRow("array") << QByteArray("[{\"status\":\"ok\"}]") << 200;
+    QTest::newRow("truncated JSON") << QByteArray("{\"status\":\"ok\",\"msgl") << 200;
+    QTest::newRow("bare string") << QByteArray("\"ok\"") << 200;
+}
+
+void TestEnvelope::unusableAnswersBecomeConnectionFailed()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, httpStatus);
+    svc().on("inbox", Reply::bytes(body, "text/html").withStatus(httpStatus));
+    const QJsonObject reply = call({{"AUTH", "k"}, {"ACTION", "inbox"}});
+    QCOMPARE(reply, QJsonDocument::fromJson(R"({"status":"error","info":"Connection failed"})").object());
+    QVERIFY(f.boxes().isEmpty());
+    QVERIFY(!f.window()->working->isVisible());
+}
+
+void TestEnvelope::replyWithoutStatusShowsKeyError()
+{
+    svc().on("inbox", Reply::json(QByteArray("{}")));
+    const QJsonObject reply = call({{"AUTH", "k"}, {"ACTION", "inbox"}});
+    QCOMPARE(f.boxes(), QStringList{"Key error in callSKEVapi; result = {}"});
+    // Callers always get an object they can read.
+    QCOMPARE(reply.value("status").toString(), QStringLiteral("error"));
+    QVERIFY(!f.window()->working->isVisible());
+}
+
+void TestEnvelope::timeOutGivesConnectionFailed()
+{
+    Http::setTransferTimeout(300);
+    svc().on("inbox", Reply::stalled());
+    const QJsonObject reply = call({{"AUTH", "k"}, {"ACTION", "inbox"}});
+    QCOMPARE(reply.value("info").toString(), QStringLiteral("Connection failed"));
+    QVERIFY(!f.window()->working->isVisible());
+
+    // Progress restarts the time-out: a slow drip that never pauses for long is read whole.
+    svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok","info":"all of it"})")).dripped(4, 100));
+    QCOMPARE(call({{"AUTH", "k"}, {"ACTION", "inbox"}}).value("info").toString(), QStringLiteral("all of it"));
+}
+
+void TestEnvelope::statusLineEmptyAndBusyWhileWaiting()
+{
+    Orvelle* w = f.window();
+    w->statusInfo->setText("old text");
+    svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok"})")).delayed(200));
+    QString seenStatus = "not seen";
+    bool seenBusy = false;
+    QTimer::singleShot(50, w, [&] {
+        seenStatus = w->statusInfo->text();
+        seenBusy = w->working->isVisible();
+    });
+    call({{"AUTH", "k"}, {"ACTION", "inbox"}});
+    QCOMPARE(seenStatus, QString());
+    QVERIFY(seenBusy);
+    QVERIFY(!w->working->isVisible());
+}
+
+void TestEnvelope::waitYieldsToTimers()
+{
+    svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok"})")).delayed(200));
+    bool ran = false;
+    QTimer::singleShot(0, f.window(), [&] { ran = true; });
+    call({{"AUTH", "k"}, {"ACTION", "inbox"}});
+    QVERIFY(ran);
+}
+
+void TestEnvelope::reauthRepeatsWithNewKey()
+{
+    svc().queue("version", Reply::json(QByteArray(R"({"status":"reauth"})")));
+    svc().on("version", Reply::json(QByteArray(R"({"status":"ok","version":{"version":"147"}})")));
+    svc().on("login", Reply::json(WindowFixture::loginReply("NEW-KEY")));
+    f.window()->authCode = "ABCD1234";
+    Fields fields{{"AUTH", "OLD-KEY"}, {"ACTION", "version"}};
+    const QJsonObject reply = f.window()->callSKEVapi(fields);
+
+    QCOMPARE(reply.value("status").toString(), QStringLiteral("ok"));
+    const auto calls = svc().requests("version");
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls[0].field("AUTH"), QStringLiteral("OLD-KEY"));
+    QCOMPARE(calls[1].field("AUTH"), QStringLiteral("NEW-KEY"));
+    QCOMPARE(fields.value("AUTH"), QStringLiteral("NEW-KEY"));
+    QCOMPARE(svc().last("login").field("USERKEY"), QStringLiteral("ABCD1234"));
+    QVERIFY(f.window()->SKEVconnected);
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestEnvelope::reauthWithFailedSignInReturnsReauth()
+{
+    svc().on("version", Reply::json(QByteArray(R"({"status":"reauth"})")));
+    svc().on("login", Reply::json(QByteArray(R"({"status":"error","info":"Unknown auth code"})")));
+    const QJsonObject reply = call({{"AUTH", "OLD"}, {"ACTION", "version"}});
+    QCOMPARE(reply.value("status").toString(), QStringLiteral("reauth"));
+    QCOMPARE(f.boxes(), QStringList{"Error: unable to connect to SKEV"});
+    QCOMPARE(f.window()->statusInfo->text(), QStringLiteral("Unknown auth code"));
+    QVERIFY(!f.window()->SKEVconnected);
+    QVERIFY(!f.window()->working->isVisible());
+}
+
+void TestEnvelope::endlessReauthIsBounded()
+{
+    svc().on("version", Reply::json(QByteArray(R"({"status":"reauth"})")));
+    svc().on("login", Reply::json(WindowFixture::loginReply()));
+    const QJsonObject reply = call({{"AUTH", "OLD"}, {"ACTION", "version"}});
+    QCOMPARE(reply.value("status").toString(), QStringLiteral("reauth"));
+    QCOMPARE(svc().count("login"), 3);
+    QCOMPARE(svc().count("version"), 4);
+    QCOMPARE(f.boxes(), QStringList{"Error: unable to connect to SKEV"});
+    QVERIFY(!f.window()->working->isVisible());
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestEnvelope)
+#include "tst_envelope.moc"

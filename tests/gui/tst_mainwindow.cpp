@@ -1,0 +1,361 @@
+// The main window's layout, tabs and menu bar.
+#include "windowfixture.h"
+
+#include "shell/orvelle.h"
+#include "shell/messagebox.h"
+#include "shell/preferences.h"
+#include "shell/widgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+using Reply = FakeService::Reply;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    FakeService& svc() { return WindowFixture::service(); }
+    Orvelle* w() { return f.window(); }
+    QByteArray preferencesFile()
+    {
+        QFile file(f.userFolder() + "/com.skev.orvelle.ini");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+
+private slots:
+    void init() { f.make(); }
+    void cleanup() { f.destroy(); }
+
+    void controlsSitWhereDesigned_data();
+    void controlsSitWhereDesigned();
+    void initialStates();
+    void captionsAreNotClipped();
+    void windowCannotBeClosed();
+    void eventsTabFetchesCalendarOnce();
+    void tabChangeEndsReply();
+    void membersTabArmsSendForSelectedMember();
+    void messagesTabFollowsSelectedRow();
+    void menuItems_data();
+    void menuItems();
+    void shortcutRuleForSignIn_data();
+    void shortcutRuleForSignIn();
+    void signInToggles();
+    void quitWhileSignedOutSendsNothing();
+    void quitSignsOutFirst();
+    void autoConnectTogglesAndSaves();
+    void nameItemDoesNothing();
+    void realMessageBoxIsModal();
+};
+
+void TestMainWindow::controlsSitWhereDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    const struct {
+        const char* name;
+        int x, y, w, h;
+    } table[] = {
+        {"modePanel", 20, 54, 559, 352},     {"msgView", 450, 80, 120, 20},     {"refreshMailbox", 428, 80, 20, 20},
+        {"mBox", 30, 106, 540, 118},         {"msgDelete", 30, 229, 20, 20},    {"launchCalendar", 550, 373, 20, 20},
+        {"thumbnail", 30, 252, 100, 150},    {"attachProfile", 142, 372, 20, 20}, {"attachmentList", 165, 372, 75, 15},
+        {"messageText", 142, 252, 428, 109}, {"memberResults", 142, 91, 428, 311}, {"previewPic", 30, 252, 100, 150},
+        {"memberView", 30, 90, 100, 20},     {"previewInfo", 87, 229, 483, 20}, {"listInfo", 30, 116, 100, 111},
+        {"noteAdd", 55, 229, 20, 20},        {"launchWeb", 525, 373, 20, 20},   {"eventList", 33, 100, 316, 294},
+        {"eventName", 370, 100, 200, 32},    {"refreshCalendar", 370, 374, 20, 20}, {"calView", 459, 374, 111, 20},
+        {"eventCanvas", 370, 162, 200, 200}, {"eventTime", 370, 134, 198, 22},  {"statusInfo", 20, 470, 401, 25},
+        {"userInfo", 207, 8, 372, 29},       {"composer", 20, 413, 559, 46},    {"sendMessage", 459, 465, 120, 35},
+        {"newMsgInfo", 406, 33, 173, 19},    {"working", 20, 465, 34, 29},      {"eventDesc", 21, 414, 559, 84},
+    };
+    for (const auto& row : table)
+        QTest::newRow(row.name) << QString::fromLatin1(row.name) << QRect(row.x, row.y, row.w, row.h);
+}
+
+void TestMainWindow::controlsSitWhereDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QWidget* content = w()->centralWidget();
+    QCOMPARE(content->size(), QSize(600, 520));
+    auto* control = w()->findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    // Controls on a tab are placed when their tab is shown.
+    for (int tab = 0; tab < 3; ++tab) {
+        w()->modePanel->setCurrentIndex(tab);
+        if (control->parentWidget()->isVisible())
+            break;
+    }
+    QCOMPARE(QRect(control->mapTo(content, QPoint(0, 0)), control->size()), rect);
+}
+
+void TestMainWindow::initialStates()
+{
+    QCOMPARE(w()->windowTitle(), QStringLiteral("Orvelle"));
+    QCOMPARE(w()->modePanel->count(), 3);
+    QCOMPARE(w()->modePanel->tabText(0), QStringLiteral("Messages"));
+    QCOMPARE(w()->modePanel->tabText(1), QStringLiteral("Members"));
+    QCOMPARE(w()->modePanel->tabText(2), QStringLiteral("Events"));
+    QCOMPARE(w()->modePanel->currentIndex(), 0);
+    QStringList views;
+    for (int i = 0; i < w()->msgView->count(); ++i)
+        views << w()->msgView->itemText(i);
+    QCOMPARE(views, (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History", "Search ...", "Get folders..."}));
+    QCOMPARE(w()->mBox->columnCount(), 6);
+    QVERIFY(w()->mBox->isColumnHidden(4) && w()->mBox->isColumnHidden(5));
+    QCOMPARE(w()->mBox->headerItem()->text(1), QStringLiteral("From"));
+    QCOMPARE(w()->mBox->headerItem()->text(3), QStringLiteral("Message"));
+    QCOMPARE(w()->memberResults->headerItem()->text(4), QStringLiteral("Last online"));
+    QVERIFY(w()->eventList->isColumnHidden(2));
+    QVERIFY(!w()->msgDelete->isEnabled());
+    QVERIFY(!w()->noteAdd->isEnabled());
+    QVERIFY(!w()->sendMessage->isEnabled());
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    QVERIFY(w()->sendMessage->isDefault());
+    QVERIFY(w()->launchCalendar->isHidden() && w()->attachProfile->isHidden() && w()->attachmentList->isHidden()
+            && w()->launchWeb->isHidden() && w()->working->isHidden() && w()->eventDesc->isHidden());
+    QVERIFY(!w()->calView->isEnabled());
+    QCOMPARE(w()->calView->text(), QStringLiteral("View on SKEV"));
+    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 0 new messages"));
+    QCOMPARE(w()->msgDelete->toolTip(), QStringLiteral("Delete highlighted message from mailbox"));
+    QCOMPARE(w()->msgDelete->accessibleDescription(), w()->msgDelete->toolTip());
+    QCOMPARE(w()->refreshMailbox->toolTip(), QStringLiteral("Refresh mailbox"));
+    QCOMPARE(w()->previewPic->toolTip(), QStringLiteral("Double click to view profile"));
+    QVERIFY(!w()->thumbnail->backdrop().isNull());
+    QVERIFY(!w()->refreshMailbox->icon().isNull());
+    QVERIFY(!w()->msgCheck->isActive());
+    QCOMPARE(w()->msgCheck->interval(), 30000);
+    QVERIFY(w()->statusInfo->font().italic());
+    QVERIFY(w()->userInfo->font().bold());
+    QCOMPARE(w()->SKEVmemberid, QStringLiteral("0"));
+}
+
+void TestMainWindow::captionsAreNotClipped()
+{
+    const auto fits = [](QWidget* widget, const QString& text, int extra) {
+        return widget->fontMetrics().horizontalAdvance(text) + extra <= widget->width();
+    };
+    QVERIFY(fits(w()->newMsgInfo, "You have 999 new messages", 0));
+    QVERIFY(fits(w()->calView, w()->calView->text(), 8));
+    QVERIFY(fits(w()->sendMessage, "Send to 1234567", 8));
+    QVERIFY(w()->msgView->sizeHint().height() <= w()->msgView->height() + 6);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(w()->modePanel->tabBar()->tabRect(i).right() < w()->modePanel->width());
+}
+
+void TestMainWindow::windowCannotBeClosed()
+{
+    QVERIFY(!(w()->windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(w()->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w()->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!w()->close());
+    QVERIFY(w()->isVisible());
+}
+
+void TestMainWindow::eventsTabFetchesCalendarOnce()
+{
+    svc().on("calendar", Reply::json(QByteArray(R"({"status":"error","info":"none"})")));
+    w()->modePanel->setCurrentIndex(2);
+    QVERIFY(w()->composer->isHidden() && !w()->composer->isEnabled());
+    QVERIFY(w()->sendMessage->isHidden() && !w()->sendMessage->isEnabled());
+    QVERIFY(w()->eventDesc->isVisible());
+    w()->modePanel->setCurrentIndex(0);
+    QVERIFY(w()->composer->isVisible() && w()->composer->isEnabled());
+    QVERIFY(w()->eventDesc->isHidden());
+    // Leaving Events for Messages with no row selected: Send enabled, caption "Send".
+    QVERIFY(w()->sendMessage->isVisible() && w()->sendMessage->isEnabled());
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+}
+
+void TestMainWindow::tabChangeEndsReply()
+{
+    w()->messageIRT = "m42";
+    w()->modePanel->setCurrentIndex(1);
+    QCOMPARE(w()->messageIRT, QString());
+    w()->messageIRT = "m43";
+    w()->modePanel->setCurrentIndex(0);
+    QCOMPARE(w()->messageIRT, QString());
+}
+
+void TestMainWindow::membersTabArmsSendForSelectedMember()
+{
+    w()->currentMember = "5150";
+    w()->modePanel->setCurrentIndex(1);
+    QCOMPARE(w()->previewID, QStringLiteral("5150"));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 5150"));
+    QVERIFY(w()->sendMessage->isEnabled());
+}
+
+void TestMainWindow::messagesTabFollowsSelectedRow()
+{
+    w()->modePanel->setCurrentIndex(1);
+    QTreeWidgetItem* row = w()->appendMailboxRow({"", "77", "d", "p", "m1", "77"}, 1);
+    QSignalBlocker block(w()->mBox);
+    w()->mBox->setCurrentItem(row);
+    block.unblock();
+    w()->modePanel->setCurrentIndex(0);
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 77"));
+    QCOMPARE(w()->previewID, QStringLiteral("77"));
+    QVERIFY(w()->sendMessage->isEnabled() && w()->msgDelete->isEnabled() && w()->noteAdd->isEnabled());
+}
+
+void TestMainWindow::menuItems_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    const struct {
+        const char *menu, *item, *caption, *keys;
+    } table[] = {
+        {"FileMenu", "FileUpload", "Upload photos", ""},
+        {"FileMenu", "prefsMenu", "Settings", "Ctrl+,"},
+        {"FileMenu", "login", "Sign in/out", "Ctrl+G"},
+        {"FileMenu", "gotoInbox", "Go to inbox", "Ctrl+I"},
+        {"FileMenu", "getHistory", "Get history", "Ctrl+H"},
+        {"FileMenu", "saveReadMessages", "Save read messages", "Ctrl+S"},
+        {"FileMenu", "getFolders", "Get folders", "Ctrl+R"},
+        {"FileMenu", "purgeIn", "Purge inbox", "Ctrl+K"},
+        {"FileMenu", "purgeSent", "Purge sent", "Ctrl+L"},
+        {"FileMenu", "quitPurge", "Purge all && quit", "Ctrl+Shift+Q"},
+        {"FileMenu", "FileQuit", "&Quit", "Ctrl+Q"},
+        {"FileMenu", "aboutMenu", "About Orvelle", ""},
+        {"EditMenu", "EditUndo", "&Undo", "Ctrl+Z"},
+        {"EditMenu", "UntitledMenu1", "", ""},
+        {"EditMenu", "EditCut", "Cu&t", "Ctrl+X"},
+        {"EditMenu", "EditCopy", "&Copy", "Ctrl+C"},
+        {"EditMenu", "EditPaste", "&Paste", "Ctrl+V"},
+        {"EditMenu", "EditClear", "&Delete", ""},
+        {"EditMenu", "UntitledMenu0", "", ""},
+        {"EditMenu", "EditSelectAll", "Select &All", "Ctrl+A"},
+        {"membersMenu", "membersOnline", "Who's online", "Ctrl+O"},
+        {"membersMenu", "myVisitors", "My visitors", "Ctrl+Y"},
+        {"membersMenu", "gotoProfile", "Go to profile", "Ctrl+U"},
+        {"membersMenu", "findMembers", "Find members", "Ctrl+F"},
+        {"membersMenu", "msgSearch", "Find messages", "Ctrl+Shift+F"},
+        {"usersMenu", "autoConnect", "Auto connect", ""},
+    };
+    for (const auto& r : table)
+        QTest::newRow(r.item) << r.menu << r.item << r.caption << QKeySequence(QString::fromLatin1(r.keys));
+}
+
+void TestMainWindow::menuItems()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, item);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    QMenu* m = w()->menu(menu);
+    QVERIFY(m);
+    QAction* a = w()->menuItem(item);
+    QVERIFY(a);
+    QVERIFY(m->actions().contains(a));
+    QCOMPARE(a->isSeparator(), caption.isEmpty());
+    if (!a->isSeparator())
+        QCOMPARE(a->text(), caption);
+    QCOMPARE(a->shortcut(), shortcut);
+    QVERIFY(a->isEnabled());
+}
+
+void TestMainWindow::shortcutRuleForSignIn_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("empty") << "";
+    QTest::newRow("seven") << "ABCD123";
+    QTest::newRow("nine") << "ABCD12345";
+}
+
+void TestMainWindow::shortcutRuleForSignIn()
+{
+    QFETCH(QString, code);
+    w()->authCode = code;
+    w()->activateWindow();
+    QTest::keyClick(w(), Qt::Key_G, Qt::ControlModifier);
+    QTRY_COMPARE(f.boxes(), QStringList{"You must enter a valid auth code. Click Settings to authorise Orvelle"});
+    QVERIFY(svc().requests().isEmpty());
+    QVERIFY(!w()->SKEVconnected);
+}
+
+void TestMainWindow::signInToggles()
+{
+    svc().on("login", Reply::json(WindowFixture::loginReply()));
+    svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
+    w()->authCode = "ABCD1234";
+    QTest::keyClick(w(), Qt::Key_G, Qt::ControlModifier);
+    QTRY_VERIFY(w()->SKEVconnected);
+    QTest::keyClick(w(), Qt::Key_G, Qt::ControlModifier);
+    QTRY_VERIFY(!w()->SKEVconnected);
+    QCOMPARE(svc().count("login"), 1);
+    QCOMPARE(svc().count("logout"), 1);
+}
+
+void TestMainWindow::quitWhileSignedOutSendsNothing()
+{
+    w()->menuItem("FileQuit")->trigger();
+    QCOMPARE(f.quits(), 1);
+    QVERIFY(svc().requests().isEmpty());
+}
+
+void TestMainWindow::quitSignsOutFirst()
+{
+    f.signIn();
+    svc().clearRequests();
+    // Even a failed sign-out ends the program.
+    svc().on("logout", Reply::empty());
+    QTest::keyClick(w(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_COMPARE(f.quits(), 1);
+    QCOMPARE(svc().count("logout"), 1);
+}
+
+void TestMainWindow::autoConnectTogglesAndSaves()
+{
+    QAction* item = w()->autoConnect();
+    QVERIFY(item->isCheckable());
+    item->trigger();
+    QVERIFY(w()->connectAtStart);
+    QVERIFY(item->isChecked());
+    QCOMPARE(preferencesFile(), QByteArray("authcode=\nautologin=true\nusername=\naudio=0\n"));
+    QFile::remove(f.userFolder() + "/com.skev.orvelle.ini");
+    item->trigger();
+    QVERIFY(!w()->connectAtStart);
+    QVERIFY(!item->isChecked());
+    QCOMPARE(preferencesFile(), QByteArray("authcode=\nautologin=false\nusername=\naudio=0\n"));
+}
+
+void TestMainWindow::nameItemDoesNothing()
+{
+    w()->appendUserNameItem("Tom & Jerry");
+    QAction* name = w()->usersMenu()->actions().last();
+    QCOMPARE(name->objectName(), QStringLiteral("Untitled"));
+    QCOMPARE(name->text(), QStringLiteral("Tom && Jerry"));
+    name->trigger();
+    QVERIFY(svc().requests().isEmpty());
+    QVERIFY(f.boxes().isEmpty());
+    QCOMPARE(w()->modePanel->currentIndex(), 0);
+}
+
+void TestMainWindow::realMessageBoxIsModal()
+{
+    MessageBox::stopRecording();
+    w()->authCode = "short";
+    QString text;
+    QTimer::singleShot(0, w(), [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        text = box->text();
+        box->accept();
+    });
+    w()->_login_Action();
+    MessageBox::startRecording();
+    QCOMPARE(text, QStringLiteral("You must enter a valid auth code. Click Settings to authorise Orvelle"));
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
