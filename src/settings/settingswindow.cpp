@@ -69,6 +69,7 @@ Settings::Settings(Orvelle* main)
     const qint32 sound = m_main->audioAlert;
     audioAlert->setCurrentIndex(sound >= 0 && sound <= 2 ? sound : 0);
 
+    new CloseWindowKey(this);
     connect(saveAuth, &QPushButton::clicked, this, &Settings::saveAuth_Action);
     connect(getAuth, &QToolButton::clicked, this, &Settings::getAuth_Action);
 }
@@ -89,16 +90,6 @@ void Settings::saveAuth_Action()
 void Settings::getAuth_Action()
 {
     QDesktopServices::openUrl(Endpoints::apiUrl(QStringLiteral("/v4/app_auth.php?auth=") + Endpoints::appId()));
-}
-
-void Settings::keyPressEvent(QKeyEvent* event)
-{
-    if (isCloseWindowKey(event)) {
-        close();
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool Settings::eventFilter(QObject* watched, QEvent* event)

@@ -27,7 +27,6 @@ public:
     void getAuth_Action();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
