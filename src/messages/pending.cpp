@@ -6,7 +6,6 @@ void Orvelle::mailboxFetch() {}
 void Orvelle::historyFetch(const QString&) {}
 void Orvelle::updateCounters() {}
 void Orvelle::updateFolders() {}
-void Orvelle::doMSGsearch(const QString&) {}
 void Orvelle::msgView_Change() {}
 void Orvelle::refreshMailbox_Action() {}
 bool Orvelle::mBox_CompareRows(int, int, int, int&) { return false; }
@@ -28,4 +27,3 @@ bool Orvelle::_purgeSent_Action() { return true; }
 bool Orvelle::_getHistory_Action() { return true; }
 bool Orvelle::_quitPurge_Action() { return true; }
 bool Orvelle::_saveReadMessages_Action() { return true; }
-bool Orvelle::_msgSearch_Action() { return true; }

@@ -1,0 +1,72 @@
+#include "messages/messagesearch.h"
+#include "messages/searchrows.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/resources.h"
+#include "shell/widgets.h"
+
+#include <QHeaderView>
+#include <QLabel>
+
+namespace {
+
+constexpr int kInboxView = 0;
+
+} // namespace
+
+bool Orvelle::_msgSearch_Action()
+{
+    if (!messageSearchWindow)
+        messageSearchWindow = new messageSearch(this);
+    messageSearchWindow->show();
+    messageSearchWindow->raise();
+    messageSearchWindow->activateWindow();
+    return true;
+}
+
+void Orvelle::doMSGsearch(const QString& words)
+{
+    Fields fields{{QStringLiteral("AUTH"), authKey},
+                  {QStringLiteral("ACTION"), QStringLiteral("msgsearch")},
+                  {QStringLiteral("TEXT"), words}};
+    const QJsonObject reply = callSKEVapi(fields);
+    const DateText dateText;
+    const SearchOutcome outcome = readSearchReply(
+        reply, SKEVmemberid, [this, &dateText](qint64 created) { return dateText(UTCtoDate(created)); });
+    if (outcome.kind == SearchOutcome::Error) {
+        statusInfo->setText(outcome.info);
+        return;
+    }
+    if (outcome.kind == SearchOutcome::KeyError) {
+        MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
+        return;
+    }
+
+    clearMailbox();
+    messageText->clear();
+    thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    mBox->header()->setSortIndicator(0, Qt::AscendingOrder); // no sort: rows keep the service's order
+
+    const SearchRows& found = outcome.found;
+    if (found.rows.isEmpty() && found.complete)
+        return;
+
+    // Another view, refresh or search may clear the list while a very large result yields; the
+    // member has then moved on and this search ends here.
+    if (!fillMailbox(found.rows))
+        return;
+    // The view is read after the wait: the member may have switched it meanwhile.
+    if (msgView->currentIndex() == kInboxView) {
+        unreadMsgs = 0;
+        for (const MailboxRow& row : found.rows)
+            unreadMsgs += row.unreadHelpTag ? 1 : 0;
+        // Also after a broken entry, so the counter line shows the count the listed rows gave.
+        updateCounters();
+    }
+    if (!found.complete) {
+        MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
+        return;
+    }
+    if (modePanel->currentIndex() != 0)
+        modePanel->setCurrentIndex(0);
+}

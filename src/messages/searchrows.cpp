@@ -1,0 +1,59 @@
+#include "messages/searchrows.h"
+
+#include "service/reply.h"
+
+SearchRows searchRows(const QJsonArray& msglist, const QString& ownMemberId, const DateTextOf& dateText)
+{
+    SearchRows result;
+    for (const QJsonValue& value : msglist) {
+        if (!value.isObject()) {
+            result.complete = false;
+            return result;
+        }
+        const QJsonObject entry = value.toObject();
+        const auto msgid = readText(entry, QStringLiteral("msgid"));
+        const auto created = readText(entry, QStringLiteral("created"));
+        const auto opened = readText(entry, QStringLiteral("opened"));
+        const auto preview = readText(entry, QStringLiteral("preview"));
+        const auto sender = readText(entry, QStringLiteral("sender"));
+        const auto recipient = readText(entry, QStringLiteral("recipient"));
+        if (!msgid || !created || !opened || !preview || !sender || !recipient) {
+            result.complete = false;
+            return result;
+        }
+        MailboxRow row;
+        row.created = createdSeconds(*created);
+        row.unreadHelpTag = sameWord(*opened, "n");
+        const bool sentByMember = *recipient != ownMemberId;
+        row.cells = {row.unreadHelpTag ? QStringLiteral("\u2022") : QString(),
+                     sentByMember ? QStringLiteral("\u00bb ") + *recipient : *sender,
+                     dateText(row.created),
+                     *preview,
+                     *msgid,
+                     sentByMember ? *recipient : *sender};
+        result.rows.append(row);
+    }
+    return result;
+}
+
+SearchOutcome readSearchReply(const QJsonObject& reply, const QString& ownMemberId, const DateTextOf& dateText)
+{
+    SearchOutcome outcome;
+    const auto status = readText(reply, QStringLiteral("status"));
+    if (!status)
+        return outcome;
+    if (sameWord(*status, "error")) {
+        const auto info = readText(reply, QStringLiteral("info"));
+        if (!info)
+            return outcome;
+        outcome.kind = SearchOutcome::Error;
+        outcome.info = *info;
+        return outcome;
+    }
+    const auto msglist = readArray(reply, QStringLiteral("msglist"));
+    if (!msglist)
+        return outcome;
+    outcome.kind = SearchOutcome::Rows;
+    outcome.found = searchRows(*msglist, ownMemberId, dateText);
+    return outcome;
+}

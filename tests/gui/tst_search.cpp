@@ -1,0 +1,416 @@
+// Message search: the entry window and the results in the mailbox list.
+#include "messages/messagesearch.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using Reply = FakeService::Reply;
+Q_DECLARE_METATYPE(FakeService::Reply)
+
+namespace {
+
+const QString kOwnId = QStringLiteral("500");
+
+QJsonObject entry(const char* id, qint64 created, const char* opened, const char* sender, const char* recipient,
+                  const char* preview = "text")
+{
+    return QJsonObject{{QStringLiteral("msgid"), QLatin1String(id)},
+                       {QStringLiteral("created"), QString::number(created)},
+                       {QStringLiteral("opened"), QLatin1String(opened)},
+                       {QStringLiteral("preview"), QString::fromUtf8(preview)},
+                       {QStringLiteral("sender"), QLatin1String(sender)},
+                       {QStringLiteral("recipient"), QLatin1String(recipient)}};
+}
+
+Reply found(const QJsonArray& list)
+{
+    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("msglist"), list}});
+}
+
+QStringList column(const QTreeWidget* list, int col)
+{
+    QStringList cells;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        cells.append(list->topLevelItem(i)->text(col));
+    return cells;
+}
+
+// Types like a member: keystroke by keystroke, letters beyond ASCII as the text of their key.
+void typeInto(QLineEdit* field, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(field, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void saveShot(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("ORVELLE_SHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void windowLayout();
+    void windowIsSingle();
+    void searchSendsWordsAsTyped_data();
+    void searchSendsWordsAsTyped();
+    void returnKeySearches();
+    void closeKey_data();
+    void closeKey();
+    void listsResults();
+    void keepsReceivedOrder();
+    void noResultsEmptyTheList();
+    void unreadResultsCountInInboxOnly_data();
+    void unreadResultsCountInInboxOnly();
+    void failuresKeepTheList_data();
+    void failuresKeepTheList();
+    void brokenEntryKeepsEarlierRows();
+    void windowClosedDuringWait();
+    void secondSearchDuringWait();
+
+private:
+    messageSearch* openWindow();
+    void listPrevious();
+
+    WindowFixture f;
+    Orvelle* w = nullptr;
+};
+
+void TestSearch::init()
+{
+    w = f.make();
+    f.signIn(WindowFixture::loginReply(QStringLiteral("KEY-1"), kOwnId));
+    WindowFixture::service().clearRequests();
+    MessageBox::clearShown();
+}
+
+void TestSearch::cleanup() { f.destroy(); }
+
+messageSearch* TestSearch::openWindow()
+{
+    w->menuItem(QStringLiteral("msgSearch"))->trigger();
+    messageSearch* window = w->messageSearchWindow;
+    return window;
+}
+
+// Two rows from an earlier search, to see what a later one keeps.
+void TestSearch::listPrevious()
+{
+    WindowFixture::service().queue("msgsearch", found({entry("1", 1700000000, "y", "7", "500"),
+                                                       entry("2", 1700000100, "y", "8", "500")}));
+    w->doMSGsearch(QStringLiteral("earlier"));
+    QCOMPARE(column(w->mBox, 4), (QStringList{"1", "2"}));
+    WindowFixture::service().clearRequests();
+}
+
+void TestSearch::windowLayout()
+{
+    messageSearch* window = openWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Message Search"));
+    QCOMPARE(window->size(), QSize(200, 100));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(window->Label1->text(), QStringLiteral("Enter your search term"));
+    QCOMPARE(window->Label1->geometry(), QRect(18, 3, 162, 18));
+    QVERIFY(window->Label1->alignment() & Qt::AlignHCenter);
+    QCOMPARE(window->searchReq->geometry(), QRect(55, 25, 88, 25));
+    QVERIFY(window->searchReq->text().isEmpty());
+    QCOMPARE(window->startSearch->geometry(), QRect(55, 60, 88, 20));
+    QCOMPARE(window->startSearch->text(), QStringLiteral("Search"));
+    QVERIFY(window->startSearch->isDefault());
+    QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+    QTest::keyClicks(window->searchReq, QStringLiteral("holiday"));
+    saveShot(window, "search-window");
+}
+
+void TestSearch::windowIsSingle()
+{
+    messageSearch* first = openWindow();
+    QTest::keyClicks(first->searchReq, QStringLiteral("abc"));
+    QCOMPARE(openWindow(), first);
+    QCOMPARE(w->findChildren<messageSearch*>().size(), 1);
+    QCOMPARE(first->searchReq->text(), QStringLiteral("abc"));
+
+    first->close();
+    QTRY_VERIFY(!w->messageSearchWindow);
+    messageSearch* second = openWindow();
+    QVERIFY(second);
+    QVERIFY(second->isVisible());
+    QVERIFY(second->searchReq->text().isEmpty());
+    QCOMPARE(WindowFixture::service().count("msgsearch"), 0);
+}
+
+void TestSearch::searchSendsWordsAsTyped_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::newRow("two words") << QStringLiteral("summer party");
+    QTest::newRow("spaces kept at both ends") << QStringLiteral("  padded ");
+    QTest::newRow("form separators") << QStringLiteral("a+b&c=d%");
+    QTest::newRow("accents") << QString::fromUtf8("café Zoë");
+    QTest::newRow("nothing typed") << QString();
+}
+
+void TestSearch::searchSendsWordsAsTyped()
+{
+    QFETCH(QString, words);
+    WindowFixture::service().on("msgsearch", found({}));
+    messageSearch* window = openWindow();
+    typeInto(window->searchReq, words);
+    QCOMPARE(window->searchReq->text(), words);
+    QTest::mouseClick(window->startSearch, Qt::LeftButton);
+
+    QTRY_VERIFY(!w->messageSearchWindow);
+    const QList<FakeService::Request> sent = WindowFixture::service().requests("msgsearch");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "msgsearch"}, {"TEXT", words}}));
+}
+
+void TestSearch::returnKeySearches()
+{
+    WindowFixture::service().on("msgsearch", found({entry("3", 1700000000, "y", "7", "500")}));
+    messageSearch* window = openWindow();
+    QTest::keyClicks(window->searchReq, QStringLiteral("boat"));
+    QTest::keyClick(window->searchReq, Qt::Key_Return);
+
+    QTRY_VERIFY(!w->messageSearchWindow);
+    QCOMPARE(WindowFixture::service().last("msgsearch").field("TEXT"), QStringLiteral("boat"));
+    QCOMPARE(column(w->mBox, 4), QStringList{"3"});
+}
+
+void TestSearch::closeKey_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Ctrl+w") << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x17" << true;
+    QTest::newRow("Ctrl+W") << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << "\x17" << true;
+    QTest::newRow("w alone is typed") << Qt::KeyboardModifiers(Qt::NoModifier) << "w" << false;
+    QTest::newRow("W alone is typed") << Qt::KeyboardModifiers(Qt::ShiftModifier) << "W" << false;
+}
+
+void TestSearch::closeKey()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, closes);
+    messageSearch* window = openWindow();
+    QTest::keyClicks(window->searchReq, QStringLiteral("ab"));
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_W, modifiers, text);
+    QApplication::sendEvent(window->searchReq, &press);
+
+    if (closes) {
+        QVERIFY2(!press.isAccepted(), "the close key is left to others");
+        QTRY_VERIFY(!w->messageSearchWindow);
+    } else {
+        QVERIFY(w->messageSearchWindow);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->searchReq->text(), QStringLiteral("ab") + text);
+    }
+    QCOMPARE(WindowFixture::service().count("msgsearch"), 0);
+}
+
+void TestSearch::listsResults()
+{
+    w->modePanel->setCurrentIndex(1);
+    QSignalBlocker quiet(w->msgView);
+    w->msgView->setCurrentIndex(5);
+    w->messageText->setPlainText(QStringLiteral("an earlier message"));
+    WindowFixture::service().on("msgsearch", found({entry("31", 1700000300, "n", "77", "500", "hello there"),
+                                                    entry("32", 1700000200, "y", "500", "1234", "my answer"),
+                                                    entry("33", 1700000100, "y", "-1", "500", "from the service")}));
+    messageSearch* window = openWindow();
+    QTest::keyClicks(window->searchReq, QStringLiteral("hello"));
+    QTest::mouseClick(window->startSearch, Qt::LeftButton);
+    QTRY_VERIFY(!w->messageSearchWindow);
+
+    QCOMPARE(column(w->mBox, 0), (QStringList{QStringLiteral("\u2022"), "", ""}));
+    QCOMPARE(column(w->mBox, 1), (QStringList{"77", QStringLiteral("\u00bb 1234"), "-1"}));
+    QCOMPARE(column(w->mBox, 3), (QStringList{"hello there", "my answer", "from the service"}));
+    QCOMPARE(column(w->mBox, 4), (QStringList{"31", "32", "33"}));
+    QCOMPARE(column(w->mBox, 5), (QStringList{"77", "1234", "-1"}));
+    QCOMPARE(w->mBox->topLevelItem(0)->toolTip(0), QStringLiteral("Unread"));
+    QVERIFY(w->mBox->topLevelItem(1)->toolTip(0).isEmpty());
+    QCOMPARE(w->mBox->topLevelItem(0)->data(2, Qt::UserRole).toLongLong(), 1700000300);
+    QCOMPARE(w->mBox->topLevelItem(2)->data(2, Qt::UserRole).toLongLong(), 1700000100);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!w->mBox->topLevelItem(i)->text(2).isEmpty());
+    QCOMPARE(w->mailboxRowById(QStringLiteral("32")), w->mBox->topLevelItem(1));
+    QVERIFY(w->messageText->toPlainText().isEmpty());
+    QCOMPARE(w->modePanel->currentIndex(), 0);
+    QCOMPARE(w->msgView->currentIndex(), 5);
+    QCOMPARE(w->mBox->header()->sortIndicatorSection(), 0);
+    QVERIFY(w->mBox->header()->isVisible());
+    saveShot(w, "search-results");
+}
+
+void TestSearch::keepsReceivedOrder()
+{
+    w->mBox->header()->setSortIndicator(2, Qt::DescendingOrder);
+    WindowFixture::service().on("msgsearch", found({entry("1", 1700000100, "y", "7", "500"),
+                                                    entry("2", 1700000300, "y", "7", "500"),
+                                                    entry("3", 1700000200, "y", "7", "500")}));
+    w->doMSGsearch(QStringLiteral("x"));
+    QCOMPARE(column(w->mBox, 4), (QStringList{"1", "2", "3"}));
+}
+
+void TestSearch::noResultsEmptyTheList()
+{
+    listPrevious();
+    w->modePanel->setCurrentIndex(2);
+    const QString counter = w->newMsgInfo->text();
+    WindowFixture::service().on("msgsearch", found({}));
+    w->doMSGsearch(QStringLiteral("nothing"));
+
+    QCOMPARE(w->mBox->topLevelItemCount(), 0);
+    QVERIFY(!w->mailboxRowById(QStringLiteral("1")));
+    QCOMPARE(w->modePanel->currentIndex(), 2);
+    QCOMPARE(w->newMsgInfo->text(), counter);
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestSearch::unreadResultsCountInInboxOnly_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QString>("counter");
+    QTest::newRow("inbox shown") << 0 << "You have 2 new messages";
+    QTest::newRow("sent shown") << 1 << "You have 5 new messages";
+}
+
+void TestSearch::unreadResultsCountInInboxOnly()
+{
+    QFETCH(int, view);
+    QFETCH(QString, counter);
+    // A poll's count, which a search in the inbox view replaces until the next poll.
+    w->unreadMsgs = 5;
+    w->updateCounters();
+    {
+        QSignalBlocker quiet(w->msgView);
+        w->msgView->setCurrentIndex(view);
+    }
+    WindowFixture::service().on("msgsearch", found({entry("1", 1700000000, "n", "7", "500"),
+                                                    entry("2", 1700000000, "y", "7", "500"),
+                                                    entry("3", 1700000000, "n", "500", "7")}));
+    w->menuItem(QStringLiteral("msgSearch"))->trigger();
+    QTest::mouseClick(w->messageSearchWindow->startSearch, Qt::LeftButton);
+    QTRY_VERIFY(!w->messageSearchWindow);
+
+    QCOMPARE(w->mBox->topLevelItemCount(), 3);
+    QCOMPARE(w->newMsgInfo->text(), counter);
+    QCOMPARE(w->msgView->currentIndex(), view);
+}
+
+void TestSearch::failuresKeepTheList_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("status");
+
+    const QStringList none;
+    const QStringList keyError{QStringLiteral("Key error in doMSGsearch")};
+    QTest::newRow("error") << Reply::json(QByteArray(R"({"status":"error","info":"Search is busy"})")) << none
+                           << "Search is busy";
+    QTest::newRow("empty answer") << Reply::empty() << none << "Connection failed";
+    QTest::newRow("not JSON") << Reply::text("<html>oops</html>") << none << "Connection failed";
+    QTest::newRow("no status") << Reply::json(QByteArray("{}"))
+                               << QStringList{QStringLiteral("Key error in callSKEVapi; result = {}")}
+                               << "Connection failed";
+    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null,"msglist":[]})")) << keyError << "";
+    QTest::newRow("error without info") << Reply::json(QByteArray(R"({"status":"error"})")) << keyError << "";
+    QTest::newRow("no msglist") << Reply::json(QByteArray(R"({"status":"ok"})")) << keyError << "";
+    QTest::newRow("msglist is an object") << Reply::json(QByteArray(R"({"status":"ok","msglist":{"a":1}})"))
+                                          << keyError << "";
+    QTest::newRow("msglist is null") << Reply::json(QByteArray(R"({"status":"ok","msglist":null})")) << keyError
+                                     << "";
+}
+
+void TestSearch::failuresKeepTheList()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, status);
+    listPrevious();
+    w->modePanel->setCurrentIndex(1);
+    MessageBox::clearShown();
+    WindowFixture::service().on("msgsearch", reply);
+    messageSearch* window = openWindow();
+    QTest::mouseClick(window->startSearch, Qt::LeftButton);
+
+    QTRY_VERIFY(!w->messageSearchWindow);
+    QCOMPARE(column(w->mBox, 4), (QStringList{"1", "2"}));
+    QCOMPARE(w->mailboxRowById(QStringLiteral("2")), w->mBox->topLevelItem(1));
+    QCOMPARE(f.boxes(), boxes);
+    QCOMPARE(w->statusInfo->text(), status);
+    QCOMPARE(w->modePanel->currentIndex(), 1);
+}
+
+void TestSearch::brokenEntryKeepsEarlierRows()
+{
+    listPrevious();
+    w->modePanel->setCurrentIndex(1);
+    QJsonObject broken = entry("42", 1700000000, "y", "7", "500");
+    broken.insert(QStringLiteral("sender"), QJsonValue::Null);
+    WindowFixture::service().on("msgsearch", found({entry("41", 1700000000, "y", "7", "500"), broken,
+                                                    entry("43", 1700000000, "y", "7", "500")}));
+    w->doMSGsearch(QStringLiteral("x"));
+
+    QCOMPARE(column(w->mBox, 4), QStringList{"41"});
+    QCOMPARE(f.boxes(), QStringList{QStringLiteral("Key error in doMSGsearch")});
+    QCOMPARE(w->modePanel->currentIndex(), 1);
+}
+
+void TestSearch::windowClosedDuringWait()
+{
+    WindowFixture::service().on("msgsearch", found({entry("5", 1700000000, "y", "7", "500")}).delayed(300));
+    messageSearch* window = openWindow();
+    QTimer::singleShot(50, window, &QWidget::close);
+    QTest::mouseClick(window->startSearch, Qt::LeftButton);
+
+    QTRY_VERIFY(!w->messageSearchWindow);
+    QCOMPARE(column(w->mBox, 4), QStringList{"5"});
+}
+
+void TestSearch::secondSearchDuringWait()
+{
+    // The first search waits longest; each clears the list only when its own reply is in, so the last
+    // reply to arrive is what stays listed.
+    WindowFixture::service().queue("msgsearch", found({entry("1", 1700000000, "y", "7", "500")}).delayed(400));
+    WindowFixture::service().queue("msgsearch", found({entry("2", 1700000000, "y", "7", "500")}));
+    messageSearch* window = openWindow();
+    QTest::keyClicks(window->searchReq, QStringLiteral("first"));
+    QTimer::singleShot(100, window, [window] {
+        window->searchReq->setText(QStringLiteral("second"));
+        QTest::mouseClick(window->startSearch, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->startSearch, Qt::LeftButton);
+
+    QTRY_VERIFY(!w->messageSearchWindow);
+    QCOMPARE(WindowFixture::service().count("msgsearch"), 2);
+    QCOMPARE(WindowFixture::service().requests("msgsearch").at(1).field("TEXT"), QStringLiteral("second"));
+    QCOMPARE(column(w->mBox, 4), QStringList{"1"});
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestSearch)
+#include "tst_search.moc"
