@@ -2,15 +2,48 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
 
 namespace {
+
 std::function<void(const QString&)> g_player;
+
+struct SoundModule {
+    void* (*load)(const char*) = nullptr;
+    void (*play)(void*) = nullptr;
+};
+
+const SoundModule& soundModule()
+{
+    static const SoundModule module = [] {
+        SoundModule m;
+        const QString appDir = QCoreApplication::applicationDirPath();
+        for (const QString& dir : {appDir, QStringLiteral(ORVELLE_INSTALLED_LIBDIR), QStringLiteral(ORVELLE_BUILD_LIBDIR)}) {
+            QLibrary lib(dir + QLatin1String("/liborvelle_sound"));
+            if (!lib.load())
+                continue;
+            m.load = reinterpret_cast<void* (*)(const char*)>(lib.resolve("orvelle_sound_load"));
+            m.play = reinterpret_cast<void (*)(void*)>(lib.resolve("orvelle_sound_play"));
+            if (m.load && m.play)
+                break;
+            m = {};
+        }
+        return m;
+    }();
+    return module;
 }
+
+} // namespace
+
+namespace Resources {
+struct Sound {
+    void* effect;
+};
+} // namespace Resources
 
 namespace Resources {
 
@@ -52,19 +85,17 @@ QIcon icon(const QString& name)
     return pix.isNull() ? QIcon() : QIcon(pix);
 }
 
-QSoundEffect* sound(const QString& name)
+Sound* sound(const QString& name)
 {
-    static QHash<QString, QSoundEffect*> cache;
+    static QHash<QString, Sound*> cache;
     if (const auto it = cache.constFind(name); it != cache.cend())
         return *it;
-    QSoundEffect* effect = nullptr;
-    const QString dir = folder();
-    if (!dir.isEmpty() && QFileInfo::exists(dir + QLatin1Char('/') + name)) {
-        effect = new QSoundEffect(QCoreApplication::instance());
-        effect->setSource(QUrl::fromLocalFile(dir + QLatin1Char('/') + name));
-    }
-    cache.insert(name, effect);
-    return effect;
+    Sound* loaded = nullptr;
+    const QString path = folder() + QLatin1Char('/') + name;
+    if (!folder().isEmpty() && QFileInfo::exists(path) && soundModule().load)
+        loaded = new Sound{soundModule().load(QFile::encodeName(path).constData())};
+    cache.insert(name, loaded);
+    return loaded;
 }
 
 void playSound(const QString& name)
@@ -73,8 +104,8 @@ void playSound(const QString& name)
         g_player(name);
         return;
     }
-    if (QSoundEffect* effect = sound(name))
-        effect->play();
+    if (Sound* s = sound(name))
+        soundModule().play(s->effect);
 }
 
 void setSoundPlayerForTesting(std::function<void(const QString&)> player) { g_player = std::move(player); }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-class QSoundEffect;
 
 // Pictures and sounds of the resources folder, loaded by file name on first use and kept.
 namespace Resources {
@@ -16,8 +15,9 @@ QString folder();
 QPixmap picture(const QString& name);
 QIcon icon(const QString& name);
 
-// A sound is loaded at most once, whether or not that worked.
-QSoundEffect* sound(const QString& name);
+// A sound is loaded at most once, whether or not that worked; nullptr when it did not.
+struct Sound;
+Sound* sound(const QString& name);
 void playSound(const QString& name);
 
 // Tests observe sounds here instead of playing them (a machine without audio never finishes playing).
