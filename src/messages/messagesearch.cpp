@@ -36,6 +36,7 @@ messageSearch::messageSearch(Orvelle* main)
     startSearch->setDefault(true);
     startSearch->setAutoDefault(true);
 
+    new CloseWindowKey(this);
     connect(startSearch, &QPushButton::clicked, this, &messageSearch::startSearch_Action);
 }
 
@@ -46,14 +47,4 @@ void messageSearch::startSearch_Action()
     // The search yields while it waits; the member may have closed this window meanwhile.
     if (self)
         close();
-}
-
-void messageSearch::keyPressEvent(QKeyEvent* event)
-{
-    if (isCloseWindowKey(event)) {
-        close();
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -19,9 +19,6 @@ public:
 
     void startSearch_Action();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     Orvelle* m_main;
 };

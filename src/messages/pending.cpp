@@ -22,8 +22,3 @@ void Orvelle::msgDelete_Action() {}
 void Orvelle::noteAdd_Action() {}
 void Orvelle::sendMessage_Action() {}
 void Orvelle::msgCheck_Action() {}
-bool Orvelle::_purgeIn_Action() { return true; }
-bool Orvelle::_purgeSent_Action() { return true; }
-bool Orvelle::_getHistory_Action() { return true; }
-bool Orvelle::_quitPurge_Action() { return true; }
-bool Orvelle::_saveReadMessages_Action() { return true; }

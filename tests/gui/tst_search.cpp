@@ -203,23 +203,27 @@ void TestSearch::closeKey_data()
 {
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("onButton");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("Ctrl+w") << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x17" << true;
-    QTest::newRow("Ctrl+W") << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << "\x17" << true;
-    QTest::newRow("w alone is typed") << Qt::KeyboardModifiers(Qt::NoModifier) << "w" << false;
-    QTest::newRow("W alone is typed") << Qt::KeyboardModifiers(Qt::ShiftModifier) << "W" << false;
+    QTest::newRow("Ctrl+w") << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x17" << false << true;
+    QTest::newRow("Ctrl+W") << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << "\x17" << false
+                            << true;
+    QTest::newRow("Ctrl+W, button focused") << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x17" << true << true;
+    QTest::newRow("w alone is typed") << Qt::KeyboardModifiers(Qt::NoModifier) << "w" << false << false;
+    QTest::newRow("W alone is typed") << Qt::KeyboardModifiers(Qt::ShiftModifier) << "W" << false << false;
 }
 
 void TestSearch::closeKey()
 {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, text);
+    QFETCH(bool, onButton);
     QFETCH(bool, closes);
     messageSearch* window = openWindow();
     QTest::keyClicks(window->searchReq, QStringLiteral("ab"));
 
     QKeyEvent press(QEvent::KeyPress, Qt::Key_W, modifiers, text);
-    QApplication::sendEvent(window->searchReq, &press);
+    QApplication::sendEvent(onButton ? static_cast<QWidget*>(window->startSearch) : window->searchReq, &press);
 
     if (closes) {
         QVERIFY2(!press.isAccepted(), "the close key is left to others");
