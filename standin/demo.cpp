@@ -112,10 +112,11 @@ constexpr std::array<DemoEvent, 10> demoEvents = {{
      "Bar Nord, København", 250, 250},
 }};
 
-std::string listText(std::string tags) {
-    for (size_t pos; (pos = tags.find(',')) != std::string::npos;)
-        tags.replace(pos, 1, ", ");
-    return tags;
+std::string listText(const std::string& tags) {
+    std::string out;
+    for (char c : tags)
+        out += c == ',' ? std::string(", ") : std::string(1, c);
+    return out;
 }
 
 std::string isoDate(int64_t t) {

@@ -83,12 +83,13 @@ int run(Options options) {
     std::printf("listening https://%s:%d\n", urlHost(options.host).c_str(), port);
     std::fflush(stdout);
 
-    // SIGINT and SIGTERM were blocked in every thread; this one takes them and stops the server.
+    // Blocked before any thread starts, so only this one takes them; it stops the server.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread signals([&] {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
         int signal = 0;
         sigwait(&set, &signal);
         faults.shutdown();
@@ -105,11 +106,6 @@ int run(Options options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     Options options;

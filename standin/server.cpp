@@ -4,6 +4,7 @@
 #include "upload.h"
 #include "web.h"
 
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -18,6 +19,13 @@ int64_t currentTime() { return static_cast<int64_t>(std::time(nullptr)); }
 
 bool isLoopback(const std::string& address) {
     return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+uint64_t contentLength(const httplib::Request& req) {
+    const std::string text = req.get_header_value("Content-Length");
+    uint64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -125,23 +133,26 @@ void Server::api(const httplib::Request& req, httplib::Response& res, const http
     std::string body;
     bool tooLarge = false;
     const bool form = startsWith(req.get_header_value("Content-Type"), "application/x-www-form-urlencoded");
+    bool read = true;
     if (req.is_multipart_form_data()) {
-        reader([](const httplib::MultipartFormData&) { return true; }, [](const char*, size_t) { return true; });
+        read = reader([](const httplib::MultipartFormData&) { return true; }, [](const char*, size_t) { return true; });
     } else {
-        reader([&](const char* data, size_t size) {
-            if (body.size() + size > maxApiBody) {
+        // An oversized body is read to its end all the same, so the kept-alive connection stays in step.
+        read = reader([&](const char* data, size_t size) {
+            if (body.size() + size > maxApiBody)
                 tooLarge = true;
-                return false;
-            }
-            body.append(data, size);
+            else
+                body.append(data, size);
             return true;
         });
     }
 
     std::optional<Fields> fields;
     std::string error;
-    if (tooLarge)
+    if (tooLarge || (!read && contentLength(req) > maxApiBody))
         error = "The request is too large";
+    else if (!read)
+        error = "The request could not be read";
     else if (!form)
         error = "Requests must be sent as form fields";
     else
