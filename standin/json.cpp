@@ -4,6 +4,12 @@
 
 namespace skev {
 
+Json Json::object(size_t expectedMembers) {
+    Object members;
+    members.reserve(expectedMembers);
+    return Json(std::move(members));
+}
+
 Json& Json::set(std::string_view key, Json value) {
     if (!isObject())
         value_ = Object{};
@@ -44,30 +50,34 @@ size_t Json::size() const {
 
 std::string Json::dump(std::string_view omitKey) const {
     std::string out;
-    out.reserve(256);
+    out.reserve(4096);
     write(out, omitKey);
     return out;
 }
 
 void appendJsonString(std::string& out, std::string_view s) {
     out.push_back('"');
-    for (unsigned char c : s) {
+    size_t plain = 0; // start of the run of characters copied as they are
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(s.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
+        default: {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        }
         }
     }
+    out.append(s.data() + plain, s.size() - plain);
     out.push_back('"');
 }
 

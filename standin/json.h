@@ -25,6 +25,7 @@ public:
 
     static Json array() { return Json(Array{}); }
     static Json object() { return Json(Object{}); }
+    static Json object(size_t expectedMembers);
 
     // Adds (or replaces) a member of an object.
     Json& set(std::string_view key, Json value);

@@ -18,7 +18,7 @@ Json entryOf(const Stmt& row, int64_t viewer) {
     // "opened" tells whether the viewer has read it; the viewer wrote what they sent.
     const bool opened = !received || row.i64(2) != 0;
     const bool deleted = (received ? row.text(7) : row.text(8)) == "gone";
-    Json entry = Json::object();
+    Json entry = Json::object(8);
     entry.set("msgid", std::to_string(row.i64(0)))
         .set("created", std::to_string(row.i64(1)))
         .set("opened", opened ? "y" : "n")
