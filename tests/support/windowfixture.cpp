@@ -37,7 +37,8 @@ FakeService& WindowFixture::service() { return *g_service; }
 Orvelle* WindowFixture::make()
 {
     destroy();
-    service().reset();
+    if (g_service)
+        g_service->reset();
     m_appDir = std::make_unique<QTemporaryDir>();
     m_userDir = std::make_unique<QTemporaryDir>();
     Preferences::setFoldersForTesting(m_appDir->path(), m_userDir->path());
@@ -86,6 +87,16 @@ void WindowFixture::signIn(const QJsonObject& reply)
     service().queue(QStringLiteral("login"), FakeService::Reply::json(reply));
     m_window->authCode = QStringLiteral("ABCD1234");
     m_window->SKEVconnected = m_window->SKEVlogin();
+}
+
+int runWindowTestAgainst(int argc, char** argv, QObject* test, const std::function<bool()>& prepare)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!prepare())
+        return 1;
+    App app(argc, argv);
+    return QTest::qExec(test, argc, argv);
 }
 
 int runWindowTest(int argc, char** argv, QObject* test)

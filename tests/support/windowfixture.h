@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class Orvelle;
@@ -57,6 +58,10 @@ private:
     UrlRecorder m_urls;
     int m_quits = 0;
 };
+
+// main() for a test against another service: `prepare` runs before the application object is made (set
+// ORVELLE_API_URL, ORVELLE_WEB_URL and ORVELLE_CA_FILE there) and returns false when the service is not there.
+int runWindowTestAgainst(int argc, char** argv, QObject* test, const std::function<bool()>& prepare);
 
 // main() for a window test: the fake service runs for the whole process and the program trusts its CA.
 int runWindowTest(int argc, char** argv, QObject* test);
