@@ -1,14 +1,6 @@
 // Message operations still to come. Each definition here is removed when its real one lands.
 #include "shell/orvelle.h"
 
-void Orvelle::SKEVmsgCheck() {}
-void Orvelle::mailboxFetch() {}
-void Orvelle::historyFetch(const QString&) {}
-void Orvelle::updateCounters() {}
-void Orvelle::updateFolders() {}
-void Orvelle::msgView_Change() {}
-void Orvelle::refreshMailbox_Action() {}
-bool Orvelle::mBox_CompareRows(int, int, int, int&) { return false; }
 void Orvelle::mBox_Change() {}
 void Orvelle::mBox_DoubleClick() {}
 void Orvelle::launchCalendar_Action() {}
@@ -21,4 +13,3 @@ bool Orvelle::mBox_ContextualMenuAction(QAction*) { return false; }
 void Orvelle::msgDelete_Action() {}
 void Orvelle::noteAdd_Action() {}
 void Orvelle::sendMessage_Action() {}
-void Orvelle::msgCheck_Action() {}

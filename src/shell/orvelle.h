@@ -31,6 +31,7 @@ class searchEntry;
 class profileEntry;
 class profileViewer;
 class uploader;
+struct MailboxRow;
 
 // The main window. It exists once for the whole run, owns the state of the signed-in member, every
 // control and every service operation.
@@ -216,4 +217,25 @@ public:
     void removeMailboxRow(QTreeWidgetItem* row);
     void clearMailbox();
     QTreeWidgetItem* mailboxRowById(const QString& messageId) const { return m_rowById.value(messageId); }
+
+    // messages: listing and polling
+    // What the listings and the poll do with a reply once it is in, so they also run on a reply held
+    // in memory. view: the list index of msgView the listing is for.
+    void showMailboxListing(const QJsonObject& reply, int view);
+    void showHistoryListing(const QJsonObject& reply);
+    void mergeNewMessages(const QJsonArray& msglist);
+    // Appends rows in batches with the list's updates off, yielding between batches once a time budget
+    // is spent. A row whose message is already listed (a poll may have put it there meanwhile) is
+    // skipped. Returns false when the list was cleared during a yield: the fill then stops.
+    bool fillMailbox(const QList<MailboxRow>& rows);
+    // Fill time between yields; tests set 0 to yield after every batch.
+    static void setMailboxFillBudgetForTesting(int ms);
+
+private:
+    QTreeWidgetItem* makeMailboxItem(const MailboxRow& row) const;
+    void prepareMailboxSorting();
+    void mBox_HeadingClick(int column);
+    // Counts clears of mBox, so a fill that yielded can tell the list is no longer its own.
+    quint64 m_mailboxGeneration = 0;
+    bool m_mailboxSortingReady = false;
 };

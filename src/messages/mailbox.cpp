@@ -1,0 +1,228 @@
+// Listing a mailbox view into mBox, the history with one member, the folder entries of msgView and the
+// order of rows on a heading click.
+#include "messages/rows.h"
+#include "service/reply.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/resources.h"
+#include "shell/widgets.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalBlocker>
+
+namespace {
+
+enum ViewIndex { kInbox = 0, kSent = 1, kStarred = 2, kFavourites = 3, kHistory = 4, kSearch = 5 };
+
+const QString kGetFolders = QStringLiteral("Get folders...");
+
+QString infoOf(const QJsonObject& reply) { return readText(reply, QStringLiteral("info")).value_or(QString()); }
+
+bool isError(const QJsonObject& reply) { return sameWord(statusOf(reply), "error"); }
+
+} // namespace
+
+void Orvelle::mailboxFetch()
+{
+    const int view = msgView->currentIndex();
+    Fields fields{{QStringLiteral("AUTH"), authKey}};
+    switch (view) {
+    case kInbox:
+        fields.insert(QStringLiteral("ACTION"), QStringLiteral("inbox"));
+        break;
+    case kSent:
+        fields.insert(QStringLiteral("ACTION"), QStringLiteral("outbox"));
+        break;
+    case kStarred:
+        fields.insert(QStringLiteral("ACTION"), QStringLiteral("starmsgs"));
+        break;
+    case kFavourites:
+        fields.insert(QStringLiteral("ACTION"), QStringLiteral("favemsgs"));
+        break;
+    case kHistory:
+        // These two are no folders: a folder request without an id means nothing to the service. The
+        // history is listed again; search results stay until another view is chosen.
+        if (!previewID.isEmpty())
+            historyFetch(previewID);
+        return;
+    case kSearch:
+        return;
+    default: {
+        const QVariant folderId = msgView->itemData(view);
+        if (view < 0 || !folderId.isValid()) // "Get folders..." is an entry, not a view
+            return;
+        fields.insert(QStringLiteral("ACTION"), QStringLiteral("folder"));
+        fields.insert(QStringLiteral("ID"), folderId.toString());
+        break;
+    }
+    }
+    const quint64 generation = m_mailboxGeneration;
+    const QJsonObject reply = callSKEVapi(fields);
+    // Another listing took the list over while this one waited; its rows are the newer ones.
+    if (m_mailboxGeneration != generation && !isError(reply))
+        return;
+    showMailboxListing(reply, view);
+}
+
+void Orvelle::showMailboxListing(const QJsonObject& reply, int view)
+{
+    if (isError(reply)) {
+        statusInfo->setText(infoOf(reply));
+        return;
+    }
+    const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
+    if (!msglist) {
+        MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
+        return;
+    }
+    clearMailbox();
+    messageText->clear();
+    thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    mBox->header()->setSortIndicator(0, Qt::AscendingOrder); // no sort: rows keep the service's order
+    if (msglist->isEmpty())
+        return;
+    const MailboxListing listing = mailboxListing(*msglist, listingViewOf(view), SKEVmemberid, listingDates(timeOffset));
+    if (!fillMailbox(listing.rows))
+        return;
+    if (view == kInbox)
+        unreadMsgs = listing.unread;
+    if (listing.keyError) {
+        MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
+        return;
+    }
+    if (view == kInbox)
+        updateCounters();
+}
+
+void Orvelle::historyFetch(const QString& memberId)
+{
+    Fields fields{{QStringLiteral("AUTH"), authKey},
+                  {QStringLiteral("ACTION"), QStringLiteral("history")},
+                  {QStringLiteral("ID"), memberId}};
+    const quint64 generation = m_mailboxGeneration;
+    const QJsonObject reply = callSKEVapi(fields);
+    if (m_mailboxGeneration != generation && !isError(reply))
+        return;
+    showHistoryListing(reply);
+}
+
+void Orvelle::showHistoryListing(const QJsonObject& reply)
+{
+    if (isError(reply)) {
+        statusInfo->setText(infoOf(reply));
+        return;
+    }
+    const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
+    if (!msglist) {
+        MessageBox::show(QStringLiteral("Key error in historyFetch"));
+        return;
+    }
+    if (msglist->isEmpty())
+        return;
+    clearMailbox();
+    const MailboxListing listing = historyListing(*msglist, SKEVmemberid, listingDates(timeOffset));
+    if (!fillMailbox(listing.rows))
+        return;
+    if (listing.keyError)
+        MessageBox::show(QStringLiteral("Key error in historyFetch"));
+}
+
+void Orvelle::updateFolders()
+{
+    Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("listfolders")}};
+    const QJsonObject reply = callSKEVapi(fields);
+    if (isError(reply)) {
+        statusInfo->setText(infoOf(reply));
+        return;
+    }
+    // Read in full before the popup changes, so a faulty reply leaves the entries (and "Get folders...")
+    // as they were.
+    const std::optional<QList<Folder>> folders = folderEntries(reply);
+    if (!folders) {
+        MessageBox::show(QStringLiteral("Key error in updateFolders"));
+        return;
+    }
+    // Rebuilding would select each first entry on the way; no view is chosen until the caller selects one.
+    const QSignalBlocker quiet(msgView);
+    msgView->clear();
+    msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),
+                       QStringLiteral("Favourites"), QStringLiteral("History"), QStringLiteral("Search ...")});
+    for (const Folder& folder : *folders)
+        msgView->addItem(folder.name, folder.id);
+    msgView->addItem(kGetFolders);
+    msgView->setCurrentIndex(-1);
+}
+
+void Orvelle::msgView_Change()
+{
+    const int view = msgView->currentIndex();
+    if (view < 0)
+        return;
+    switch (view) {
+    case kInbox:
+        mBox->headerItem()->setText(1, QStringLiteral("From"));
+        break;
+    case kSent:
+        mBox->headerItem()->setText(1, QStringLiteral("To"));
+        break;
+    case kStarred:
+    case kFavourites:
+    case kSearch:
+        mBox->headerItem()->setText(1, QStringLiteral("Member"));
+        break;
+    case kHistory:
+        mBox->headerItem()->setText(1, QStringLiteral("Sender"));
+        break;
+    default:
+        if (msgView->itemText(view) == kGetFolders) {
+            updateFolders();
+            msgView->setCurrentIndex(kInbox); // lists the inbox through this handler
+            return;
+        }
+        break;
+    }
+
+    clearMailbox();
+    thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    messageText->clear();
+    previewInfo->clear();
+    attachmentList->hide();
+    attachProfile->hide();
+    launchCalendar->hide();
+    launchWeb->hide();
+
+    switch (view) {
+    case kHistory:
+        if (!previewID.isEmpty()) {
+            const QString member = previewID;
+            historyFetch(member);
+            getSKEVpreview(member);
+        }
+        break;
+    case kSearch:
+        _msgSearch_Action();
+        break;
+    default:
+        mailboxFetch();
+        previewID.clear();
+        break;
+    }
+}
+
+void Orvelle::refreshMailbox_Action() { mailboxFetch(); }
+
+bool Orvelle::mBox_CompareRows(int row1, int row2, int column, int& result)
+{
+    const QTreeWidgetItem* first = mBox->topLevelItem(row1);
+    const QTreeWidgetItem* second = mBox->topLevelItem(row2);
+    if (!first || !second)
+        return false;
+    const auto order = compareMailboxCells(column, first->text(column), second->text(column),
+                                           first->data(2, Qt::UserRole).toLongLong(),
+                                           second->data(2, Qt::UserRole).toLongLong());
+    if (!order)
+        return false;
+    result = *order;
+    return true;
+}

@@ -1,0 +1,100 @@
+// The new-message check every 30 seconds: the unread count, its counter line and icon badge, the alert
+// sound and the merge of unread messages into an open inbox.
+#include "messages/badge.h"
+#include "messages/rows.h"
+#include "service/reply.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/resources.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QLabel>
+
+namespace {
+
+// Docks and task bars on Linux show a count published this way (the Unity launcher API, also read by
+// KDE Plasma, Dash to Dock and others). Without a session bus there is nobody to tell.
+void publishLauncherCount(qint32 count)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QString desktopId = QGuiApplication::desktopFileName();
+    if (desktopId.isEmpty())
+        desktopId = QStringLiteral("orvelle");
+    QDBusMessage update = QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/orvelle"),
+                                                     QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                                     QStringLiteral("Update"));
+    update << QStringLiteral("application://") + desktopId + QStringLiteral(".desktop")
+           << QVariantMap{{QStringLiteral("count"), qint64(count)},
+                          {QStringLiteral("count-visible"), count > 0}};
+    bus.send(update);
+}
+
+} // namespace
+
+void Orvelle::msgCheck_Action() { SKEVmsgCheck(); }
+
+void Orvelle::SKEVmsgCheck()
+{
+    Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("newmsgs")}};
+    const QJsonObject reply = callSKEVapi(fields);
+    if (sameWord(statusOf(reply), "error")) {
+        statusInfo->setText(readText(reply, QStringLiteral("info")).value_or(QString()));
+        return;
+    }
+    const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
+    if (!msglist) {
+        MessageBox::show(QStringLiteral("Key error in SKEVmsgCheck"));
+        return;
+    }
+    const qint32 count = qint32(std::min<qsizetype>(msglist->size(), std::numeric_limits<qint32>::max()));
+    if (unreadMsgs < count) {
+        if (audioAlert == 1)
+            Resources::playSound(QStringLiteral("click.wav"));
+        else if (audioAlert == 2)
+            Resources::playSound(QStringLiteral("pin.wav"));
+    }
+    unreadMsgs = count;
+    updateCounters();
+    if (msgView->currentIndex() == 0)
+        mergeNewMessages(*msglist);
+}
+
+void Orvelle::mergeNewMessages(const QJsonArray& msglist)
+{
+    const PollMerge merge = pollMerge(
+        msglist, [this](const QString& id) { return m_rowById.contains(id); }, listingDates(timeOffset));
+    if (!merge.rows.isEmpty()) {
+        prepareMailboxSorting();
+        // Each new row goes to the top, so the last of the list ends up first.
+        QList<QTreeWidgetItem*> items;
+        items.reserve(merge.rows.size());
+        for (auto row = merge.rows.crbegin(); row != merge.rows.crend(); ++row) {
+            QTreeWidgetItem* item = makeMailboxItem(*row);
+            m_rowById.insert(row->cells.value(4), item);
+            items.append(item);
+        }
+        const bool updates = mBox->updatesEnabled();
+        mBox->setUpdatesEnabled(false);
+        mBox->insertTopLevelItems(0, items);
+        mBox->setUpdatesEnabled(updates);
+    }
+    if (merge.keyError)
+        MessageBox::show(QStringLiteral("Key error in SKEVmsgCheck"));
+}
+
+void Orvelle::updateCounters()
+{
+    newMsgInfo->setText(counterLine(unreadMsgs));
+    // Always drawn on the program's own picture, so no earlier badge shows through.
+    const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"));
+    if (!own.isNull()) {
+        const QIcon icon(QPixmap::fromImage(badgedIcon(own.toImage(), unreadMsgs)));
+        QApplication::setWindowIcon(icon);
+        setWindowIcon(icon);
+    }
+    publishLauncherCount(unreadMsgs);
+}

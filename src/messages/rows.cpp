@@ -1,0 +1,365 @@
+#include "messages/rows.h"
+
+#include "service/reply.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace {
+
+const QString kUnread = QStringLiteral("\u2022");   // •
+const QString kAnswered = QStringLiteral("\u2714"); // ✔
+const QString kDeleted = QStringLiteral("\u25CA");  // ◊
+const QString kSentBy = QStringLiteral("\u00BB ");  // "» "
+const QString kServiceAlert = QStringLiteral("-1");
+
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// Keys are read only when the listing needs them, so a reply may leave out what a view never reads
+// (the sent box, for one, needs no "sender").
+std::optional<QString> text(const QJsonObject& entry, const QString& key) { return readText(entry, key); }
+
+struct EntryStart {
+    QJsonObject entry;
+    QString opened;
+    MailboxRow row;
+};
+
+// The part every listing shares: the row "opened", "0", date, "preview", "msgid", "0".
+std::optional<EntryStart> startRow(const QJsonValue& value, const DateTextOf& dateText)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    EntryStart s;
+    s.entry = value.toObject();
+    const auto created = text(s.entry, QStringLiteral("created"));
+    const auto opened = created ? text(s.entry, QStringLiteral("opened")) : std::nullopt;
+    const auto preview = opened ? text(s.entry, QStringLiteral("preview")) : std::nullopt;
+    const auto msgid = preview ? text(s.entry, QStringLiteral("msgid")) : std::nullopt;
+    if (!msgid)
+        return std::nullopt;
+    s.opened = *opened;
+    s.row.created = createdSeconds(*created);
+    s.row.cells = QStringList{*opened, QStringLiteral("0"), dateText(s.row.created), *preview, *msgid,
+                              QStringLiteral("0")};
+    return s;
+}
+
+std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, const QString& ownId,
+                                     const DateTextOf& dateText)
+{
+    auto start = startRow(value, dateText);
+    if (!start)
+        return std::nullopt;
+    const QJsonObject& e = start->entry;
+    MailboxRow& row = start->row;
+    QStringList& cells = row.cells;
+    switch (view) {
+    case ListingView::Inbox: {
+        const auto sender = text(e, QStringLiteral("sender"));
+        if (!sender)
+            return std::nullopt;
+        if (*sender != kServiceAlert) {
+            cells[1] = *sender;
+            cells[5] = *sender;
+        } else {
+            cells[1] = QStringLiteral("SKEV");
+        }
+        break;
+    }
+    case ListingView::Sent: {
+        const auto recipient = text(e, QStringLiteral("recipient"));
+        if (!recipient)
+            return std::nullopt;
+        cells[1] = *recipient;
+        cells[5] = *recipient;
+        break;
+    }
+    case ListingView::Mixed: {
+        const auto recipient = text(e, QStringLiteral("recipient"));
+        if (!recipient)
+            return std::nullopt;
+        if (*recipient != ownId) {
+            cells[1] = kSentBy + *recipient;
+            cells[5] = *recipient;
+        } else {
+            const auto sender = text(e, QStringLiteral("sender"));
+            if (!sender)
+                return std::nullopt;
+            cells[1] = *sender;
+            cells[5] = *sender;
+        }
+        break;
+    }
+    }
+    if (sameWord(start->opened, "n")) {
+        cells[0] = kUnread;
+        row.unreadHelpTag = true;
+    } else {
+        const auto recipient = text(e, QStringLiteral("recipient"));
+        if (!recipient)
+            return std::nullopt;
+        bool answered = false;
+        if (*recipient == ownId) {
+            const auto replied = text(e, QStringLiteral("replied"));
+            if (!replied)
+                return std::nullopt;
+            answered = sameWord(*replied, "y");
+        }
+        cells[0] = answered ? kAnswered : QString();
+    }
+    return std::move(row);
+}
+
+std::optional<MailboxRow> historyRow(const QJsonValue& value, const QString& ownId, const DateTextOf& dateText)
+{
+    auto start = startRow(value, dateText);
+    if (!start)
+        return std::nullopt;
+    const QJsonObject& e = start->entry;
+    QStringList& cells = start->row.cells;
+    const auto sender = text(e, QStringLiteral("sender"));
+    if (!sender)
+        return std::nullopt;
+    cells[1] = *sender;
+    if (*sender == ownId) {
+        const auto recipient = text(e, QStringLiteral("recipient"));
+        if (!recipient)
+            return std::nullopt;
+        cells[5] = *recipient;
+    } else {
+        cells[5] = *sender;
+    }
+    cells[0] = sameWord(start->opened, "n") ? kUnread : QString();
+    const auto deleted = text(e, QStringLiteral("deleted"));
+    if (!deleted)
+        return std::nullopt;
+    if (sameWord(*deleted, "y"))
+        cells[0] = kDeleted;
+    return std::move(start->row);
+}
+
+template <class RowOf>
+MailboxListing listing(const QJsonArray& msglist, RowOf rowOf)
+{
+    MailboxListing result;
+    result.rows.reserve(msglist.size());
+    for (const QJsonValue& value : msglist) {
+        std::optional<MailboxRow> row = rowOf(value);
+        if (!row) {
+            result.keyError = true;
+            break;
+        }
+        if (row->cells[0] == kUnread)
+            ++result.unread;
+        result.rows.append(std::move(*row));
+    }
+    return result;
+}
+
+} // namespace
+
+ListingView listingViewOf(int msgViewIndex)
+{
+    switch (msgViewIndex) {
+    case 0:
+        return ListingView::Inbox;
+    case 1:
+        return ListingView::Sent;
+    default:
+        return ListingView::Mixed;
+    }
+}
+
+double leadingNumber(QStringView t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    while (i < n && (t[i] == QLatin1Char(' ') || t[i] == QLatin1Char('\t')))
+        ++i;
+    const qsizetype start = i;
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    for (; i < n && isAsciiDigit(t[i]); ++i)
+        ++digits;
+    if (i < n && t[i] == QLatin1Char('.')) {
+        ++i;
+        for (; i < n && isAsciiDigit(t[i]); ++i)
+            ++digits;
+    }
+    if (digits == 0)
+        return 0;
+    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (t[j] == QLatin1Char('+') || t[j] == QLatin1Char('-')))
+            ++j;
+        if (j < n && isAsciiDigit(t[j])) {
+            while (j < n && isAsciiDigit(t[j]))
+                ++j;
+            i = j;
+        }
+    }
+    bool ok = false;
+    const double value = t.mid(start, i - start).toDouble(&ok);
+    return ok ? value : 0;
+}
+
+qint64 createdSeconds(QStringView text)
+{
+    const double d = leadingNumber(text);
+    // Beyond this the conversion to a 64-bit integer is undefined; no real timestamp comes near it.
+    constexpr double kLimit = 9.0e18;
+    if (d >= kLimit)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -kLimit)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(d);
+}
+
+QString abbreviatedDateFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("dddd?[,.\\s\u060C]*"));
+    static const QRegularExpression loose(QStringLiteral("^[,.\\s\u060C]+|[,\\s\u060C]+$"));
+    format.remove(weekday);
+    format.remove(loose);
+    format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
+    return format.isEmpty() ? locale.dateFormat(QLocale::ShortFormat) : format;
+}
+
+DateText::DateText(const QLocale& locale)
+    : m_locale(locale)
+    , m_dateFormat(abbreviatedDateFormat(locale))
+    , m_timeFormat(locale.timeFormat(QLocale::ShortFormat))
+{
+}
+
+QString DateText::operator()(const QDateTime& local) const
+{
+    return date(local.date()) + QLatin1Char(' ') + time(local.time());
+}
+
+QString DateText::date(QDate date) const { return m_locale.toString(date, m_dateFormat); }
+
+QString DateText::time(QTime time) const { return m_locale.toString(time, m_timeFormat); }
+
+DateTextOf listingDates(qint32 timeOffset, const QLocale& locale)
+{
+    struct Cache {
+        DateText format;
+        QHash<qint64, QString> days;
+        QHash<int, QString> times;
+    };
+    auto cache = std::make_shared<Cache>(Cache{DateText(locale), {}, {}});
+    return [cache, timeOffset](qint64 created) {
+        constexpr qint64 kDay = 86400;
+        constexpr qint64 kUnixEpochJulianDay = 2440588;
+        // Far outside any calendar the program could show; the same guard QDateTime applies.
+        const qint64 t = std::clamp<qint64>(created, -(qint64(1) << 50), qint64(1) << 50) + timeOffset;
+        const qint64 day = t >= 0 ? t / kDay : -((-t + kDay - 1) / kDay);
+        const int second = int(t - day * kDay);
+        auto date = cache->days.constFind(day);
+        if (date == cache->days.cend())
+            date = cache->days.insert(day, cache->format.date(QDate::fromJulianDay(kUnixEpochJulianDay + day)));
+        auto time = cache->times.constFind(second);
+        if (time == cache->times.cend())
+            time = cache->times.insert(second, cache->format.time(QTime::fromMSecsSinceStartOfDay(second * 1000)));
+        return *date + QLatin1Char(' ') + *time;
+    };
+}
+
+MailboxListing mailboxListing(const QJsonArray& msglist, ListingView view, const QString& ownId,
+                              const DateTextOf& dateText)
+{
+    return listing(msglist, [&](const QJsonValue& v) { return listingRow(v, view, ownId, dateText); });
+}
+
+MailboxListing historyListing(const QJsonArray& msglist, const QString& ownId, const DateTextOf& dateText)
+{
+    MailboxListing result = listing(msglist, [&](const QJsonValue& v) { return historyRow(v, ownId, dateText); });
+    result.unread = 0; // the history never counts towards the inbox's unread messages
+    return result;
+}
+
+PollMerge pollMerge(const QJsonArray& msglist, const std::function<bool(const QString&)>& isListed,
+                    const DateTextOf& dateText)
+{
+    PollMerge result;
+    QSet<QString> planned;
+    for (const QJsonValue& value : msglist) {
+        if (!value.isObject()) {
+            result.keyError = true;
+            break;
+        }
+        const QJsonObject e = value.toObject();
+        const auto msgid = text(e, QStringLiteral("msgid"));
+        if (!msgid) {
+            result.keyError = true;
+            break;
+        }
+        if (isListed(*msgid) || planned.contains(*msgid))
+            continue;
+        const auto sender = text(e, QStringLiteral("sender"));
+        const auto created = sender ? text(e, QStringLiteral("created")) : std::nullopt;
+        const auto preview = created ? text(e, QStringLiteral("preview")) : std::nullopt;
+        if (!preview) {
+            result.keyError = true;
+            break;
+        }
+        MailboxRow row;
+        row.created = createdSeconds(*created);
+        row.cells = QStringList{kUnread, *sender, dateText(row.created), *preview, *msgid, *sender};
+        if (*sender == kServiceAlert) {
+            row.cells[1] = QStringLiteral("SKEV");
+            row.cells[5].clear();
+        }
+        row.unreadHelpTag = true;
+        planned.insert(*msgid);
+        result.rows.append(std::move(row));
+    }
+    return result;
+}
+
+std::optional<QList<Folder>> folderEntries(const QJsonObject& reply)
+{
+    const auto list = readArray(reply, QStringLiteral("folderlist"));
+    if (!list)
+        return std::nullopt;
+    QList<Folder> folders;
+    for (const QJsonValue& value : *list) {
+        if (!value.isObject())
+            return std::nullopt;
+        const QJsonObject e = value.toObject();
+        const auto name = text(e, QStringLiteral("name"));
+        const auto id = text(e, QStringLiteral("id"));
+        if (!name || !id)
+            return std::nullopt;
+        folders.append({*name, *id});
+    }
+    return folders;
+}
+
+std::optional<int> compareMailboxCells(int column, QStringView text1, QStringView text2, qint64 created1,
+                                       qint64 created2)
+{
+    const auto order = [](auto a, auto b) { return a > b ? 1 : (a < b ? -1 : 0); };
+    if (column == 1)
+        return order(leadingNumber(text1), leadingNumber(text2));
+    if (column == 2)
+        return order(created1, created2);
+    return std::nullopt;
+}
+
+QString counterLine(qint32 unread)
+{
+    QString line = QStringLiteral("You have ") + QString::number(unread) + QStringLiteral(" new message");
+    if (unread != 1)
+        line += QLatin1Char('s');
+    return line;
+}

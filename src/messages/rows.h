@@ -1,0 +1,98 @@
+#pragma once
+
+// Mailbox rows built from service replies, without widgets: what each listing, the history and a
+// new-message poll put into mBox, and the texts of the counter line.
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+#include <optional>
+
+// One row of mBox. cells: marker, displayed member, date text, preview, message id, other party.
+struct MailboxRow {
+    QStringList cells;
+    qint64 created = 0;         // tag of the date cell
+    bool unreadHelpTag = false; // the marker cell carries the help tag "Unread"
+};
+
+// Rows read from a "msglist". On a key error, rows holds the entries before the faulty one.
+struct MailboxListing {
+    QList<MailboxRow> rows;
+    int unread = 0; // rows marked unread
+    bool keyError = false;
+};
+
+// How the displayed member and the other party are chosen. Mixed: starred, favourites, folders and
+// search results, where messages the member sent and received are listed together.
+enum class ListingView { Inbox, Sent, Mixed };
+
+ListingView listingViewOf(int msgViewIndex);
+
+// Turns a service timestamp into the text of the date cell.
+using DateTextOf = std::function<QString(qint64 created)>;
+
+// The leading numeric value of a text, as a number field reads it: "12abc" is 12, "SKEV" and "» 12" are 0.
+double leadingNumber(QStringView text);
+// "created" as whole seconds: its leading numeric part, 0 without one.
+qint64 createdSeconds(QStringView text);
+
+// The local date in the locale's abbreviated form (month name shortened, no weekday), one space, the
+// short time. The formats are worked out once, as a listing formats thousands of dates.
+class DateText {
+public:
+    explicit DateText(const QLocale& locale = QLocale::system());
+    QString operator()(const QDateTime& local) const;
+    QString date(QDate date) const;
+    QString time(QTime time) const;
+    QString dateFormat() const { return m_dateFormat; }
+    QString timeFormat() const { return m_timeFormat; }
+
+private:
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+};
+
+// The long date format of a locale without its weekday and with the short month name.
+QString abbreviatedDateFormat(const QLocale& locale);
+
+// Date cells for a listing: the calendar reading of the service time plus the sign-in offset (as
+// UTCtoDate gives it), without asking the system for the local zone on every row, which costs a file
+// system look-up each time. Each day and each time of day is formatted once per listing.
+DateTextOf listingDates(qint32 timeOffset, const QLocale& locale = QLocale::system());
+
+// Rows of the inbox, sent box, starred, favourites, folder and search listings.
+MailboxListing mailboxListing(const QJsonArray& msglist, ListingView view, const QString& ownId,
+                              const DateTextOf& dateText);
+// Rows of the correspondence history with one member.
+MailboxListing historyListing(const QJsonArray& msglist, const QString& ownId, const DateTextOf& dateText);
+
+// The rows a poll inserts at the top of the open inbox, in the order of "msglist" (each goes to row 0,
+// so they end up reversed). Entries already listed, or repeated in the list, give no row.
+struct PollMerge {
+    QList<MailboxRow> rows;
+    bool keyError = false;
+};
+PollMerge pollMerge(const QJsonArray& msglist, const std::function<bool(const QString& msgid)>& isListed,
+                    const DateTextOf& dateText);
+
+// Folder entries of the view popup; no value when "folderlist" or a key of a folder is missing.
+struct Folder {
+    QString name;
+    QString id;
+};
+std::optional<QList<Folder>> folderEntries(const QJsonObject& reply);
+
+// The order of two mBox rows for a heading click, in ascending terms (-1, 0, 1). No value for the
+// columns that sort by their text.
+std::optional<int> compareMailboxCells(int column, QStringView text1, QStringView text2, qint64 created1,
+                                       qint64 created2);
+
+// "You have 3 new messages"; only exactly 1 is singular.
+QString counterLine(qint32 unread);

@@ -1,0 +1,381 @@
+// The new-message check: counter line, icon badge, alert sound and the merge into an open inbox.
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/resources.h"
+#include "windowfixture.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+using Reply = FakeService::Reply;
+Q_DECLARE_METATYPE(FakeService::Reply)
+
+namespace {
+
+const QString kOwn = QStringLiteral("1234");
+const QString kDot = QStringLiteral("\u2022");
+
+QJsonObject unread(const QString& id, const QString& sender = QStringLiteral("77"), qint64 created = 1700000000)
+{
+    return QJsonObject{{QStringLiteral("msgid"), id},
+                       {QStringLiteral("created"), QString::number(created)},
+                       {QStringLiteral("opened"), QStringLiteral("n")},
+                       {QStringLiteral("preview"), QStringLiteral("about ") + id},
+                       {QStringLiteral("sender"), sender},
+                       {QStringLiteral("recipient"), kOwn}};
+}
+
+QJsonObject read(const QString& id)
+{
+    QJsonObject m = unread(id);
+    m[QStringLiteral("opened")] = QStringLiteral("y");
+    m[QStringLiteral("replied")] = QStringLiteral("n");
+    return m;
+}
+
+Reply listed(const QJsonArray& list)
+{
+    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("msglist"), list}});
+}
+
+QJsonArray unreadList(int count)
+{
+    QJsonArray list;
+    for (int i = 0; i < count; ++i)
+        list.append(unread(QStringLiteral("u%1").arg(i)));
+    return list;
+}
+
+QStringList column(const QTreeWidget* list, int col)
+{
+    QStringList cells;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        cells.append(list->topLevelItem(i)->text(col));
+    return cells;
+}
+
+QImage iconImage(const QIcon& icon) { return icon.pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32); }
+
+QString shotsDir() { return qEnvironmentVariable("ORVELLE_SHOTS"); }
+
+} // namespace
+
+// Receives the launcher count from the session bus.
+class LauncherListener : public QObject {
+    Q_OBJECT
+public:
+    QList<QVariantList> updates;
+public slots:
+    void update(const QDBusMessage& message) { updates.append(message.arguments()); }
+};
+
+class TestPolling : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    FakeService& svc() { return WindowFixture::service(); }
+    Orvelle* w() { return f.window(); }
+
+    // Signs in with an empty poll and this inbox, then scripts the next polls.
+    void signInWith(const QJsonArray& inbox, const QJsonArray& nextPoll)
+    {
+        svc().queue(QStringLiteral("newmsgs"), listed({}));
+        svc().on(QStringLiteral("inbox"), listed(inbox));
+        f.signIn();
+        svc().on(QStringLiteral("newmsgs"), listed(nextPoll));
+    }
+
+private slots:
+    void init() { f.make(); }
+    void cleanup()
+    {
+        Orvelle::setMailboxFillBudgetForTesting(50);
+        f.destroy();
+    }
+
+    void timerTickPolls();
+    void alertSound_data();
+    void alertSound();
+    void counterAndBadge_data();
+    void counterAndBadge();
+    void mergesIntoInbox();
+    void alertFromService();
+    void otherViewsOnlyCount();
+    void mergeFollowsTheIndex();
+    void selectionSurvivesMerge();
+    void faultyReplies_data();
+    void faultyReplies();
+    void pollDuringFillAddsNoDuplicate();
+    void launcherCountOnSessionBus();
+};
+
+void TestPolling::timerTickPolls()
+{
+    signInWith({}, unreadList(1));
+    QVERIFY(w()->msgCheck->isActive());
+    QCOMPARE(w()->msgCheck->interval(), 30000);
+    const int before = svc().count(QStringLiteral("newmsgs"));
+    w()->msgCheck->setInterval(10);
+    QTRY_VERIFY(svc().count(QStringLiteral("newmsgs")) > before);
+    w()->msgCheck->stop();
+    QCOMPARE(svc().last(QStringLiteral("newmsgs")).fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "newmsgs"}}));
+    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 1 new message"));
+}
+
+void TestPolling::alertSound_data()
+{
+    QTest::addColumn<int>("audio");
+    QTest::addColumn<int>("known");
+    QTest::addColumn<int>("reported");
+    QTest::addColumn<QStringList>("sounds");
+    QTest::newRow("click on a rise") << 1 << 2 << 3 << QStringList{"click.wav"};
+    QTest::newRow("pin on a rise") << 2 << 0 << 1 << QStringList{"pin.wav"};
+    QTest::newRow("silent") << 0 << 0 << 4 << QStringList();
+    QTest::newRow("unknown setting is silent") << 3 << 0 << 4 << QStringList();
+    QTest::newRow("same count") << 1 << 3 << 3 << QStringList();
+    QTest::newRow("fewer") << 2 << 5 << 2 << QStringList();
+}
+
+void TestPolling::alertSound()
+{
+    QFETCH(int, audio);
+    QFETCH(int, known);
+    QFETCH(int, reported);
+    QFETCH(QStringList, sounds);
+    signInWith({}, unreadList(reported));
+    w()->audioAlert = audio;
+    w()->unreadMsgs = known;
+    w()->SKEVmsgCheck();
+    QCOMPARE(f.sounds(), sounds);
+    QCOMPARE(w()->unreadMsgs, reported);
+    // Unchanged on the next poll: no sound again.
+    w()->SKEVmsgCheck();
+    QCOMPARE(f.sounds(), sounds);
+}
+
+void TestPolling::counterAndBadge_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("none") << 0 << "You have 0 new messages";
+    QTest::newRow("one") << 1 << "You have 1 new message";
+    QTest::newRow("nine") << 9 << "You have 9 new messages";
+    QTest::newRow("twelve") << 12 << "You have 12 new messages";
+}
+
+void TestPolling::counterAndBadge()
+{
+    QFETCH(int, count);
+    QFETCH(QString, line);
+    w()->msgView->setCurrentIndex(1); // no merge: only the count matters here
+    svc().on(QStringLiteral("newmsgs"), listed(unreadList(count)));
+    svc().on(QStringLiteral("outbox"), listed({}));
+    w()->unreadMsgs = 30; // a badge from before must not show through
+    w()->updateCounters();
+    w()->SKEVmsgCheck();
+    QCOMPARE(w()->newMsgInfo->text(), line);
+
+    const QImage own = Resources::picture(QStringLiteral("orvelle.png")).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (const QImage& shown : {iconImage(w()->windowIcon()), iconImage(QApplication::windowIcon())}) {
+        QCOMPARE(shown.size(), own.size());
+        if (count == 0) {
+            QCOMPARE(shown, own);
+            continue;
+        }
+        QCOMPARE(shown.pixelColor(3, 22), QColor(255, 0, 0));
+        QCOMPARE(shown.pixelColor(100, 100), own.pixelColor(100, 100));
+        int left = 45;
+        for (int y = 0; y < 45; ++y)
+            for (int x = 0; x < 45; ++x)
+                if (shown.pixelColor(x, y) == QColor(255, 255, 255))
+                    left = std::min(left, x);
+        QVERIFY2(left >= (count < 10 ? 15 : 7) && left <= (count < 10 ? 19 : 11), qPrintable(QString::number(left)));
+    }
+    if (!shotsDir().isEmpty())
+        iconImage(w()->windowIcon()).save(shotsDir() + QStringLiteral("/badge-%1.png").arg(count));
+}
+
+void TestPolling::mergesIntoInbox()
+{
+    signInWith({read(QStringLiteral("L"))},
+               {unread(QStringLiteral("A"), QStringLiteral("77"), 1700000100), unread(QStringLiteral("L")),
+                unread(QStringLiteral("B"), QStringLiteral("88"), 1700000200)});
+    w()->SKEVmsgCheck();
+    QTreeWidget* box = w()->mBox;
+    QCOMPARE(column(box, 4), (QStringList{"B", "A", "L"}));
+    QCOMPARE(column(box, 0), (QStringList{kDot, kDot, ""})); // a listed row is not touched
+    QCOMPARE(column(box, 1), (QStringList{"88", "77", "77"}));
+    QCOMPARE(column(box, 5), (QStringList{"88", "77", "77"}));
+    QCOMPARE(column(box, 3), (QStringList{"about B", "about A", "about L"}));
+    QCOMPARE(box->topLevelItem(0)->toolTip(0), QStringLiteral("Unread"));
+    QCOMPARE(box->topLevelItem(1)->toolTip(0), QStringLiteral("Unread"));
+    QCOMPARE(box->topLevelItem(0)->data(2, Qt::UserRole).toLongLong(), 1700000200);
+    QCOMPARE(box->topLevelItem(0)->text(2), box->topLevelItem(0)->text(2).trimmed());
+    QVERIFY(!box->topLevelItem(0)->text(2).isEmpty());
+    QCOMPARE(w()->unreadMsgs, 3);
+    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 3 new messages"));
+    QCOMPARE(w()->mailboxRowById(QStringLiteral("B")), box->topLevelItem(0));
+
+    // Polled again: nothing doubles.
+    w()->SKEVmsgCheck();
+    QCOMPARE(column(box, 4), (QStringList{"B", "A", "L"}));
+    if (!shotsDir().isEmpty())
+        w()->grab().save(shotsDir() + QStringLiteral("/inbox-after-poll.png"));
+}
+
+void TestPolling::alertFromService()
+{
+    signInWith({}, {unread(QStringLiteral("S"), QStringLiteral("-1"))});
+    w()->SKEVmsgCheck();
+    QCOMPARE(column(w()->mBox, 1), QStringList{"SKEV"});
+    QCOMPARE(column(w()->mBox, 5), QStringList{""});
+}
+
+void TestPolling::otherViewsOnlyCount()
+{
+    signInWith({}, {unread(QStringLiteral("A")), unread(QStringLiteral("B"))});
+    svc().on(QStringLiteral("outbox"), listed({}));
+    w()->msgView->setCurrentIndex(1);
+    w()->SKEVmsgCheck();
+    QCOMPARE(w()->mBox->topLevelItemCount(), 0);
+    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 2 new messages"));
+    QCOMPARE(iconImage(w()->windowIcon()).pixelColor(3, 22), QColor(255, 0, 0));
+}
+
+void TestPolling::mergeFollowsTheIndex()
+{
+    signInWith({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unread(QStringLiteral("L")), unread(QStringLiteral("R"))});
+    // Rows removed and added by other operations are seen by the next poll.
+    w()->removeMailboxRow(w()->mailboxRowById(QStringLiteral("L")));
+    w()->appendMailboxRow({"", "77", "d", "added", "R", "77"}, 1);
+    w()->SKEVmsgCheck();
+    QCOMPARE(column(w()->mBox, 4), (QStringList{"L", "K", "R"}));
+}
+
+void TestPolling::selectionSurvivesMerge()
+{
+    signInWith({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unread(QStringLiteral("N"))});
+    svc().on(QStringLiteral("message"), Reply::json(QByteArray(R"({"status":"error","info":"not now"})")));
+    w()->mBox->setCurrentItem(w()->mailboxRowById(QStringLiteral("K")));
+    w()->SKEVmsgCheck();
+    QCOMPARE(w()->mBox->selectedItems().size(), 1);
+    QCOMPARE(w()->mBox->selectedItems().first()->text(4), QStringLiteral("K"));
+    QCOMPARE(w()->mBox->indexOfTopLevelItem(w()->mailboxRowById(QStringLiteral("K"))), 2);
+}
+
+void TestPolling::faultyReplies_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("ids");
+
+    const QStringList before{"L"};
+    QTest::newRow("error") << 0 << Reply::json(QByteArray(R"({"status":"error","info":"Slow down"})")) << QString()
+                           << "Slow down" << 4 << before;
+    QTest::newRow("no answer") << 0 << Reply::empty() << QString() << "Connection failed" << 4 << before;
+    QTest::newRow("not JSON") << 0 << Reply::text("oops") << QString() << "Connection failed" << 4 << before;
+    QTest::newRow("msglist missing") << 0 << Reply::json(QByteArray(R"({"status":"ok"})")) << "Key error in SKEVmsgCheck"
+                                     << QString() << 4 << before;
+    QTest::newRow("msglist text") << 0 << Reply::json(QByteArray(R"({"status":"ok","msglist":"3"})"))
+                                  << "Key error in SKEVmsgCheck" << QString() << 4 << before;
+    QTest::newRow("entry faulty: rows before it stay") << 0
+        << Reply::json(QByteArray(R"({"status":"ok","msglist":[
+               {"msgid":"A","created":"1","preview":"p","sender":"7"},
+               {"msgid":"B","created":"1","preview":{},"sender":"7"},
+               {"msgid":"C","created":"1","preview":"p","sender":"7"}]})"))
+        << "Key error in SKEVmsgCheck" << QString() << 3 << QStringList{"A", "L"};
+    QTest::newRow("entry not an object") << 0 << Reply::json(QByteArray(R"({"status":"ok","msglist":[null]})"))
+                                         << "Key error in SKEVmsgCheck" << QString() << 1 << before;
+    // Outside the inbox the entries are only counted.
+    QTest::newRow("faulty entries, other view") << 1
+        << Reply::json(QByteArray(R"({"status":"ok","msglist":[null, 5]})")) << QString() << QString() << 2
+        << QStringList();
+}
+
+void TestPolling::faultyReplies()
+{
+    QFETCH(int, view);
+    QFETCH(Reply, reply);
+    QFETCH(QString, box);
+    QFETCH(QString, status);
+    QFETCH(int, count);
+    QFETCH(QStringList, ids);
+    signInWith({read(QStringLiteral("L"))}, unreadList(4));
+    w()->SKEVmsgCheck();
+    QCOMPARE(w()->unreadMsgs, 4);
+    while (w()->mBox->topLevelItemCount() > 1)
+        w()->removeMailboxRow(w()->mBox->topLevelItem(0));
+    svc().on(QStringLiteral("outbox"), listed({}));
+    w()->msgView->setCurrentIndex(view);
+    svc().on(QStringLiteral("newmsgs"), reply);
+    w()->SKEVmsgCheck();
+    QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(w()->unreadMsgs, count);
+    QCOMPARE(column(w()->mBox, 4), ids);
+    QVERIFY(w()->msgCheck->isActive());
+}
+
+void TestPolling::pollDuringFillAddsNoDuplicate()
+{
+    QJsonArray big;
+    for (int i = 0; i < 700; ++i)
+        big.append(read(QStringLiteral("m%1").arg(i)));
+    signInWith({}, {unread(QStringLiteral("m600")), unread(QStringLiteral("fresh"))});
+    svc().on(QStringLiteral("inbox"), listed(big));
+    Orvelle::setMailboxFillBudgetForTesting(0);
+    // The timer fires while the listing is being filled.
+    bool polled = false;
+    connect(w()->mBox->model(), &QAbstractItemModel::rowsInserted, w(), [&] {
+        if (!polled) {
+            polled = true;
+            QTimer::singleShot(0, w(), [this] { w()->msgCheck_Action(); });
+        }
+    });
+    w()->refreshMailbox->click();
+    QVERIFY(polled);
+    const QStringList ids = column(w()->mBox, 4);
+    QCOMPARE(ids.size(), 701);
+    QCOMPARE(ids.count(QStringLiteral("m600")), 1);
+    QCOMPARE(ids.count(QStringLiteral("fresh")), 1);
+    QCOMPARE(w()->mBox->indexOfTopLevelItem(w()->mailboxRowById(QStringLiteral("m600"))), ids.indexOf(QStringLiteral("m600")));
+}
+
+void TestPolling::launcherCountOnSessionBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        QSKIP("no session bus here (run under dbus-run-session to check the launcher count)");
+    LauncherListener listener;
+    // D-Bus match rules take a slot by name; there is no pointer-to-member form for them.
+    QVERIFY(bus.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                        QStringLiteral("Update"), &listener, SLOT(update(QDBusMessage))));
+    w()->unreadMsgs = 7;
+    w()->updateCounters();
+    QTRY_VERIFY(!listener.updates.isEmpty());
+    const QVariantList args = listener.updates.last();
+    QCOMPARE(args.value(0).toString(), QStringLiteral("application://orvelle.desktop"));
+    const QVariantMap properties = qdbus_cast<QVariantMap>(args.value(1));
+    QCOMPARE(properties.value(QStringLiteral("count")).toLongLong(), 7);
+    QCOMPARE(properties.value(QStringLiteral("count-visible")).toBool(), true);
+    w()->unreadMsgs = 0;
+    w()->updateCounters();
+    QTRY_COMPARE(listener.updates.size(), 2);
+    QCOMPARE(qdbus_cast<QVariantMap>(listener.updates.last().value(1)).value(QStringLiteral("count-visible")).toBool(),
+             false);
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestPolling)
+#include "tst_polling.moc"
