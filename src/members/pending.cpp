@@ -1,9 +1,6 @@
 // Member operations still to come. Each definition here is removed when its real one lands.
 #include "shell/orvelle.h"
 
-void Orvelle::getSKEVpreview(const QString&) {}
-void Orvelle::cleanupImages() {}
-void Orvelle::previewPic_DoubleClick() {}
 void Orvelle::getProfile(const QString&) {}
 void Orvelle::showMemberList(const QString&) {}
 void Orvelle::doSKEVsearch(const QString&) {}

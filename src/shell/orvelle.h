@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <functional>
 
 class QAction;
@@ -238,4 +239,15 @@ private:
     // Counts clears of mBox, so a fill that yielded can tell the list is no longer its own.
     quint64 m_mailboxGeneration = 0;
     bool m_mailboxSortingReady = false;
+
+private:
+    // messages: display and actions
+    // The selected mBox row; the list allows one, and the last in row order wins should there be more.
+    QTreeWidgetItem* selectedMailboxRow() const;
+    // Takes a deleted or filed message's row out of the list, leaving no row selected.
+    void removeMessageRow(QTreeWidgetItem* row);
+    // Message id of the row last displayed: currentIndex goes stale when a poll inserts rows.
+    QString m_displayedMessageId;
+    // The address the link button opens, checked when the message was shown; empty when there is none.
+    QUrl m_linkToOpen;
 };

@@ -1,0 +1,65 @@
+// The mailbox's contextual menu: filing the selected message, or revoking a sent one.
+#include "messages/messagetext.h"
+#include "service/reply.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/resources.h"
+
+#include <QLabel>
+#include <QMenu>
+
+void Orvelle::showMailboxMenu(const QPoint& position)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mBoxMenu"));
+    mBox_ConstructContextualMenu(&menu, position);
+    if (QAction* chosen = menu.exec(mBox->viewport()->mapToGlobal(position)))
+        mBox_ContextualMenuAction(chosen);
+}
+
+bool Orvelle::mBox_ConstructContextualMenu(QMenu* base, const QPoint&)
+{
+    const QList<MenuItemSpec> items = mailboxMenuItems(msgView->currentIndex());
+    for (const MenuItemSpec& item : items) {
+        QAction* action = base->addAction(Resources::icon(item.icon), item.text);
+        action->setObjectName(item.text);
+    }
+    return true;
+}
+
+bool Orvelle::mBox_ContextualMenuAction(QAction* item)
+{
+    const QTreeWidgetItem* row = selectedMailboxRow();
+    if (!row || !item)
+        return false;
+    const int view = msgView->currentIndex();
+    const std::optional<QString> action = mailboxMenuAction(item->text(), view);
+    if (!action)
+        return false;
+    const QString messageId = row->text(4);
+    Fields fields{{QStringLiteral("AUTH"), authKey},
+                  {QStringLiteral("ACTION"), *action},
+                  {QStringLiteral("ID"), messageId}};
+    const QJsonObject reply = callSKEVapi(fields);
+
+    const auto keyError = [] {
+        MessageBox::show(QStringLiteral("Key error in mBox.ContextualMenuAction"));
+        return false;
+    };
+    const std::optional<QString> status = readText(reply, QStringLiteral("status"));
+    if (!status)
+        return keyError();
+    if (sameWord(*status, "error")) {
+        const std::optional<QString> info = readText(reply, QStringLiteral("info"));
+        if (!info)
+            return keyError();
+        statusInfo->setText(*info);
+        return false;
+    }
+    // The message has left the view it was filed from. Found again by its id: a poll may have moved it
+    // meanwhile; in another view chosen during the wait it may rightly be listed.
+    QTreeWidgetItem* filed = mailboxRowById(messageId);
+    if (filed && msgView->currentIndex() == view)
+        removeMessageRow(filed);
+    return false;
+}

@@ -1,0 +1,595 @@
+// Sending, deleting, copying into notes and filing through the contextual menu.
+#include "duringrequest.h"
+#include "windowfixture.h"
+
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/widgets.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+using Reply = FakeService::Reply;
+Q_DECLARE_METATYPE(FakeService::Reply)
+
+namespace {
+
+const QString kAnswered = QString::fromUtf8("\u2714");
+
+Reply ok() { return Reply::json(QByteArray(R"({"status":"ok"})")); }
+Reply failure(const char* info)
+{
+    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
+                                   {QStringLiteral("info"), QString::fromUtf8(info)}});
+}
+
+Reply byId(const FakeService::Request& r)
+{
+    return Reply::json(
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                    {QStringLiteral("message"),
+                     QJsonObject{{QStringLiteral("msgid"), r.field("ID")},
+                                 {QStringLiteral("content"), QStringLiteral("Text of ") + r.field("ID")}}}});
+}
+
+QStringList texts(const QList<QAction*>& actions)
+{
+    QStringList t;
+    for (const QAction* a : actions)
+        t.append(a->text());
+    return t;
+}
+
+} // namespace
+
+class TestActions : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    FakeService& svc() { return WindowFixture::service(); }
+    Orvelle* w() { return f.window(); }
+
+    QTreeWidgetItem* addRow(const QString& member, const QString& id, const QString& other)
+    {
+        return w()->appendMailboxRow(
+            {QString(), member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
+            1700000000);
+    }
+    void click(QTreeWidgetItem* row)
+    {
+        QTest::mouseClick(w()->mBox->viewport(), Qt::LeftButton, {}, w()->mBox->visualItemRect(row).center());
+    }
+    // Selects a row and waits until its message is shown.
+    void display(QTreeWidgetItem* row)
+    {
+        const QString id = row->text(4);
+        click(row);
+        QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of ") + id);
+        QTRY_VERIFY(!w()->working->isVisible());
+    }
+    void chooseView(int index)
+    {
+        w()->msgView->setCurrentIndex(index);
+        QTRY_VERIFY(!w()->working->isVisible());
+        svc().clearRequests();
+    }
+    QStringList ids() const
+    {
+        QStringList list;
+        for (int i = 0; i < f.window()->mBox->topLevelItemCount(); ++i)
+            list.append(f.window()->mBox->topLevelItem(i)->text(4));
+        return list;
+    }
+    bool chooseFromMenu(const QString& item)
+    {
+        QMenu menu;
+        w()->mBox_ConstructContextualMenu(&menu, QPoint());
+        QAction* action = menu.findChild<QAction*>(item);
+        if (!action)
+            return false;
+        return w()->mBox_ContextualMenuAction(action);
+    }
+
+private slots:
+    void init()
+    {
+        f.make();
+        f.signIn();
+        QTRY_VERIFY(!w()->working->isVisible());
+        svc().clearRequests();
+        MessageBox::clearShown();
+        svc().onRequestHook([](const FakeService::Request& r) -> std::optional<Reply> {
+            if (r.action == QLatin1String("message"))
+                return byId(r);
+            return std::nullopt;
+        });
+    }
+    void cleanup() { f.destroy(); }
+
+    void sendsReplyAndMarksRow();
+    void sendsNewMessageWithoutIrt();
+    void answeringMixedViewRowMarksNothing();
+    void failedSendKeepsText_data();
+    void failedSendKeepsText();
+    void checkMarkFollowsMovedRow();
+    void checkMarkSkippedWhenRowGone();
+    void textTypedDuringSendStays();
+    void deleteRemovesRow();
+    void notesKeepList();
+    void withoutSelectionOnlyResetsSend();
+    void deleteAndNotesFailures_data();
+    void deleteAndNotesFailures();
+    void deleteRemovesMovedRow();
+    void menuItemsFollowView_data();
+    void menuItemsFollowView();
+    void menuFilesOnlyWhereAllowed_data();
+    void menuFilesOnlyWhereAllowed();
+    void menuFailures_data();
+    void menuFailures();
+    void menuWithoutSelectionSendsNothing();
+    void filingRemovesMovedRow();
+    void menuThroughRightClick();
+};
+
+void TestActions::sendsReplyAndMarksRow()
+{
+    svc().on("send", ok());
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    display(row);
+    w()->composer->setPlainText(QString::fromUtf8("Thanks, see you & good luck + bye"));
+
+    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    const FakeService::Request req = svc().last("send");
+    QCOMPARE(req.fields, (QMap<QString, QString>{{"AUTH", "KEY-1"},
+                                                 {"ACTION", "send"},
+                                                 {"ID", "555"},
+                                                 {"TEXT", "Thanks, see you & good luck + bye"},
+                                                 {"IRT", "m1"}}));
+    QCOMPARE(w()->composer->toPlainText(), QString());
+    QCOMPARE(row->text(0), kAnswered);
+    // Send again: the same addressee, still as an answer.
+    w()->composer->setPlainText("PS");
+    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+    QTRY_COMPARE(svc().count("send"), 2);
+    QCOMPARE(svc().last("send").field("IRT"), QStringLiteral("m1"));
+    QCOMPARE(svc().last("send").field("ID"), QStringLiteral("555"));
+}
+
+void TestActions::sendsNewMessageWithoutIrt()
+{
+    svc().on("send", ok());
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    display(row);
+    // A tab change ends the reply; the addressee stays named on the button.
+    w()->modePanel->setCurrentIndex(1);
+    w()->modePanel->setCurrentIndex(0);
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 555"));
+
+    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    QCOMPARE(svc().last("send").fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "send"}, {"ID", "555"}, {"TEXT", ""}}));
+}
+
+void TestActions::answeringMixedViewRowMarksNothing()
+{
+    chooseView(2);
+    svc().on("send", ok());
+    QTreeWidgetItem* row = addRow(QString::fromUtf8("\u00bb 1234"), "m1", "1234");
+    display(row);
+    w()->composer->setPlainText("hi");
+
+    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    QCOMPARE(svc().last("send").field("ID"), QStringLiteral("1234"));
+    QCOMPARE(row->text(0), QString());
+}
+
+void TestActions::failedSendKeepsText_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("boxes");
+
+    const QStringList key{QStringLiteral("Key error in sendMessage")};
+    QTest::newRow("error") << failure("Member does not accept messages") << "Member does not accept messages"
+                           << QStringList{};
+    QTest::newRow("empty answer") << Reply::empty() << "Connection failed" << QStringList{};
+    QTest::newRow("error without info")
+        << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key;
+    QTest::newRow("error with info null")
+        << Reply::json(QByteArray(R"({"status":"error","info":null})")) << QString() << key;
+    QTest::newRow("status an object") << Reply::json(QByteArray(R"({"status":{}})")) << QString() << key;
+}
+
+void TestActions::failedSendKeepsText()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, status);
+    QFETCH(QStringList, boxes);
+    svc().on("send", reply);
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    display(row);
+    w()->composer->setPlainText("Do not lose me");
+
+    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+
+    QTRY_COMPARE(svc().count("send"), 1);
+    QTRY_VERIFY(!w()->working->isVisible());
+    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(f.boxes(), boxes);
+    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("Do not lose me"));
+    QCOMPARE(row->text(0), QString());
+}
+
+void TestActions::checkMarkFollowsMovedRow()
+{
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    display(row);
+    // A poll lists a newer message from the same member while the answer is on its way.
+    QTreeWidgetItem* arrived = nullptr;
+    answerAfterStep(
+        svc(), actionIs("send"),
+        [&] {
+            arrived =
+                w()->insertMailboxRow(0, {QString::fromUtf8("\u2022"), "555", "now", "new", "m9", "555"}, 0);
+        },
+        [](const FakeService::Request&) { return ok(); });
+
+    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    QVERIFY(arrived);
+    QCOMPARE(row->text(0), kAnswered);
+    QCOMPARE(arrived->text(0), QString::fromUtf8("\u2022"));
+}
+
+void TestActions::checkMarkSkippedWhenRowGone()
+{
+    display(addRow("555", "m1", "555"));
+    // The list is reloaded while the answer is on its way, and the answered message is no longer in it.
+    QTreeWidgetItem* other = nullptr;
+    answerAfterStep(
+        svc(), actionIs("send"),
+        [&] {
+            w()->clearMailbox();
+            other = addRow("555", "m2", "555");
+        },
+        [](const FakeService::Request&) { return ok(); });
+
+    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    QVERIFY(other);
+    QCOMPARE(other->text(0), QString());
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestActions::textTypedDuringSendStays()
+{
+    display(addRow("555", "m1", "555"));
+    w()->composer->setPlainText("first");
+    answerAfterStep(
+        svc(), actionIs("send"), [&] { w()->composer->setPlainText("first, and more"); },
+        [](const FakeService::Request&) { return ok(); });
+
+    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    QCOMPARE(svc().last("send").field("TEXT"), QStringLiteral("first"));
+    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("first, and more"));
+}
+
+void TestActions::deleteRemovesRow()
+{
+    svc().on("delmsg", ok());
+    addRow("444", "m0", "444");
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    addRow("666", "m2", "666");
+    display(row);
+
+    QTest::mouseClick(w()->msgDelete, Qt::LeftButton);
+
+    QTRY_COMPARE(ids(), (QStringList{"m0", "m2"}));
+    QCOMPARE(svc().count("message"), 1); // the neighbouring row is not shown in its place
+    QCOMPARE(svc().last("delmsg").fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "delmsg"}, {"ID", "m1"}}));
+    QVERIFY(w()->mBox->selectedItems().isEmpty());
+    QVERIFY(!w()->sendMessage->isEnabled());
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    QVERIFY(!w()->msgDelete->isEnabled());
+    QVERIFY(!w()->noteAdd->isEnabled());
+    QVERIFY(w()->mailboxRowById("m1") == nullptr);
+}
+
+void TestActions::notesKeepList()
+{
+    svc().on("msgtonote", ok());
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    display(row);
+
+    QTest::mouseClick(w()->noteAdd, Qt::LeftButton);
+
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message saved to your notes"));
+    QCOMPARE(svc().last("msgtonote").fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "msgtonote"}, {"ID", "m1"}}));
+    QCOMPARE(ids(), QStringList{"m1"});
+    QVERIFY(row->isSelected());
+}
+
+void TestActions::withoutSelectionOnlyResetsSend()
+{
+    addRow("555", "m1", "555");
+    w()->previewID = QStringLiteral("555");
+    w()->sendMessage->setText(QStringLiteral("Send to 555"));
+    w()->sendMessage->setEnabled(true);
+
+    w()->msgDelete_Action();
+    QVERIFY(!w()->sendMessage->isEnabled());
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+
+    w()->sendMessage->setEnabled(true);
+    w()->noteAdd_Action();
+    QVERIFY(!w()->sendMessage->isEnabled());
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+
+    QCOMPARE(svc().count("delmsg") + svc().count("msgtonote"), 0);
+    QCOMPARE(ids(), QStringList{"m1"});
+}
+
+void TestActions::deleteAndNotesFailures_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("box");
+
+    const struct {
+        const char* button;
+        const char* action;
+        const char* keyError;
+    } kinds[] = {{"msgDelete", "delmsg", "Key error in msgDelete.Action"},
+                 {"noteAdd", "msgtonote", "Key error in noteAdd.Action"}};
+    for (const auto& k : kinds) {
+        const QString key = QString::fromLatin1(k.keyError);
+        QTest::addRow("%s: error", k.button)
+            << k.button << k.action << failure("Not yours") << "Not yours" << QString();
+        QTest::addRow("%s: empty answer", k.button)
+            << k.button << k.action << Reply::empty() << "Connection failed" << QString();
+        QTest::addRow("%s: not JSON", k.button)
+            << k.button << k.action << Reply::text("Bad Gateway").withStatus(502) << "Connection failed"
+            << QString();
+        QTest::addRow("%s: error without info", k.button)
+            << k.button << k.action << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key;
+        QTest::addRow("%s: status null", k.button)
+            << k.button << k.action << Reply::json(QByteArray(R"({"status":null})")) << QString() << key;
+    }
+}
+
+void TestActions::deleteAndNotesFailures()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, action);
+    QFETCH(Reply, reply);
+    QFETCH(QString, status);
+    QFETCH(QString, box);
+    svc().on(action, reply);
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    display(row);
+
+    QTest::mouseClick(w()->findChild<QWidget*>(button), Qt::LeftButton);
+
+    QTRY_COMPARE(svc().count(action), 1);
+    QTRY_VERIFY(!w()->working->isVisible());
+    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(ids(), QStringList{"m1"});
+    QVERIFY(row->isSelected());
+}
+
+void TestActions::deleteRemovesMovedRow()
+{
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    display(row);
+    answerAfterStep(
+        svc(), actionIs("delmsg"),
+        [&] {
+            w()->insertMailboxRow(0, {QString::fromUtf8("\u2022"), "555", "now", "new", "m9", "555"}, 0);
+        },
+        [](const FakeService::Request&) { return ok(); });
+
+    QTest::mouseClick(w()->msgDelete, Qt::LeftButton);
+
+    QTRY_COMPARE(ids(), QStringList{"m9"});
+}
+
+void TestActions::menuItemsFollowView_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QStringList>("items");
+    const QStringList four{"Inbox", "Save", "Star", "Favourite"};
+    QTest::newRow("Inbox") << 0 << four;
+    QTest::newRow("Sent") << 1 << four + QStringList{"Revoke"};
+    QTest::newRow("Starred") << 2 << four;
+    QTest::newRow("Favourites") << 3 << four;
+    QTest::newRow("History") << 4 << four;
+}
+
+void TestActions::menuItemsFollowView()
+{
+    QFETCH(int, view);
+    QFETCH(QStringList, items);
+    chooseView(view);
+    QMenu menu;
+    // The menu opens whether or not a row is selected.
+    QVERIFY(w()->mBox_ConstructContextualMenu(&menu, QPoint(3, 4)));
+    QCOMPARE(texts(menu.actions()), items);
+    for (const QAction* a : menu.actions()) {
+        QCOMPARE(a->objectName(), a->text());
+        QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+    }
+}
+
+void TestActions::menuFilesOnlyWhereAllowed_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("action"); // empty: nothing is sent
+
+    QTest::newRow("Inbox in Starred") << 2 << "Inbox"
+                                      << "MSGINBOX";
+    QTest::newRow("Inbox in Inbox") << 0 << "Inbox" << QString();
+    QTest::newRow("Inbox in Sent") << 1 << "Inbox" << QString();
+    QTest::newRow("Save in Inbox") << 0 << "Save"
+                                   << "MSGSAVE";
+    QTest::newRow("Save in History") << 4 << "Save"
+                                     << "MSGSAVE";
+    QTest::newRow("Star in Inbox") << 0 << "Star"
+                                   << "MSGSTAR";
+    QTest::newRow("Star in Starred") << 2 << "Star" << QString();
+    QTest::newRow("Favourite in Sent") << 1 << "Favourite"
+                                       << "MSGFAVE";
+    QTest::newRow("Favourite in Favourites") << 3 << "Favourite" << QString();
+    QTest::newRow("Revoke in Sent") << 1 << "Revoke"
+                                    << "REVOKE";
+}
+
+void TestActions::menuFilesOnlyWhereAllowed()
+{
+    QFETCH(int, view);
+    QFETCH(QString, item);
+    QFETCH(QString, action);
+    chooseView(view);
+    if (!action.isEmpty())
+        svc().on(action, ok());
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    addRow("666", "m2", "666");
+    display(row);
+
+    QVERIFY(!chooseFromMenu(item));
+
+    if (action.isEmpty()) {
+        for (const char* filing : {"MSGINBOX", "MSGSAVE", "MSGSTAR", "MSGFAVE", "REVOKE"})
+            QCOMPARE(svc().count(filing), 0);
+        QCOMPARE(ids(), (QStringList{"m1", "m2"}));
+        return;
+    }
+    QTRY_COMPARE(ids(), QStringList{"m2"});
+    QCOMPARE(svc().last(action).fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", action}, {"ID", "m1"}}));
+    QVERIFY(w()->mBox->selectedItems().isEmpty());
+    QVERIFY(!w()->msgDelete->isEnabled());
+    QCOMPARE(svc().count("message"), 1);
+}
+
+void TestActions::menuFailures_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("boxes");
+
+    const QStringList key{QStringLiteral("Key error in mBox.ContextualMenuAction")};
+    QTest::newRow("error") << failure("Folder full") << "Folder full" << QStringList{};
+    QTest::newRow("empty answer") << Reply::empty() << "Connection failed" << QStringList{};
+    QTest::newRow("error without info")
+        << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key;
+    QTest::newRow("error with info an array")
+        << Reply::json(QByteArray(R"({"status":"error","info":[]})")) << QString() << key;
+    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null})")) << QString() << key;
+}
+
+void TestActions::menuFailures()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, status);
+    QFETCH(QStringList, boxes);
+    svc().on("MSGSTAR", reply);
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    display(row);
+
+    chooseFromMenu("Star");
+
+    QTRY_COMPARE(svc().count("MSGSTAR"), 1);
+    QTRY_VERIFY(!w()->working->isVisible());
+    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(f.boxes(), boxes);
+    QCOMPARE(ids(), QStringList{"m1"});
+    QVERIFY(row->isSelected());
+}
+
+void TestActions::menuWithoutSelectionSendsNothing()
+{
+    svc().on("MSGSTAR", ok());
+    addRow("555", "m1", "555");
+
+    QVERIFY(!chooseFromMenu("Star"));
+
+    QCOMPARE(svc().requests().size(), 0);
+    QCOMPARE(ids(), QStringList{"m1"});
+}
+
+void TestActions::filingRemovesMovedRow()
+{
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    display(row);
+    answerAfterStep(
+        svc(), actionIs("MSGSAVE"),
+        [&] {
+            w()->insertMailboxRow(0, {QString::fromUtf8("\u2022"), "555", "now", "new", "m9", "555"}, 0);
+        },
+        [](const FakeService::Request&) { return ok(); });
+
+    chooseFromMenu("Save");
+
+    QTRY_COMPARE(ids(), QStringList{"m9"});
+    QCOMPARE(svc().last("MSGSAVE").field("ID"), QStringLiteral("m1"));
+}
+
+void TestActions::menuThroughRightClick()
+{
+    chooseView(1);
+    svc().on("REVOKE", ok());
+    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    addRow("666", "m2", "666");
+    display(row);
+    const QString shots = QString::fromLocal8Bit(qgetenv("ORVELLE_SHOTS"));
+    QStringList offered;
+    bool icons = true;
+    // The menu runs its own loop; act in it once it is up, as the member would with the keyboard.
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        offered = texts(menu->actions());
+        for (const QAction* a : menu->actions())
+            icons = icons && !a->icon().isNull();
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            menu->grab().save(shots + "/mailbox-menu.png");
+            w()->grab().save(shots + "/mailbox-menu-window.png");
+        }
+        menu->setActiveAction(menu->findChild<QAction*>("Revoke"));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+
+    const QPoint at = w()->mBox->visualItemRect(row).center();
+    emit w()->mBox->customContextMenuRequested(at);
+
+    QCOMPARE(offered, (QStringList{"Inbox", "Save", "Star", "Favourite", "Revoke"}));
+    QVERIFY(icons);
+    QTRY_COMPARE(ids(), QStringList{"m2"});
+    QCOMPARE(svc().last("REVOKE").fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "REVOKE"}, {"ID", "m1"}}));
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestActions)
+#include "tst_actions.moc"

@@ -1,0 +1,532 @@
+// Selecting a message: what the service is asked, what the window shows, and the reference buttons.
+#include "duringrequest.h"
+#include "windowfixture.h"
+
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/widgets.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTest>
+
+using Reply = FakeService::Reply;
+Q_DECLARE_METATYPE(FakeService::Reply)
+
+namespace {
+
+const QString kUnread = QString::fromUtf8("\u2022");
+
+QJsonObject message(const QString& id, const QString& content, const QJsonObject& extra = {})
+{
+    QJsonObject m = extra;
+    m.insert(QStringLiteral("msgid"), id);
+    m.insert(QStringLiteral("content"), content);
+    return m;
+}
+
+Reply messageReply(const QString& id, const QString& content, const QJsonObject& extra = {})
+{
+    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                                   {QStringLiteral("message"), message(id, content, extra)}});
+}
+
+Reply previewReply(const QString& nic)
+{
+    return Reply::json(
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                    {QStringLiteral("preview"), QJsonObject{{QStringLiteral("nic"), nic},
+                                                            {QStringLiteral("city"), QString()},
+                                                            {QStringLiteral("country"), QStringLiteral("UK")},
+                                                            {QStringLiteral("online"), QStringLiteral("y")},
+                                                            {QStringLiteral("tagtext"), QString()}}}});
+}
+
+// Answers each "message" request with the message of the id asked for.
+Reply byId(const FakeService::Request& r)
+{
+    return messageReply(r.field("ID"), QStringLiteral("Text of ") + r.field("ID"));
+}
+
+} // namespace
+
+class TestDisplay : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    FakeService& svc() { return WindowFixture::service(); }
+    Orvelle* w() { return f.window(); }
+
+    QTreeWidgetItem* addRow(const QString& marker, const QString& member, const QString& id,
+                            const QString& other)
+    {
+        QTreeWidgetItem* row = w()->appendMailboxRow(
+            {marker, member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
+            1700000000);
+        if (marker == kUnread)
+            row->setToolTip(0, QStringLiteral("Unread"));
+        return row;
+    }
+    void click(QTreeWidgetItem* row)
+    {
+        QTest::mouseClick(w()->mBox->viewport(), Qt::LeftButton, {}, w()->mBox->visualItemRect(row).center());
+    }
+    void chooseView(int index)
+    {
+        w()->msgView->setCurrentIndex(index);
+        svc().clearRequests();
+    }
+
+private slots:
+    void init()
+    {
+        f.make();
+        f.signIn();
+        QTRY_VERIFY(!w()->working->isVisible());
+        svc().clearRequests();
+        MessageBox::clearShown();
+    }
+    void cleanup() { f.destroy(); }
+
+    void showsMessageAndArmsReply();
+    void readMarkerAndCountOnlyInInbox_data();
+    void readMarkerAndCountOnlyInInbox();
+    void alertCannotBeAnswered();
+    void previewFetchedOncePerMember();
+    void historyKeepsPreviewAndAddressee();
+    void errorKeepsShownMessage();
+    void unusableRepliesAreReported_data();
+    void unusableRepliesAreReported();
+    void emptySelectionDisablesActions();
+    void attachmentButtons_data();
+    void attachmentButtons();
+    void referenceButtonsOpen();
+    void rowMovedByPollDuringFetch();
+    void rowGoneDuringFetch();
+    void otherRowSelectedDuringFetch();
+    void screenshot();
+};
+
+void TestDisplay::showsMessageAndArmsReply()
+{
+    svc().on("message", messageReply("m1", "Hello there"));
+    svc().on("preview", previewReply("Sam"));
+    addRow(QString(), "777", "m0", "777");
+    QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
+    w()->composer->setPlainText("half-typed reply");
+
+    click(row);
+
+    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Hello there"));
+    const FakeService::Request req = svc().last("message");
+    QCOMPARE(req.fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "message"}, {"ID", "m1"}}));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 555"));
+    QVERIFY(w()->sendMessage->isEnabled());
+    QVERIFY(w()->msgDelete->isEnabled());
+    QVERIFY(w()->noteAdd->isEnabled());
+    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("half-typed reply"));
+    QCOMPARE(w()->messageIRT, QStringLiteral("m1"));
+    QCOMPARE(w()->currentIndex, 1);
+    QCOMPARE(w()->previewID, QStringLiteral("555"));
+    QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("555"));
+    QCOMPARE(w()->previewInfo->text(), QStringLiteral("Sam from UK. Online now"));
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestDisplay::readMarkerAndCountOnlyInInbox_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<int>("unread");
+
+    QTest::newRow("inbox") << 0 << 3 << QString() << 2;
+    // A poll already counted it as read: the count does not go below nothing.
+    QTest::newRow("inbox, already counted") << 0 << 0 << QString() << 0;
+    QTest::newRow("starred") << 2 << 3 << kUnread << 3;
+    QTest::newRow("favourites") << 3 << 3 << kUnread << 3;
+}
+
+void TestDisplay::readMarkerAndCountOnlyInInbox()
+{
+    QFETCH(int, view);
+    QFETCH(int, before);
+    QFETCH(QString, marker);
+    QFETCH(int, unread);
+    chooseView(view);
+    svc().on("message", messageReply("m1", "Hello"));
+    svc().on("preview", previewReply("Sam"));
+    QTreeWidgetItem* other = addRow(QString(), "777", "m0", "777");
+    QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
+    w()->unreadMsgs = before;
+
+    click(row);
+    QTRY_COMPARE(svc().count("message"), 1);
+    QCOMPARE(row->text(0), marker);
+    QCOMPARE(row->toolTip(0), marker.isEmpty() ? QString() : QStringLiteral("Unread"));
+    QCOMPARE(w()->unreadMsgs, unread);
+    if (view == 0)
+        QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have %1 new messages").arg(unread));
+
+    // Shown again on every selection, but read only once.
+    click(other);
+    click(row);
+    QTRY_COMPARE(svc().count("message"), 3);
+    QCOMPARE(w()->unreadMsgs, unread);
+}
+
+void TestDisplay::alertCannotBeAnswered()
+{
+    svc().on("message", messageReply("a1", "Scheduled maintenance"));
+    QTreeWidgetItem* alert = addRow(kUnread, "SKEV", "a1", "0");
+
+    click(alert);
+
+    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Scheduled maintenance"));
+    QCOMPARE(w()->previewInfo->text(),
+             QStringLiteral("You have received an alert from SKEV. You cannot reply to this message:"));
+    QCOMPARE(w()->previewID, QStringLiteral("0"));
+    QVERIFY(!w()->sendMessage->isEnabled());
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    QVERIFY(w()->msgDelete->isEnabled());
+    QVERIFY(!w()->noteAdd->isEnabled()); // as it was before the alert
+    QCOMPARE(svc().count("preview"), 0);
+    QCOMPARE(svc().requestsTo(QStringLiteral("/v4/previews/KEY-1/0")).size(), 0);
+}
+
+void TestDisplay::previewFetchedOncePerMember()
+{
+    svc().on("message", messageReply("m", "x"));
+    svc().on("preview", previewReply("Sam"));
+    QTreeWidgetItem* first = addRow(QString(), "555", "m1", "555");
+    QTreeWidgetItem* second = addRow(QString(), "555", "m2", "555");
+    QTreeWidgetItem* third = addRow(QString(), "666", "m3", "666");
+
+    click(first);
+    click(second);
+    QTRY_COMPARE(svc().count("message"), 2);
+    QCOMPARE(svc().count("preview"), 1);
+    click(third);
+    QTRY_COMPARE(svc().count("preview"), 2);
+    QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("666"));
+}
+
+void TestDisplay::historyKeepsPreviewAndAddressee()
+{
+    chooseView(4);
+    w()->previewID = QStringLiteral("555");
+    w()->previewInfo->setText(QStringLiteral("Sam from UK. Online now"));
+    svc().on("message", messageReply("m1", "Old letter"));
+    QTreeWidgetItem* row = addRow(kUnread, "1234", "m1", "555");
+    w()->unreadMsgs = 4;
+
+    click(row);
+
+    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Old letter"));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 555"));
+    QCOMPARE(w()->previewID, QStringLiteral("555"));
+    QCOMPARE(w()->previewInfo->text(), QStringLiteral("Sam from UK. Online now"));
+    QCOMPARE(row->text(0), kUnread);
+    QCOMPARE(w()->unreadMsgs, 4);
+    QCOMPARE(svc().count("preview"), 0);
+}
+
+void TestDisplay::errorKeepsShownMessage()
+{
+    svc().queue("message", messageReply("m1", "First", {{"calendar", "7"}}));
+    svc().queue("message", Reply::json(QByteArray(R"({"status":"error","info":"Message not found"})")));
+    svc().on("preview", previewReply("Sam"));
+    QTreeWidgetItem* first = addRow(QString(), "555", "m1", "555");
+    QTreeWidgetItem* second = addRow(QString(), "666", "m2", "666");
+
+    click(first);
+    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("First"));
+    click(second);
+
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message not found"));
+    QCOMPARE(w()->messageText->toPlainText(), QStringLiteral("First"));
+    QVERIFY(!w()->launchCalendar->isHidden());
+    QCOMPARE(w()->messageIRT, QStringLiteral("m1"));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 666")); // armed before the request
+    QCOMPARE(svc().count("preview"), 1);
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestDisplay::unusableRepliesAreReported_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text"); // messageText afterwards; "before" was shown first
+
+    const QString key = QStringLiteral("Key error in mBox.change");
+    QTest::newRow("empty answer") << Reply::empty() << "Connection failed" << QString() << "before";
+    QTest::newRow("not JSON") << Reply::text("<html>oops</html>") << "Connection failed" << QString()
+                              << "before";
+    QTest::newRow("error without info")
+        << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key << "before";
+    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null})")) << QString() << key
+                                 << "before";
+    QTest::newRow("no message") << Reply::json(QByteArray(R"({"status":"ok"})")) << QString() << key
+                                << "before";
+    QTest::newRow("message is an array")
+        << Reply::json(QByteArray(R"({"status":"ok","message":[]})")) << QString() << key << "before";
+    QTest::newRow("content missing") << Reply::json(QByteArray(R"({"status":"ok","message":{"msgid":"m2"}})"))
+                                     << QString() << key << "before";
+    QTest::newRow("msgid missing") << Reply::json(
+        QByteArray(R"({"status":"ok","message":{"content":"New"}})"))
+                                   << QString() << key << "New";
+    QTest::newRow("content an object")
+        << Reply::json(QByteArray(R"({"status":"ok","message":{"content":{},"msgid":"m2"}})")) << QString()
+        << key << "before";
+}
+
+void TestDisplay::unusableRepliesAreReported()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, status);
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    svc().queue("message", messageReply("m1", "before"));
+    svc().queue("message", reply);
+    svc().on("preview", previewReply("Sam"));
+    click(addRow(QString(), "555", "m1", "555"));
+    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("before"));
+
+    click(addRow(QString(), "666", "m2", "666"));
+
+    QTRY_COMPARE(svc().count("message"), 2);
+    QTRY_VERIFY(!w()->working->isVisible());
+    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(w()->messageText->toPlainText(), text);
+    QCOMPARE(w()->messageIRT, QStringLiteral("m1"));
+    QCOMPARE(w()->currentIndex, 0);
+    QCOMPARE(svc().count("preview"), 1);
+}
+
+void TestDisplay::emptySelectionDisablesActions()
+{
+    svc().on("message", messageReply("m1", "Shown"));
+    svc().on("preview", previewReply("Sam"));
+    click(addRow(QString(), "555", "m1", "555"));
+    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Shown"));
+
+    w()->mBox->clearSelection();
+
+    QVERIFY(!w()->sendMessage->isEnabled());
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    QVERIFY(!w()->msgDelete->isEnabled());
+    QVERIFY(!w()->noteAdd->isEnabled());
+    QCOMPARE(w()->messageText->toPlainText(), QStringLiteral("Shown"));
+    QCOMPARE(svc().count("message"), 1);
+}
+
+void TestDisplay::attachmentButtons_data()
+{
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<bool>("profilesShown");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("calendarShown");
+    QTest::addColumn<QString>("link");    // messageLinkedURL afterwards
+    QTest::addColumn<QString>("linkTag"); // help tag of the link button; empty: button hidden
+    QTest::addColumn<QString>("opens");   // what the link action hands to the browser; empty: nothing
+
+    const QString tag = QStringLiteral("Click to open the link in this message\n");
+    // Without a "url" the earlier link is kept, as is its button's target, but the button is hidden.
+    const QString old = QStringLiteral("https://earlier.example/");
+    QTest::newRow("none") << QJsonObject{} << false << QStringList{} << false << old << QString() << old;
+    QTest::newRow("profiles") << QJsonObject{{"profiles", R"(["12","34"])"}} << true
+                              << QStringList{"12", "34"} << false << old << QString() << old;
+    QTest::newRow("profiles as numbers")
+        << QJsonObject{{"profiles", "[12]"}} << true << QStringList{"12"} << false << old << QString() << old;
+    QTest::newRow("empty profile list")
+        << QJsonObject{{"profiles", "[]"}} << true << QStringList{} << false << old << QString() << old;
+    QTest::newRow("profiles not JSON")
+        << QJsonObject{{"profiles", "12,34"}} << false << QStringList{} << false << old << QString() << old;
+    QTest::newRow("profiles an object") << QJsonObject{{"profiles", R"({"12":1})"}} << false << QStringList{}
+                                        << false << old << QString() << old;
+    QTest::newRow("profiles with a null") << QJsonObject{{"profiles", R"(["12",null])"}} << false
+                                          << QStringList{} << false << old << QString() << old;
+    QTest::newRow("profiles not text") << QJsonObject{{"profiles", QJsonArray{"12"}}} << false
+                                       << QStringList{} << false << old << QString() << old;
+    QTest::newRow("calendar") << QJsonObject{{"calendar", "77"}} << false << QStringList{} << true << old
+                              << QString() << old;
+    QTest::newRow("url without scheme") << QJsonObject{{"url", "www.x.org/a"}} << false << QStringList{}
+                                        << false << "http://www.x.org/a" << tag + "http://www.x.org/a"
+                                        << "http://www.x.org/a";
+    QTest::newRow("url HTTPS in capitals")
+        << QJsonObject{{"url", "HTTPS://X.org/a"}} << false << QStringList{} << false << "HTTPS://X.org/a"
+        << tag + "https://x.org/a"
+        << "https://x.org/a";
+    QTest::newRow("url with a look-alike host")
+        << QJsonObject{{"url", QString::fromUtf8("https://p\u0430ypal.com/")}} << false << QStringList{}
+        << false << QString::fromUtf8("https://p\u0430ypal.com/") << tag + "https://xn--pypal-4ve.com/"
+        << "https://xn--pypal-4ve.com/";
+    QTest::newRow("url file") << QJsonObject{{"url", "file:///etc/passwd"}} << false << QStringList{} << false
+                              << "http://file:///etc/passwd" << QString() << QString();
+    QTest::newRow("url javascript") << QJsonObject{{"url", "javascript:alert(1)"}} << false << QStringList{}
+                                    << false << "http://javascript:alert(1)" << QString() << QString();
+    QTest::newRow("all three") << QJsonObject{{"profiles", R"(["9"])"},
+                                              {"calendar", "3"},
+                                              {"url", "http://a.org"}}
+                               << true << QStringList{"9"} << true << "http://a.org" << tag + "http://a.org"
+                               << "http://a.org";
+}
+
+void TestDisplay::attachmentButtons()
+{
+    QFETCH(QJsonObject, extra);
+    QFETCH(bool, profilesShown);
+    QFETCH(QStringList, entries);
+    QFETCH(bool, calendarShown);
+    QFETCH(QString, link);
+    QFETCH(QString, linkTag);
+    QFETCH(QString, opens);
+    // A message with every reference first, so that hiding is seen as well as showing.
+    svc().queue("message", messageReply("m0", "first",
+                                        {{"profiles", R"(["1","2","3"])"},
+                                         {"calendar", "5"},
+                                         {"url", "https://earlier.example/"}}));
+    svc().queue("message", messageReply("m1", "second", extra));
+    svc().on("preview", previewReply("Sam"));
+    click(addRow(QString(), "555", "m0", "555"));
+    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("first"));
+
+    click(addRow(QString(), "555", "m1", "555"));
+
+    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("second"));
+    QCOMPARE(!w()->attachmentList->isHidden(), profilesShown);
+    QCOMPARE(!w()->attachProfile->isHidden(), profilesShown);
+    if (profilesShown) {
+        QStringList shown;
+        for (int i = 0; i < w()->attachmentList->count(); ++i)
+            shown.append(w()->attachmentList->itemText(i));
+        QCOMPARE(shown, entries);
+        QCOMPARE(w()->attachmentList->currentIndex(), entries.isEmpty() ? -1 : 0);
+    }
+    QCOMPARE(!w()->launchCalendar->isHidden(), calendarShown);
+    QCOMPARE(w()->messageLinkedURL, link);
+    QCOMPARE(!w()->launchWeb->isHidden(), !linkTag.isEmpty());
+    if (!linkTag.isEmpty())
+        QCOMPARE(w()->launchWeb->toolTip(), linkTag);
+    QVERIFY(f.boxes().isEmpty());
+
+    // Run even where the button is hidden: a foreign address never reaches the browser, and an empty
+    // profile list opens nothing without an error.
+    w()->attachProfile_Action();
+    w()->launchWeb_Action();
+    QCOMPARE(f.openedUrls(), opens.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opens)});
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestDisplay::referenceButtonsOpen()
+{
+    svc().on("message", messageReply("m1", "See you there", {{"calendar", "77"}, {"url", "www.x.org/a"}}));
+    svc().on("preview", previewReply("Sam"));
+    click(addRow(QString(), "555", "m1", "555"));
+    QTRY_VERIFY(!w()->launchCalendar->isHidden());
+
+    QTest::mouseClick(w()->launchCalendar, Qt::LeftButton);
+    QTest::mouseClick(w()->launchWeb, Qt::LeftButton);
+
+    const QString web = QString::fromLocal8Bit(qgetenv("ORVELLE_WEB_URL"));
+    QCOMPARE(f.openedUrls(), (QList<QUrl>{QUrl(web + "/e/77"), QUrl("http://www.x.org/a")}));
+
+    // Another member writes the calendar id: it stays one segment of the event page's address.
+    svc().on("message", messageReply("m2", "x", {{"calendar", "../../admin?x=1"}}));
+    click(addRow(QString(), "555", "m2", "555"));
+    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("x"));
+    QTest::mouseClick(w()->launchCalendar, Qt::LeftButton);
+    QCOMPARE(f.openedUrls().size(), 3);
+    QCOMPARE(f.openedUrls().last().toString(QUrl::FullyEncoded), web + "/e/..%2F..%2Fadmin%3Fx%3D1");
+}
+
+void TestDisplay::rowMovedByPollDuringFetch()
+{
+    svc().on("preview", previewReply("Sam"));
+    addRow(QString(), "777", "m0", "777");
+    QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
+    w()->unreadMsgs = 1;
+    QTreeWidgetItem* arrived = nullptr;
+    answerAfterStep(
+        svc(), actionIs("message"),
+        [&] {
+            arrived = w()->insertMailboxRow(0, {kUnread, "555", "now", "new", "m9", "555"}, 1800000000);
+        },
+        byId);
+
+    click(row);
+
+    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of m1"));
+    QVERIFY(arrived);
+    QCOMPARE(w()->currentIndex, 2);
+    QCOMPARE(row->text(0), QString());
+    QCOMPARE(arrived->text(0), kUnread);
+    QCOMPARE(w()->unreadMsgs, 0);
+}
+
+void TestDisplay::rowGoneDuringFetch()
+{
+    QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
+    w()->unreadMsgs = 1;
+    answerAfterStep(
+        svc(), actionIs("message"), [&] { w()->clearMailbox(); }, byId);
+
+    click(row);
+
+    QTRY_COMPARE(svc().count("message"), 1);
+    QTRY_VERIFY(!w()->working->isVisible());
+    QCOMPARE(w()->messageText->toPlainText(), QString());
+    QCOMPARE(w()->unreadMsgs, 1);
+    QCOMPARE(svc().count("preview"), 0);
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestDisplay::otherRowSelectedDuringFetch()
+{
+    svc().on("preview", previewReply("Sam"));
+    QTreeWidgetItem* first = addRow(QString(), "555", "m1", "555");
+    QTreeWidgetItem* second = addRow(QString(), "666", "m2", "666");
+    // The member clicks the second message while the first is still on its way; the first arrives last.
+    answerAfterStep(
+        svc(), actionIs("message"), [&] { click(second); }, byId);
+
+    click(first);
+
+    QTRY_COMPARE(svc().count("message"), 2);
+    QTRY_VERIFY(!w()->working->isVisible());
+    QCOMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of m2"));
+    QCOMPARE(w()->messageIRT, QStringLiteral("m2"));
+    QCOMPARE(w()->currentIndex, 1);
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 666"));
+    QCOMPARE(w()->previewID, QStringLiteral("666"));
+}
+
+void TestDisplay::screenshot()
+{
+    const QString shots = QString::fromLocal8Bit(qgetenv("ORVELLE_SHOTS"));
+    if (shots.isEmpty())
+        QSKIP("set ORVELLE_SHOTS to a folder to take screenshots");
+    svc().on("message",
+             messageReply(
+                 "m2",
+                 "Hi Bob,\nthe picnic is on Saturday, see the event page and the map link. "
+                 "Sam and Kim are coming too.",
+                 {{"profiles", R"(["2201","3188"])"}, {"calendar", "77"}, {"url", "maps.example.org/park"}}));
+    svc().on("preview", previewReply("Sam"));
+    addRow(kUnread, "3188", "m3", "3188")->setText(3, "Are you coming on Saturday?");
+    QTreeWidgetItem* row = addRow(kUnread, "2201", "m2", "2201");
+    row->setText(3, "Picnic on Saturday");
+    addRow(QString::fromUtf8("\u2714"), "1502", "m1", "1502")->setText(3, "Thanks for the photos");
+    w()->unreadMsgs = 2;
+    w()->updateCounters();
+    click(row);
+    QTRY_VERIFY(!w()->launchWeb->isHidden());
+    QDir().mkpath(shots);
+    QVERIFY(w()->grab().save(shots + "/message-displayed.png"));
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestDisplay)
+#include "tst_display.moc"

@@ -1,0 +1,409 @@
+// The member preview: its line, its picture and where that goes, and the picture files at quit.
+#include "duringrequest.h"
+#include "windowfixture.h"
+
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/widgets.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Reply = FakeService::Reply;
+Q_DECLARE_METATYPE(FakeService::Reply)
+
+namespace {
+
+const QString kHint = QChar(13) + QStringLiteral("Double click to view profile");
+const QString kAbsent = QStringLiteral("(absent)"); // a change that removes the key
+
+QJsonObject sam(const QJsonObject& changes = {})
+{
+    QJsonObject p{{"nic", "Sam"},
+                  {"fname", "Samuel"},
+                  {"lname", "Jones"},
+                  {"city", "Leeds"},
+                  {"country", "UK"},
+                  {"online", "y"},
+                  {"last_logon", "1700000000"},
+                  {"tagtext", "Music&nbsp;&bull;Film"}};
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value() == kAbsent)
+            p.remove(it.key());
+        else
+            p.insert(it.key(), it.value());
+    }
+    return p;
+}
+
+Reply previewReply(const QJsonObject& preview = sam())
+{
+    return Reply::json(QJsonObject{{"status", "ok"}, {"preview", preview}});
+}
+
+// A picture of its own size, so the canvas shows which one it got.
+Reply picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return Reply::bytes(bytes, "image/jpeg");
+}
+
+} // namespace
+
+class TestPreview : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    QTemporaryDir temp;
+    FakeService& svc() { return WindowFixture::service(); }
+    Orvelle* w() { return f.window(); }
+    QString tempFile(const char* name) const { return temp.path() + QLatin1Char('/') + QLatin1String(name); }
+    QList<FakeService::Request> pictureRequests() const
+    {
+        QList<FakeService::Request> gets;
+        const QList<FakeService::Request> all = WindowFixture::service().requests();
+        for (const FakeService::Request& r : all)
+            if (r.method == "GET")
+                gets.append(r);
+        return gets;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(temp.isValid());
+        // The program's temporary folder, so the picture files can be watched.
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        QCOMPARE(QDir::tempPath(), QDir(temp.path()).canonicalPath());
+    }
+    void init()
+    {
+        f.make();
+        f.signIn();
+        QTRY_VERIFY(!w()->working->isVisible());
+        svc().clearRequests();
+        MessageBox::clearShown();
+        QFile::remove(tempFile("preview.jpg"));
+    }
+    void cleanup() { f.destroy(); }
+
+    void showsLineAndPicture();
+    void formsLine_data();
+    void formsLine();
+    void offlineLineShowsLastSignIn();
+    void pictureFollowsTabShownAfterDownload();
+    void noLineOutsideMessagesTab();
+    void errorShowsInfoOnly();
+    void unusableReplies_data();
+    void unusableReplies();
+    void tagsMissingAfterPicture();
+    void failedDownloadChangesNothing();
+    void undecodablePictureLeavesCanvasEmpty();
+    void addressPartsStayInTheirSegments_data();
+    void addressPartsStayInTheirSegments();
+    void signInShowsOwnPreview();
+    void cleanupDeletesPictureFiles();
+    void quitDeletesPictureFiles();
+};
+
+void TestPreview::showsLineAndPicture()
+{
+    svc().on("preview", previewReply());
+    svc().onPath("/v4/previews/KEY-1/555", picture(100, 150));
+
+    w()->getSKEVpreview("555");
+
+    QCOMPARE(svc().last("preview").fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "preview"}, {"ID", "555"}}));
+    QCOMPARE(w()->previewInfo->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
+    const QList<FakeService::Request> gets = pictureRequests();
+    QCOMPARE(gets.size(), 1);
+    QCOMPARE(gets.first().target, QByteArray("/v4/previews/KEY-1/555"));
+    QVERIFY(gets.first().body.isEmpty());
+    QVERIFY(QFile::exists(tempFile("preview.jpg")));
+    QCOMPARE(w()->thumbnail->backdrop().size(), QSize(100, 150));
+    QCOMPARE(w()->thumbnail->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
+    QCOMPARE(w()->previewPic->toolTip(), QStringLiteral("Double click to view profile"));
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestPreview::formsLine_data()
+{
+    QTest::addColumn<QJsonObject>("changes");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("online, city") << QJsonObject{} << "Sam from Leeds, UK. Online now";
+    QTest::newRow("online in capitals, no city")
+        << QJsonObject{{"online", "Y"}, {"city", ""}} << "Sam from UK. Online now";
+    QTest::newRow("no nickname") << QJsonObject{{"nic", ""}} << "Samuel Jones from Leeds, UK. Online now";
+    QTest::newRow("last name only") << QJsonObject{{"nic", ""}, {"fname", ""}}
+                                    << "Jones from Leeds, UK. Online now";
+    QTest::newRow("no name") << QJsonObject{{"nic", ""}, {"fname", ""}, {"lname", ""}}
+                             << " from Leeds, UK. Online now";
+    QTest::newRow("names absent beside a nickname")
+        << QJsonObject{{"fname", kAbsent}, {"lname", kAbsent}} << "Sam from Leeds, UK. Online now";
+}
+
+void TestPreview::formsLine()
+{
+    QFETCH(QJsonObject, changes);
+    QFETCH(QString, line);
+    svc().on("preview", previewReply(sam(changes)));
+
+    w()->getSKEVpreview("555");
+
+    QCOMPARE(w()->previewInfo->text(), line);
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestPreview::offlineLineShowsLastSignIn()
+{
+    svc().on("preview", previewReply(sam({{"online", "n"}, {"city", ""}, {"last_logon", "0"}})));
+    w()->getSKEVpreview("555");
+    const QString epoch = w()->previewInfo->text();
+    QVERIFY2(epoch.startsWith(QStringLiteral("Sam from UK. Last logged on ")), qPrintable(epoch));
+
+    // Not a number reads as 0, the same moment.
+    svc().on("preview", previewReply(sam({{"online", "n"}, {"city", ""}, {"last_logon", "never"}})));
+    w()->getSKEVpreview("555");
+    QCOMPARE(w()->previewInfo->text(), epoch);
+
+    svc().on("preview", previewReply(sam({{"online", "n"}, {"city", ""}, {"last_logon", "1700000000"}})));
+    w()->getSKEVpreview("555");
+    QVERIFY(w()->previewInfo->text() != epoch);
+    QVERIFY(w()->previewInfo->text().startsWith(QStringLiteral("Sam from UK. Last logged on ")));
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestPreview::pictureFollowsTabShownAfterDownload()
+{
+    svc().on("preview", previewReply());
+    const QSize before = w()->thumbnail->backdrop().size();
+    // The member moves to the Members tab while the picture is on its way.
+    answerAfterStep(
+        svc(), [](const FakeService::Request& r) { return r.method == "GET"; },
+        [&] { w()->modePanel->setCurrentIndex(1); },
+        [](const FakeService::Request&) { return picture(60, 90); });
+
+    w()->getSKEVpreview("555");
+
+    QCOMPARE(w()->modePanel->currentIndex(), 1);
+    QCOMPARE(w()->previewInfo->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
+    QCOMPARE(w()->previewPic->backdrop().size(), QSize(60, 90));
+    QCOMPARE(w()->previewPic->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
+    QCOMPARE(w()->thumbnail->backdrop().size(), before);
+}
+
+void TestPreview::noLineOutsideMessagesTab()
+{
+    w()->modePanel->setCurrentIndex(2);
+    QTRY_VERIFY(!w()->working->isVisible());
+    svc().clearRequests();
+    w()->previewInfo->setText("earlier line");
+    svc().on("preview", previewReply(sam({{"tagtext", ""}})));
+    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+
+    w()->getSKEVpreview("555");
+
+    QCOMPARE(w()->previewInfo->text(), QStringLiteral("earlier line"));
+    QCOMPARE(w()->previewPic->backdrop().size(), QSize(50, 75));
+    QCOMPARE(w()->previewPic->toolTip(), kHint);
+}
+
+void TestPreview::errorShowsInfoOnly()
+{
+    w()->previewInfo->setText("earlier line");
+    svc().on("preview", Reply::json(QByteArray(R"({"status":"error","info":"No such member"})")));
+    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+
+    w()->getSKEVpreview("555");
+
+    QCOMPARE(w()->statusInfo->text(), QStringLiteral("No such member"));
+    QCOMPARE(w()->previewInfo->text(), QStringLiteral("earlier line"));
+    QVERIFY(pictureRequests().isEmpty());
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestPreview::unusableReplies_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("box");
+
+    const QString key = QStringLiteral("Key error in getSKEVpreview");
+    QTest::newRow("empty answer") << Reply::empty() << "Connection failed" << QString();
+    QTest::newRow("not JSON") << Reply::text("Service Unavailable").withStatus(503) << "Connection failed"
+                              << QString();
+    QTest::newRow("error without info")
+        << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key;
+    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null})")) << QString() << key;
+    QTest::newRow("no preview") << Reply::json(QByteArray(R"({"status":"ok"})")) << QString() << key;
+    QTest::newRow("preview is text") << Reply::json(QByteArray(R"({"status":"ok","preview":"Sam"})"))
+                                     << QString() << key;
+    QTest::newRow("preview is null") << Reply::json(QByteArray(R"({"status":"ok","preview":null})"))
+                                     << QString() << key;
+    QTest::newRow("nickname missing") << previewReply(sam({{"nic", kAbsent}})) << QString() << key;
+    QTest::newRow("country null") << previewReply(sam({{"country", QJsonValue::Null}})) << QString() << key;
+    QTest::newRow("online an object") << previewReply(sam({{"online", QJsonObject{}}})) << QString() << key;
+    QTest::newRow("offline, last sign-in missing")
+        << previewReply(sam({{"online", "n"}, {"last_logon", kAbsent}})) << QString() << key;
+}
+
+void TestPreview::unusableReplies()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, status);
+    QFETCH(QString, box);
+    w()->previewInfo->setText("earlier line");
+    svc().on("preview", reply);
+    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+    const QSize before = w()->thumbnail->backdrop().size();
+
+    w()->getSKEVpreview("555");
+
+    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(w()->previewInfo->text(), QStringLiteral("earlier line"));
+    QVERIFY(pictureRequests().isEmpty());
+    QCOMPARE(w()->thumbnail->backdrop().size(), before);
+}
+
+void TestPreview::tagsMissingAfterPicture()
+{
+    w()->thumbnail->setToolTip("old tags");
+    svc().on("preview", previewReply(sam({{"tagtext", kAbsent}})));
+    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+
+    w()->getSKEVpreview("555");
+
+    QCOMPARE(w()->previewInfo->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
+    QCOMPARE(w()->thumbnail->backdrop().size(), QSize(50, 75));
+    QCOMPARE(w()->thumbnail->toolTip(), QStringLiteral("old tags"));
+    QCOMPARE(f.boxes(), QStringList{"Key error in getSKEVpreview"});
+}
+
+void TestPreview::failedDownloadChangesNothing()
+{
+    w()->thumbnail->setToolTip("old tags");
+    const QSize before = w()->thumbnail->backdrop().size();
+    svc().on("preview", previewReply());
+    // Nothing scripted for the picture: the fake answers 404.
+
+    w()->getSKEVpreview("555");
+
+    QCOMPARE(pictureRequests().size(), 1);
+    QCOMPARE(w()->previewInfo->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
+    QCOMPARE(w()->thumbnail->backdrop().size(), before);
+    QCOMPARE(w()->thumbnail->toolTip(), QStringLiteral("old tags"));
+    QVERIFY(f.boxes().isEmpty());
+    QCOMPARE(w()->statusInfo->text(), QString());
+}
+
+void TestPreview::undecodablePictureLeavesCanvasEmpty()
+{
+    svc().on("preview", previewReply());
+    svc().onPath("/v4/previews/KEY-1/555", Reply::bytes("not a picture", "image/jpeg"));
+
+    w()->getSKEVpreview("555");
+
+    QVERIFY(w()->thumbnail->backdrop().isNull());
+    QCOMPARE(w()->thumbnail->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestPreview::addressPartsStayInTheirSegments_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QByteArray>("target"); // empty: no download
+
+    QTest::newRow("member climbs up") << "KEY-1"
+                                      << "../x" << QByteArray("/v4/previews/KEY-1/..%2Fx");
+    QTest::newRow("member with query") << "KEY-1"
+                                       << "1/2?x" << QByteArray("/v4/previews/KEY-1/1%2F2%3Fx");
+    QTest::newRow("member with fragment") << "KEY-1"
+                                          << "7#top" << QByteArray("/v4/previews/KEY-1/7%23top");
+    QTest::newRow("key with slash") << "a/../b"
+                                    << "555" << QByteArray("/v4/previews/a%2F..%2Fb/555");
+    QTest::newRow("member is dot-dot") << "KEY-1"
+                                       << ".." << QByteArray();
+}
+
+void TestPreview::addressPartsStayInTheirSegments()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, member);
+    QFETCH(QByteArray, target);
+    w()->authKey = key;
+    svc().on("preview", previewReply());
+
+    w()->getSKEVpreview(member);
+
+    QCOMPARE(svc().last("preview").field("ID"), member);
+    const QList<FakeService::Request> gets = pictureRequests();
+    QCOMPARE(gets.size(), target.isEmpty() ? 0 : 1);
+    if (!target.isEmpty())
+        QCOMPARE(gets.first().target, target);
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestPreview::signInShowsOwnPreview()
+{
+    w()->SKEVconnected = false;
+    svc().on("preview", previewReply(sam({{"nic", "Bob"}, {"city", ""}})));
+    svc().onPath("/v4/previews/KEY-1/1234", picture(100, 150));
+    svc().clearRequests();
+
+    f.signIn();
+
+    QTRY_COMPARE(w()->previewInfo->text(), QStringLiteral("Bob from UK. Online now"));
+    QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("1234"));
+    QCOMPARE(w()->thumbnail->backdrop().size(), QSize(100, 150));
+}
+
+void TestPreview::cleanupDeletesPictureFiles()
+{
+    for (const char* name : {"preview.jpg", "profile.jpg", "uploadTMP.jpg"}) {
+        QFile file(tempFile(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    w()->cleanupImages();
+
+    QVERIFY(!QFile::exists(tempFile("preview.jpg")));
+    QVERIFY(!QFile::exists(tempFile("profile.jpg")));
+    QVERIFY(QFile::exists(tempFile("uploadTMP.jpg")));
+    // Files already gone are no error.
+    w()->cleanupImages();
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestPreview::quitDeletesPictureFiles()
+{
+    svc().on("preview", previewReply());
+    svc().onPath("/v4/previews/KEY-1/555", picture(100, 150));
+    w()->getSKEVpreview("555");
+    QVERIFY(QFile::exists(tempFile("preview.jpg")));
+    QFile profile(tempFile("profile.jpg"));
+    QVERIFY(profile.open(QIODevice::WriteOnly));
+    profile.close();
+    svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
+
+    w()->_FileQuit_Action();
+
+    QCOMPARE(f.quits(), 1);
+    QVERIFY(!QFile::exists(tempFile("preview.jpg")));
+    QVERIFY(!QFile::exists(tempFile("profile.jpg")));
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestPreview)
+#include "tst_preview.moc"
