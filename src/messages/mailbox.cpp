@@ -17,7 +17,10 @@ enum ViewIndex { kInbox = 0, kSent = 1, kStarred = 2, kFavourites = 3, kHistory 
 
 const QString kGetFolders = QStringLiteral("Get folders...");
 
-QString infoOf(const QJsonObject& reply) { return readText(reply, QStringLiteral("info")).value_or(QString()); }
+QString infoOf(const QJsonObject& reply)
+{
+    return readText(reply, QStringLiteral("info")).value_or(QString());
+}
 
 bool isError(const QJsonObject& reply) { return sameWord(statusOf(reply), "error"); }
 
@@ -79,10 +82,13 @@ void Orvelle::showMailboxListing(const QJsonObject& reply, int view)
     clearMailbox();
     messageText->clear();
     thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    mBox->header()->setSortIndicator(0, Qt::AscendingOrder); // no sort: rows keep the service's order
+    // Back to column 0 without sorting: rows keep the service's order, so no direction is shown either.
+    mBox->header()->setSortIndicator(0, Qt::AscendingOrder);
+    mBox->header()->setSortIndicatorShown(false);
     if (msglist->isEmpty())
         return;
-    const MailboxListing listing = mailboxListing(*msglist, listingViewOf(view), SKEVmemberid, listingDates(timeOffset));
+    const MailboxListing listing =
+        mailboxListing(*msglist, listingViewOf(view), SKEVmemberid, listingDates(timeOffset));
     if (!fillMailbox(listing.rows))
         return;
     if (view == kInbox)
@@ -130,7 +136,8 @@ void Orvelle::showHistoryListing(const QJsonObject& reply)
 
 void Orvelle::updateFolders()
 {
-    Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("listfolders")}};
+    Fields fields{{QStringLiteral("AUTH"), authKey},
+                  {QStringLiteral("ACTION"), QStringLiteral("listfolders")}};
     const QJsonObject reply = callSKEVapi(fields);
     if (isError(reply)) {
         statusInfo->setText(infoOf(reply));
@@ -147,7 +154,8 @@ void Orvelle::updateFolders()
     const QSignalBlocker quiet(msgView);
     msgView->clear();
     msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),
-                       QStringLiteral("Favourites"), QStringLiteral("History"), QStringLiteral("Search ...")});
+                       QStringLiteral("Favourites"), QStringLiteral("History"),
+                       QStringLiteral("Search ...")});
     for (const Folder& folder : *folders)
         msgView->addItem(folder.name, folder.id);
     msgView->addItem(kGetFolders);

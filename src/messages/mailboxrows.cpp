@@ -124,7 +124,6 @@ void Orvelle::prepareMailboxSorting()
     m_mailboxSortingReady = true;
     QHeaderView* heading = mBox->header();
     heading->setSectionsClickable(true);
-    heading->setSortIndicatorShown(true);
     connect(heading, &QHeaderView::sectionClicked, this, &Orvelle::mBox_HeadingClick);
 }
 
@@ -132,6 +131,7 @@ void Orvelle::mBox_HeadingClick(int column)
 {
     // The heading has already turned its indicator: the same column again reverses the order.
     QHeaderView* heading = mBox->header();
+    heading->setSortIndicatorShown(true);
     mBox->sortItems(column, heading->sortIndicatorSection() == column ? heading->sortIndicatorOrder()
                                                                        : Qt::AscendingOrder);
 }

@@ -24,9 +24,9 @@ void publishLauncherCount(qint32 count)
     QString desktopId = QGuiApplication::desktopFileName();
     if (desktopId.isEmpty())
         desktopId = QStringLiteral("orvelle");
-    QDBusMessage update = QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/orvelle"),
-                                                     QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                     QStringLiteral("Update"));
+    QDBusMessage update =
+        QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/orvelle"),
+                                   QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
     update << QStringLiteral("application://") + desktopId + QStringLiteral(".desktop")
            << QVariantMap{{QStringLiteral("count"), qint64(count)},
                           {QStringLiteral("count-visible"), count > 0}};

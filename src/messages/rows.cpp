@@ -116,7 +116,8 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
     return std::move(row);
 }
 
-std::optional<MailboxRow> historyRow(const QJsonValue& value, const QString& ownId, const DateTextOf& dateText)
+std::optional<MailboxRow> historyRow(const QJsonValue& value, const QString& ownId,
+                                     const DateTextOf& dateText)
 {
     auto start = startRow(value, dateText);
     if (!start)
@@ -259,17 +260,17 @@ DateTextOf listingDates(qint32 timeOffset, const QLocale& locale)
     auto cache = std::make_shared<Cache>(Cache{DateText(locale), {}, {}});
     return [cache, timeOffset](qint64 created) {
         constexpr qint64 kDay = 86400;
-        constexpr qint64 kUnixEpochJulianDay = 2440588;
-        // Far outside any calendar the program could show; the same guard QDateTime applies.
+        constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+        // Clamped far beyond any date a message could carry, so the arithmetic cannot overflow.
         const qint64 t = std::clamp<qint64>(created, -(qint64(1) << 50), qint64(1) << 50) + timeOffset;
         const qint64 day = t >= 0 ? t / kDay : -((-t + kDay - 1) / kDay);
         const int second = int(t - day * kDay);
         auto date = cache->days.constFind(day);
         if (date == cache->days.cend())
-            date = cache->days.insert(day, cache->format.date(QDate::fromJulianDay(kUnixEpochJulianDay + day)));
+            date = cache->days.insert(day, cache->format.date(QDate::fromJulianDay(kEpochJulianDay + day)));
         auto time = cache->times.constFind(second);
         if (time == cache->times.cend())
-            time = cache->times.insert(second, cache->format.time(QTime::fromMSecsSinceStartOfDay(second * 1000)));
+            time = cache->times.insert(second, cache->format.time(QTime(0, 0).addSecs(second)));
         return *date + QLatin1Char(' ') + *time;
     };
 }
@@ -282,7 +283,8 @@ MailboxListing mailboxListing(const QJsonArray& msglist, ListingView view, const
 
 MailboxListing historyListing(const QJsonArray& msglist, const QString& ownId, const DateTextOf& dateText)
 {
-    MailboxListing result = listing(msglist, [&](const QJsonValue& v) { return historyRow(v, ownId, dateText); });
+    MailboxListing result =
+        listing(msglist, [&](const QJsonValue& v) { return historyRow(v, ownId, dateText); });
     result.unread = 0; // the history never counts towards the inbox's unread messages
     return result;
 }

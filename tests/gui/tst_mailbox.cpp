@@ -414,21 +414,27 @@ void TestMailbox::headingClicksSort()
                 msg(QStringLiteral("c"), QStringLiteral("-1"), kOwn, QStringLiteral("y"), 1695000000),
                 msg(QStringLiteral("d"), QStringLiteral("5"), kOwn, QStringLiteral("y"), 1699000000)});
     QTreeWidget* box = w()->mBox;
+    QVERIFY(!box->header()->isSortIndicatorShown()); // listed in the service's order
     clickHeading(box, 2);
     QCOMPARE(column(box, 4), (QStringList{"b", "c", "d", "a"}));
+    QVERIFY(box->header()->isSortIndicatorShown());
+    QCOMPARE(box->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     clickHeading(box, 2);
     QCOMPARE(column(box, 4), (QStringList{"a", "d", "c", "b"}));
+    QCOMPARE(box->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     clickHeading(box, 1);
     QCOMPARE(column(box, 1), (QStringList{"SKEV", "5", "900", "1000"}));
     clickHeading(box, 1);
     QCOMPARE(column(box, 1), (QStringList{"1000", "900", "5", "SKEV"}));
     clickHeading(box, 3);
     QCOMPARE(column(box, 3), (QStringList{"about a", "about b", "about c", "about d"}));
+    clickHeading(box, 2);
+    saveShot(w(), "sorted-by-date");
 
     // Sorting is no standing order: a poll still puts new rows at the top.
     svc().on(QStringLiteral("newmsgs"), listed({msg(QStringLiteral("new"), QStringLiteral("1"), kOwn, QStringLiteral("n"))}));
     w()->SKEVmsgCheck();
-    QCOMPARE(column(box, 4), (QStringList{"new", "a", "b", "c", "d"}));
+    QCOMPARE(column(box, 4), (QStringList{"new", "b", "c", "d", "a"}));
 }
 
 void TestMailbox::compareRowsByNumber()
