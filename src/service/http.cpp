@@ -14,24 +14,26 @@
 namespace {
 
 std::atomic<int> g_timeoutMs{Http::kDefaultTransferTimeoutMs};
+std::atomic<int> g_downloadTimeoutMs{Http::kDefaultDownloadTimeoutMs};
+
+// One manager for the UI thread; "Connection: close" still gives every request its own connection.
+QPointer<QNetworkAccessManager> g_manager;
 
 QNetworkAccessManager* sharedManager()
 {
-    // One manager for the UI thread; "Connection: close" still gives every request its own connection.
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
+    if (!g_manager)
+        g_manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return g_manager;
 }
 
-QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent)
+QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent, int timeoutMs = g_timeoutMs.load())
 {
     QNetworkRequest req(url);
     req.setRawHeader("User-Agent", userAgent);
     req.setRawHeader("Connection", "close");
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setTransferTimeout(g_timeoutMs.load());
+    req.setTransferTimeout(timeoutMs);
     return req;
 }
 
@@ -64,8 +66,12 @@ Http::Result finish(QNetworkReply* reply)
 
 namespace Http {
 
+void closeConnections() { delete g_manager.data(); }
+
 void setTransferTimeout(int ms) { g_timeoutMs = ms; }
 int transferTimeout() { return g_timeoutMs.load(); }
+void setDownloadTimeout(int ms) { g_downloadTimeoutMs = ms; }
+int downloadTimeout() { return g_downloadTimeoutMs.load(); }
 
 Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const QByteArray& userAgent)
 {
@@ -91,8 +97,11 @@ Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& c
 
 bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent)
 {
-    const Result r = finish(sharedManager()->get(makeRequest(url, userAgent)));
-    if (r.error != QNetworkReply::NoError || r.httpStatus != 200)
+    const Result r = finish(sharedManager()->get(makeRequest(url, userAgent, g_downloadTimeoutMs.load())));
+    // Qt turns an HTTP error status into a reply error; the answer still arrived whole.
+    const bool answered = r.httpStatus != 0 && r.error >= QNetworkReply::ContentAccessDenied &&
+                          r.error != QNetworkReply::ProtocolUnknownError && r.error != QNetworkReply::ProtocolFailure;
+    if (r.error != QNetworkReply::NoError && !answered)
         return false;
     return saveWhole(filePath, r.body);
 }

@@ -16,8 +16,14 @@ struct Result {
 };
 
 inline constexpr int kDefaultTransferTimeoutMs = 30000;
+inline constexpr int kDefaultDownloadTimeoutMs = 20000;
 void setTransferTimeout(int ms); // tests shorten it
 int transferTimeout();
+void setDownloadTimeout(int ms); // tests shorten it
+int downloadTimeout();
+
+// Ends the UI thread's network manager and its connections; the next request makes a new one.
+void closeConnections();
 
 // Waits in a nested event loop, so timers, clicks and menu commands run meanwhile.
 Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const QByteArray& userAgent);
@@ -27,8 +33,9 @@ Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentTy
 Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
                     const QByteArray& userAgent);
 
-// GET into a file, yielding while it waits. The file is replaced only by a complete, successful
-// transfer.
+// GET into a file, yielding while it waits, with the download time-out. Any complete answer counts,
+// whatever its HTTP status: the body is what the file receives. The file is replaced only by a
+// complete transfer.
 bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent);
 
 } // namespace Http

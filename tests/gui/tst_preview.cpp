@@ -2,6 +2,7 @@
 #include "duringrequest.h"
 #include "windowfixture.h"
 
+#include "service/http.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
@@ -107,6 +108,7 @@ private slots:
     void unusableReplies();
     void tagsMissingAfterPicture();
     void failedDownloadChangesNothing();
+    void undecodablePictureLeavesCanvasEmpty_data();
     void undecodablePictureLeavesCanvasEmpty();
     void addressPartsStayInTheirSegments_data();
     void addressPartsStayInTheirSegments();
@@ -296,7 +298,8 @@ void TestPreview::failedDownloadChangesNothing()
     w()->thumbnail->setToolTip("old tags");
     const QSize before = w()->thumbnail->backdrop().size();
     svc().on("preview", previewReply());
-    // Nothing scripted for the picture: the fake answers 404.
+    svc().onPath("/v4/previews/KEY-1/555", Reply::stalled());
+    Http::setDownloadTimeout(300);
 
     w()->getSKEVpreview("555");
 
@@ -308,10 +311,20 @@ void TestPreview::failedDownloadChangesNothing()
     QCOMPARE(w()->statusInfo->text(), QString());
 }
 
+void TestPreview::undecodablePictureLeavesCanvasEmpty_data()
+{
+    QTest::addColumn<Reply>("answer");
+    QTest::newRow("not a picture") << Reply::bytes("not a picture", "image/jpeg");
+    // The status code is not looked at: an error page is a complete answer, just not a picture.
+    QTest::newRow("404 page") << Reply::text("Not Found").withStatus(404);
+    QTest::newRow("500 page") << Reply::text("Internal error").withStatus(500);
+}
+
 void TestPreview::undecodablePictureLeavesCanvasEmpty()
 {
+    QFETCH(Reply, answer);
     svc().on("preview", previewReply());
-    svc().onPath("/v4/previews/KEY-1/555", Reply::bytes("not a picture", "image/jpeg"));
+    svc().onPath("/v4/previews/KEY-1/555", answer);
 
     w()->getSKEVpreview("555");
 

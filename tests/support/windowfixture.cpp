@@ -49,6 +49,7 @@ Orvelle* WindowFixture::make()
     Resources::setSoundPlayerForTesting([this](const QString& name) { m_sounds.append(name); });
     Orvelle::setQuitHandlerForTesting([this] { ++m_quits; });
     Http::setTransferTimeout(Http::kDefaultTransferTimeoutMs);
+    Http::setDownloadTimeout(Http::kDefaultDownloadTimeoutMs);
     m_window = new Orvelle;
     m_window->show();
     // Menu shortcuts only reach the active window.
