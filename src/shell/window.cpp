@@ -99,12 +99,18 @@ QTreeWidget* listBox(QWidget* parent, const char* name, QRect r, const QStringLi
     for (double w : widths)
         total += w;
     const int usable = r.width() - list->verticalScrollBar()->sizeHint().width() - 2 * list->frameWidth();
+    int lastShown = 0;
     for (int c = 0; c < widths.size(); ++c) {
-        if (widths[c] == 0)
+        if (widths[c] == 0) {
             list->setColumnHidden(c, true);
-        else
+        } else {
             list->setColumnWidth(c, int(usable * widths[c] / total));
+            lastShown = c;
+        }
     }
+    // The last shown column takes exactly the width left beside the scroll bar, so selecting a long
+    // row never scrolls the list sideways.
+    list->header()->setSectionResizeMode(lastShown, QHeaderView::Stretch);
     return list;
 }
 

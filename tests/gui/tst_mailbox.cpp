@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -113,6 +114,7 @@ private slots:
     void getFoldersThenInbox();
     void folderFaultsKeepPopup_data();
     void folderFaultsKeepPopup();
+    void longRowNeverScrollsSideways();
     void headingClicksSort();
     void compareRowsByNumber();
     void viewChangeDuringFillStopsIt();
@@ -404,6 +406,23 @@ void TestMailbox::folderFaultsKeepPopup()
     QCOMPARE(w()->msgView->currentIndex(), 0);
     QCOMPARE(svc().last().action, QStringLiteral("inbox"));
     QCOMPARE(column(w()->mBox, 4), QStringList{"i2"});
+}
+
+void TestMailbox::longRowNeverScrollsSideways()
+{
+    QJsonObject longRow = msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("y"));
+    longRow[QStringLiteral("preview")] = QString(300, QLatin1Char('x'));
+    signInWith({longRow});
+    QTreeWidget* box = w()->mBox;
+    QHeaderView* heading = box->header();
+    QCOMPARE(heading->length(), box->viewport()->width());
+
+    QTreeWidgetItem* row = box->topLevelItem(0);
+    const QRect cell = box->visualItemRect(row);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(cell.width() / 2, cell.center().y()));
+    QTRY_COMPARE(box->currentItem(), row);
+    QCOMPARE(heading->offset(), 0);
+    QCOMPARE(box->horizontalScrollBar()->value(), 0);
 }
 
 void TestMailbox::headingClicksSort()
