@@ -74,14 +74,14 @@ std::optional<FaultRule> faultFromFields(const Fields& fields, std::string& erro
     return rule;
 }
 
-std::optional<FaultRule> parseFaultSpec(std::string_view spec, std::string& error) {
+std::optional<FaultRule> parseFaultRule(std::string_view text, std::string& error) {
     Fields fields;
     size_t pos = 0;
-    while (pos <= spec.size()) {
-        size_t comma = spec.find(',', pos);
+    while (pos <= text.size()) {
+        size_t comma = text.find(',', pos);
         if (comma == std::string_view::npos)
-            comma = spec.size();
-        std::string_view part = spec.substr(pos, comma - pos);
+            comma = text.size();
+        std::string_view part = text.substr(pos, comma - pos);
         pos = comma + 1;
         if (part.empty())
             continue;

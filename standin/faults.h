@@ -28,7 +28,7 @@ struct FaultRule {
 
 // From "action=inbox,kind=delay,ms=2000" (command line) or from control request fields.
 std::optional<FaultRule> faultFromFields(const Fields& fields, std::string& error);
-std::optional<FaultRule> parseFaultSpec(std::string_view spec, std::string& error);
+std::optional<FaultRule> parseFaultRule(std::string_view text, std::string& error);
 
 class Faults {
 public:

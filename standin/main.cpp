@@ -41,11 +41,11 @@ int run(Options options) {
     Service service{options, {}, db, pictures};
 
     Faults faults;
-    for (const auto& spec : options.faults) {
+    for (const auto& text : options.faults) {
         std::string error;
-        auto rule = parseFaultSpec(spec, error);
+        auto rule = parseFaultRule(text, error);
         if (!rule) {
-            std::fprintf(stderr, "skev-standin: --fault %s: %s\n", spec.c_str(), error.c_str());
+            std::fprintf(stderr, "skev-standin: --fault %s: %s\n", text.c_str(), error.c_str());
             return 2;
         }
         faults.add(std::move(*rule));

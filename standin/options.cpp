@@ -46,7 +46,7 @@ website pages, over HTTPS on one listener.
   --app-id HEX           application identifier (auth page address, upload boundary)
   --idle-timeout SECONDS sign-in keys expire after this long without use (default 1800)
   --latest-version N     client version number answered to "version" (default 147)
-  --fault SPEC           inject a fault, e.g. action=inbox,kind=delay,ms=2000 (repeatable)
+  --fault RULE           inject a fault, e.g. action=inbox,kind=delay,ms=2000 (repeatable)
   --verbose              log one line per request on stderr
   --help                 show this text
 

@@ -74,6 +74,18 @@ class TestEndToEnd : public QObject {
         QVERIFY(w()->sendMessage->isEnabled());
         QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
     }
+    // Selects a message from the other member, then changes tab and back, which ends the reply: what
+    // follows is a new message to that member.
+    void sendNewToOther(const QString& text)
+    {
+        QTreeWidgetItem* fromB = firstRowWith(5, StandinProcess::memberB());
+        QVERIFY(fromB);
+        select(fromB);
+        w()->modePanel->setCurrentIndex(1);
+        w()->modePanel->setCurrentIndex(0);
+        QCOMPARE(w()->messageIRT, QString());
+        send(text);
+    }
     void signOut()
     {
         if (w() && w()->SKEVconnected)
@@ -152,14 +164,9 @@ void TestEndToEnd::fileIntoStarred()
 void TestEndToEnd::revokeFromSent()
 {
     signInAs(g_standin->authCodeA());
-    QTreeWidgetItem* fromB = firstRowWith(5, StandinProcess::memberB());
-    QVERIFY(fromB);
-    select(fromB);
-    // A tab change ends the reply: this is a new message.
-    w()->modePanel->setCurrentIndex(1);
-    w()->modePanel->setCurrentIndex(0);
-    QCOMPARE(w()->messageIRT, QString());
-    send(QStringLiteral("Sent by mistake, please ignore"));
+    sendNewToOther(QStringLiteral("Sent by mistake, please ignore"));
+    if (QTest::currentTestFailed())
+        return;
 
     chooseView(1);
     QTreeWidgetItem* sent = nullptr;
@@ -180,12 +187,9 @@ void TestEndToEnd::revokeFromSent()
 void TestEndToEnd::searchMessages()
 {
     signInAs(g_standin->authCodeA());
-    QTreeWidgetItem* fromB = firstRowWith(5, StandinProcess::memberB());
-    QVERIFY(fromB);
-    select(fromB);
-    w()->modePanel->setCurrentIndex(1);
-    w()->modePanel->setCurrentIndex(0);
-    send(QStringLiteral("Bring the xylophone please"));
+    sendNewToOther(QStringLiteral("Bring the xylophone please"));
+    if (QTest::currentTestFailed())
+        return;
 
     w()->menuItem(QStringLiteral("msgSearch"))->trigger();
     QVERIFY(w()->messageSearchWindow);
