@@ -13,15 +13,12 @@ enum class Outcome { Done, Failed, KeyError };
 // error, named by the caller.
 Outcome outcomeOf(const QJsonObject& reply, QLabel* statusInfo)
 {
-    const std::optional<QString> status = readText(reply, QStringLiteral("status"));
-    if (!status)
+    const StatusCheck check = checkStatus(reply);
+    if (check.kind == StatusCheck::KeyError)
         return Outcome::KeyError;
-    if (!sameWord(*status, "error"))
+    if (check.kind == StatusCheck::Ok)
         return Outcome::Done;
-    const std::optional<QString> info = readText(reply, QStringLiteral("info"));
-    if (!info)
-        return Outcome::KeyError;
-    statusInfo->setText(*info);
+    statusInfo->setText(check.info);
     return Outcome::Failed;
 }
 

@@ -46,14 +46,11 @@ bool Orvelle::mBox_ContextualMenuAction(QAction* item)
         MessageBox::show(QStringLiteral("Key error in mBox.ContextualMenuAction"));
         return false;
     };
-    const std::optional<QString> status = readText(reply, QStringLiteral("status"));
-    if (!status)
+    const StatusCheck check = checkStatus(reply);
+    if (check.kind == StatusCheck::KeyError)
         return keyError();
-    if (sameWord(*status, "error")) {
-        const std::optional<QString> info = readText(reply, QStringLiteral("info"));
-        if (!info)
-            return keyError();
-        statusInfo->setText(*info);
+    if (check.kind == StatusCheck::Error) {
+        statusInfo->setText(check.info);
         return false;
     }
     // The message has left the view it was filed from. Found again by its id: a poll may have moved it

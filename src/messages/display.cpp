@@ -61,14 +61,11 @@ void Orvelle::mBox_Change()
                   {QStringLiteral("ID"), messageId}};
     const QJsonObject reply = callSKEVapi(fields);
 
-    const std::optional<QString> status = readText(reply, QStringLiteral("status"));
-    if (!status)
+    const StatusCheck check = checkStatus(reply);
+    if (check.kind == StatusCheck::KeyError)
         return keyError();
-    if (sameWord(*status, "error")) {
-        const std::optional<QString> info = readText(reply, QStringLiteral("info"));
-        if (!info)
-            return keyError();
-        statusInfo->setText(*info);
+    if (check.kind == StatusCheck::Error) {
+        statusInfo->setText(check.info);
         return;
     }
 

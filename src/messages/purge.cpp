@@ -19,21 +19,15 @@ struct StatusReply {
 
 StatusReply readStatusReply(const QJsonObject& reply)
 {
+    const StatusCheck check = checkStatus(reply);
     StatusReply r;
-    const auto status = readText(reply, QStringLiteral("status"));
-    if (!status)
-        return r;
-    if (sameWord(*status, "error")) {
-        const auto info = readText(reply, QStringLiteral("info"));
-        if (info) {
-            r.kind = StatusReply::Error;
-            r.info = *info;
-        }
-        return r;
-    }
+    r.info = check.info;
+    if (check.kind == StatusCheck::Error)
+        r.kind = StatusReply::Error;
     // "reauth" comes back only when signing in again failed, which the member has been told about;
     // the request itself was not carried out.
-    r.kind = sameWord(*status, "reauth") ? StatusReply::NotDone : StatusReply::Done;
+    else if (check.kind == StatusCheck::Ok)
+        r.kind = sameWord(check.status, "reauth") ? StatusReply::NotDone : StatusReply::Done;
     return r;
 }
 

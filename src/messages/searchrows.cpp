@@ -39,15 +39,12 @@ SearchRows searchRows(const QJsonArray& msglist, const QString& ownMemberId, con
 SearchOutcome readSearchReply(const QJsonObject& reply, const QString& ownMemberId, const DateTextOf& dateText)
 {
     SearchOutcome outcome;
-    const auto status = readText(reply, QStringLiteral("status"));
-    if (!status)
+    const StatusCheck check = checkStatus(reply);
+    if (check.kind == StatusCheck::KeyError)
         return outcome;
-    if (sameWord(*status, "error")) {
-        const auto info = readText(reply, QStringLiteral("info"));
-        if (!info)
-            return outcome;
+    if (check.kind == StatusCheck::Error) {
         outcome.kind = SearchOutcome::Error;
-        outcome.info = *info;
+        outcome.info = check.info;
         return outcome;
     }
     const auto msglist = readArray(reply, QStringLiteral("msglist"));

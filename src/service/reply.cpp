@@ -26,6 +26,25 @@ QString statusOf(const QJsonObject& reply)
     return readText(reply, QStringLiteral("status")).value_or(QString());
 }
 
+StatusCheck checkStatus(const QJsonObject& reply)
+{
+    StatusCheck check;
+    const std::optional<QString> status = readText(reply, QStringLiteral("status"));
+    if (!status)
+        return check;
+    check.status = *status;
+    if (!sameWord(*status, "error")) {
+        check.kind = StatusCheck::Ok;
+        return check;
+    }
+    const std::optional<QString> info = readText(reply, QStringLiteral("info"));
+    if (info) {
+        check.kind = StatusCheck::Error;
+        check.info = *info;
+    }
+    return check;
+}
+
 static std::optional<QString> numberText(double d)
 {
     if (!std::isfinite(d))

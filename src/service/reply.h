@@ -22,6 +22,15 @@ ParsedReply parseReply(const QByteArray& body, const char* fallback = kConnectio
 bool sameWord(const QString& a, const char* b);
 QString statusOf(const QJsonObject& reply);
 
+// The check every operation starts with. Any status but "error" is Ok; an "error" brings its "info"
+// text; a "status", or the "info" of an error, that cannot be read as text is a key error.
+struct StatusCheck {
+    enum Kind { Ok, Error, KeyError } kind = KeyError;
+    QString status;
+    QString info;
+};
+StatusCheck checkStatus(const QJsonObject& reply);
+
 // Reads a member as text: strings as they are, numbers as decimal text. Anything else (missing, null,
 // a Boolean, an array, an object) is no value, which the operations report as a key error.
 std::optional<QString> readText(const QJsonObject& obj, const QString& key);

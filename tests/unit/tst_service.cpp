@@ -18,6 +18,8 @@ private slots:
     void parsesReplies();
     void readsText_data();
     void readsText();
+    void checksStatus_data();
+    void checksStatus();
     void formatsCalendarDate_data();
     void formatsCalendarDate();
     void convertsTimestamps();
@@ -101,6 +103,35 @@ void TestService::readsText()
     QCOMPARE(v.has_value(), present);
     if (present)
         QCOMPARE(*v, text);
+}
+
+void TestService::checksStatus_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("info");
+    QTest::newRow("ok") << QByteArray(R"({"status":"ok"})") << int(StatusCheck::Ok) << QString();
+    QTest::newRow("any other word") << QByteArray(R"({"status":"reauth"})") << int(StatusCheck::Ok) << QString();
+    QTest::newRow("error") << QByteArray(R"({"status":"error","info":"No such member"})")
+                           << int(StatusCheck::Error) << "No such member";
+    QTest::newRow("error in capitals") << QByteArray(R"({"status":"ERROR","info":"x"})") << int(StatusCheck::Error)
+                                       << "x";
+    QTest::newRow("error without info") << QByteArray(R"({"status":"error"})") << int(StatusCheck::KeyError)
+                                        << QString();
+    QTest::newRow("info null") << QByteArray(R"({"status":"error","info":null})") << int(StatusCheck::KeyError)
+                               << QString();
+    QTest::newRow("no status") << QByteArray(R"({"info":"x"})") << int(StatusCheck::KeyError) << QString();
+    QTest::newRow("status an array") << QByteArray(R"({"status":[]})") << int(StatusCheck::KeyError) << QString();
+}
+
+void TestService::checksStatus()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, kind);
+    QFETCH(QString, info);
+    const StatusCheck check = checkStatus(QJsonDocument::fromJson(json).object());
+    QCOMPARE(int(check.kind), kind);
+    QCOMPARE(check.info, info);
 }
 
 void TestService::formatsCalendarDate_data()
