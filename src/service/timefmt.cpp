@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTimeZone>
+#include <algorithm>
 #include <limits>
 
 qint32 timeOffsetFrom(qint64 serverTimestamp, const QDateTime& nowLocal)
@@ -17,7 +18,9 @@ qint32 timeOffsetFrom(qint64 serverTimestamp, const QDateTime& nowLocal)
 
 QDateTime utcToDate(qint64 t, qint32 offset)
 {
-    const QDateTime utc = QDateTime::fromSecsSinceEpoch(t + offset, QTimeZone::utc());
+    // Clamped far beyond any real date, so that adding the offset cannot overflow.
+    constexpr qint64 kLimit = qint64(1) << 50;
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(std::clamp(t, -kLimit, kLimit) + offset, QTimeZone::utc());
     return QDateTime(utc.date(), utc.time(), Qt::LocalTime);
 }
 

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QTest>
 #include <QTimeZone>
+#include <limits>
 
 class TestService : public QObject {
     Q_OBJECT
@@ -166,6 +167,11 @@ void TestService::convertsTimestamps()
     const QDateTime shifted = utcToDate(1520251200, 3600 + 300);
     QCOMPARE(shifted.date(), QDate(2018, 3, 5));
     QCOMPARE(shifted.time(), QTime(13, 5));
+    // A timestamp from the service at the very end of the range is no real date, and no overflow.
+    const QDateTime far = utcToDate(std::numeric_limits<qint64>::max(), std::numeric_limits<qint32>::max());
+    QVERIFY(!far.isValid() || far.date().year() > 9999);
+    QVERIFY(utcToDate(std::numeric_limits<qint64>::min(), std::numeric_limits<qint32>::min()).date()
+            < QDate(1, 1, 1));
 }
 
 void TestService::offsetFollowsClock()
