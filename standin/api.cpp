@@ -23,6 +23,24 @@ int64_t Call::id(std::string_view name) const {
     return *value;
 }
 
+std::vector<std::string> Call::searchWords() const {
+    const std::string& text = field("TEXT");
+    std::vector<std::string> words;
+    size_t pos = 0;
+    while ((pos = text.find_first_not_of(" \t\r\n", pos)) != std::string::npos) {
+        size_t end = text.find_first_of(" \t\r\n", pos);
+        if (end == std::string::npos)
+            end = text.size();
+        words.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    if (words.empty())
+        throw ApiError("Please enter a search term");
+    if (words.size() > 10 || text.size() > 200)
+        throw ApiError("Please use fewer search words");
+    return words;
+}
+
 const ActionTable& actionTable() {
     static const ActionTable table = [] {
         ActionTable t;

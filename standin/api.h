@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skev {
 
@@ -38,6 +39,8 @@ struct Call {
     std::optional<std::string_view> optionalField(std::string_view name) const;
     // The field as a decimal id; refuses anything else with an "error" reply.
     int64_t id(std::string_view name = "ID") const;
+    // The words of the "TEXT" field of a search; refuses none and too many with an "error" reply.
+    std::vector<std::string> searchWords() const;
 };
 
 using Action = Json (*)(Call&);

@@ -110,20 +110,7 @@ Json correspondents(Call& c) {
 }
 
 Json search(Call& c) {
-    const std::string& text = c.field("TEXT");
-    std::vector<std::string> words;
-    size_t pos = 0;
-    while ((pos = text.find_first_not_of(" \t\r\n", pos)) != std::string::npos) {
-        size_t end = text.find_first_of(" \t\r\n", pos);
-        if (end == std::string::npos)
-            end = text.size();
-        words.push_back(text.substr(pos, end - pos));
-        pos = end;
-    }
-    if (words.empty())
-        throw ApiError("Please enter a search term");
-    if (words.size() > 10 || text.size() > 200)
-        throw ApiError("Please use fewer search words");
+    const std::vector<std::string> words = c.searchWords();
     // A member number finds that member; words must each appear in a name, the place or the tags.
     std::string sql = "SELECT " + memberColumns("m") + " FROM members m WHERE ";
     if (words.size() == 1 && parseId(words[0])) {

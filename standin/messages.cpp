@@ -263,20 +263,7 @@ Json fileReadOut(Call& c) {
 }
 
 Json search(Call& c) {
-    const std::string& text = c.field("TEXT");
-    std::vector<std::string> words;
-    size_t pos = 0;
-    while ((pos = text.find_first_not_of(" \t\r\n", pos)) != std::string::npos) {
-        size_t end = text.find_first_of(" \t\r\n", pos);
-        if (end == std::string::npos)
-            end = text.size();
-        words.push_back(text.substr(pos, end - pos));
-        pos = end;
-    }
-    if (words.empty())
-        throw ApiError("Please enter a search term");
-    if (words.size() > 10 || text.size() > 200)
-        throw ApiError("Please use fewer search words");
+    const std::vector<std::string> words = c.searchWords();
     std::string sql = std::string("SELECT ") + entryColumns +
                       " FROM messages WHERE ((recipient = ?1 AND r_box <> 'gone' AND revoked = 0) OR "
                       "(sender = ?1 AND s_box <> 'gone'))";
