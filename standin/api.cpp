@@ -41,6 +41,17 @@ std::vector<std::string> Call::searchWords() const {
     return words;
 }
 
+std::string containsPattern(std::string_view word) {
+    std::string pattern = "%";
+    for (char ch : word) {
+        if (ch == '%' || ch == '_' || ch == '\\')
+            pattern.push_back('\\');
+        pattern.push_back(ch);
+    }
+    pattern.push_back('%');
+    return pattern;
+}
+
 const ActionTable& actionTable() {
     static const ActionTable table = [] {
         ActionTable t;

@@ -43,6 +43,9 @@ struct Call {
     std::vector<std::string> searchWords() const;
 };
 
+// A LIKE pattern (with ESCAPE '\\') that matches text containing `word` literally.
+std::string containsPattern(std::string_view word);
+
 using Action = Json (*)(Call&);
 using ActionTable = std::map<std::string, Action, std::less<>>;
 

@@ -130,16 +130,8 @@ Json search(Call& c) {
     if (words.size() == 1 && parseId(words[0])) {
         stmt.bind(2, *parseId(words[0]));
     } else {
-        for (size_t i = 0; i < words.size(); ++i) {
-            std::string pattern = "%";
-            for (char ch : words[i]) {
-                if (ch == '%' || ch == '_' || ch == '\\')
-                    pattern.push_back('\\');
-                pattern.push_back(ch);
-            }
-            pattern.push_back('%');
-            stmt.bind(static_cast<int>(i + 2), pattern);
-        }
+        for (size_t i = 0; i < words.size(); ++i)
+            stmt.bind(static_cast<int>(i + 2), containsPattern(words[i]));
     }
     Json list = Json::array();
     while (stmt.step())

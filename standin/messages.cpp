@@ -271,16 +271,8 @@ Json search(Call& c) {
         sql += " AND content LIKE ?" + std::to_string(i + 2) + " ESCAPE '\\'";
     sql += " ORDER BY created DESC, id DESC LIMIT 500";
     Stmt stmt = c.db().query(sql, c.member);
-    for (size_t i = 0; i < words.size(); ++i) {
-        std::string pattern = "%";
-        for (char ch : words[i]) {
-            if (ch == '%' || ch == '_' || ch == '\\')
-                pattern.push_back('\\');
-            pattern.push_back(ch);
-        }
-        pattern.push_back('%');
-        stmt.bind(static_cast<int>(i + 2), pattern);
-    }
+    for (size_t i = 0; i < words.size(); ++i)
+        stmt.bind(static_cast<int>(i + 2), containsPattern(words[i]));
     Json list = Json::array();
     while (stmt.step())
         list.push(entryOf(stmt, c.member));
