@@ -43,7 +43,7 @@ struct Call {
     std::vector<std::string> searchWords() const;
 };
 
-// A LIKE pattern (with ESCAPE '\\') that matches text containing `word` literally.
+// A LIKE pattern, used with ESCAPE '\', that matches text containing `word` literally.
 std::string containsPattern(std::string_view word);
 
 using Action = Json (*)(Call&);
