@@ -1,6 +1,6 @@
 // The short preview of a member: one line on the Messages tab and the preview picture.
 #include "members/previewtext.h"
-#include "messages/rows.h"
+#include "service/timefmt.h"
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/reply.h"
@@ -28,13 +28,8 @@ void Orvelle::getSKEVpreview(const QString& memberId)
                   {QStringLiteral("ID"), memberId}};
     const QJsonObject reply = callSKEVapi(fields);
 
-    const StatusCheck check = checkStatus(reply);
-    if (check.kind == StatusCheck::KeyError)
-        return keyError();
-    if (check.kind == StatusCheck::Error) {
-        statusInfo->setText(check.info);
+    if (takeReply(reply, QStringLiteral("Key error in getSKEVpreview")) != StatusCheck::Ok)
         return;
-    }
     const std::optional<QJsonObject> preview = readObject(reply, QStringLiteral("preview"));
     if (!preview)
         return keyError();

@@ -1,6 +1,7 @@
 #include "members/previewtext.h"
 
-#include "messages/rows.h"
+#include "service/endpoints.h"
+#include "service/timefmt.h"
 #include "service/names.h"
 #include "service/reply.h"
 
@@ -61,26 +62,6 @@ QString previewHelpTag(const QString& tagtext)
     QString tags = tagtext;
     tags.replace(QStringLiteral("&nbsp;&bull;"), QStringLiteral(" \u2022 "));
     return tags + QChar(13) + QStringLiteral("Double click to view profile");
-}
-
-std::optional<QUrl> withPathSegments(QUrl base, const QStringList& segments)
-{
-    QString path = base.path(QUrl::FullyEncoded);
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    QStringList encoded;
-    for (const QString& segment : segments) {
-        // QUrl keeps dots unescaped, so these two would still walk the path.
-        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
-            return std::nullopt;
-        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
-    }
-    base.setPath(path + encoded.join(QLatin1Char('/')), QUrl::StrictMode);
-    base.setQuery(QString());
-    base.setFragment(QString());
-    if (!base.isValid())
-        return std::nullopt;
-    return base;
 }
 
 std::optional<QUrl> previewPictureUrl(const QUrl& apiBase, const QString& key, const QString& memberId)

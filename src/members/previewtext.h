@@ -26,9 +26,5 @@ QString previewLine(const PreviewLineParts& parts, const QString& lastLogonText)
 // The help tag of the picture: the tags with "&nbsp;&bull;" as " • ", a carriage return, then the hint.
 QString previewHelpTag(const QString& tagtext);
 
-// Appends path segments to an address, each percent-encoded so that it stays one segment. No value when
-// a segment would still be read as a path step ("." or "..").
-std::optional<QUrl> withPathSegments(QUrl base, const QStringList& segments);
-
 // The preview picture: "/v4/previews/" + key + "/" + member number on the API host.
 std::optional<QUrl> previewPictureUrl(const QUrl& apiBase, const QString& key, const QString& memberId);

@@ -5,25 +5,6 @@
 
 #include <QLabel>
 
-namespace {
-
-enum class Outcome { Done, Failed, KeyError };
-
-// The common ending of an action: "error" shows its text; a status or text that cannot be read is a key
-// error, named by the caller.
-Outcome outcomeOf(const QJsonObject& reply, QLabel* statusInfo)
-{
-    const StatusCheck check = checkStatus(reply);
-    if (check.kind == StatusCheck::KeyError)
-        return Outcome::KeyError;
-    if (check.kind == StatusCheck::Ok)
-        return Outcome::Done;
-    statusInfo->setText(check.info);
-    return Outcome::Failed;
-}
-
-} // namespace
-
 void Orvelle::sendMessage_Action()
 {
     const QString addressee = previewID;
@@ -35,16 +16,14 @@ void Orvelle::sendMessage_Action()
     if (!messageIRT.isEmpty())
         fields.insert(QStringLiteral("IRT"), messageIRT);
     const QJsonObject reply = callSKEVapi(fields);
-
-    const Outcome outcome = outcomeOf(reply, statusInfo);
-    if (outcome == Outcome::KeyError)
-        MessageBox::show(QStringLiteral("Key error in sendMessage"));
-    if (outcome != Outcome::Done)
+    // Anything but a real success keeps the text and the reply context, so nothing typed is lost.
+    if (takeReply(reply, QStringLiteral("Key error in sendMessage")) != StatusCheck::Ok)
         return;
     statusInfo->setText(QStringLiteral("Message sent"));
-    // Whatever was typed during the wait has not been sent yet and stays.
-    if (composer->toPlainText() == text)
-        composer->clear();
+    // Text typed during the wait stays; the sent text goes, so a second press does not send it again.
+    // Should the sent part itself have been edited meanwhile, everything stays.
+    if (const QString now = composer->toPlainText(); !text.isEmpty() && now.startsWith(text))
+        composer->setPlainText(now.mid(text.size()));
     // The displayed message's row, found again by its id; it may have moved, or left the list.
     if (QTreeWidgetItem* row = mailboxRowById(m_displayedMessageId); row && row->text(1) == addressee)
         row->setText(0, QStringLiteral("\u2714"));
@@ -63,11 +42,7 @@ void Orvelle::msgDelete_Action()
                   {QStringLiteral("ACTION"), QStringLiteral("delmsg")},
                   {QStringLiteral("ID"), messageId}};
     const QJsonObject reply = callSKEVapi(fields);
-
-    const Outcome outcome = outcomeOf(reply, statusInfo);
-    if (outcome == Outcome::KeyError)
-        MessageBox::show(QStringLiteral("Key error in msgDelete.Action"));
-    if (outcome != Outcome::Done)
+    if (takeReply(reply, QStringLiteral("Key error in msgDelete.Action")) != StatusCheck::Ok)
         return;
     removeMessageRow(mailboxRowById(messageId));
 }
@@ -96,10 +71,6 @@ void Orvelle::noteAdd_Action()
                   {QStringLiteral("ACTION"), QStringLiteral("msgtonote")},
                   {QStringLiteral("ID"), row->text(4)}};
     const QJsonObject reply = callSKEVapi(fields);
-
-    const Outcome outcome = outcomeOf(reply, statusInfo);
-    if (outcome == Outcome::KeyError)
-        MessageBox::show(QStringLiteral("Key error in noteAdd.Action"));
-    if (outcome == Outcome::Done)
+    if (takeReply(reply, QStringLiteral("Key error in noteAdd.Action")) == StatusCheck::Ok)
         statusInfo->setText(QStringLiteral("Message saved to your notes"));
 }

@@ -42,17 +42,8 @@ bool Orvelle::mBox_ContextualMenuAction(QAction* item)
                   {QStringLiteral("ID"), messageId}};
     const QJsonObject reply = callSKEVapi(fields);
 
-    const auto keyError = [] {
-        MessageBox::show(QStringLiteral("Key error in mBox.ContextualMenuAction"));
+    if (takeReply(reply, QStringLiteral("Key error in mBox.ContextualMenuAction")) != StatusCheck::Ok)
         return false;
-    };
-    const StatusCheck check = checkStatus(reply);
-    if (check.kind == StatusCheck::KeyError)
-        return keyError();
-    if (check.kind == StatusCheck::Error) {
-        statusInfo->setText(check.info);
-        return false;
-    }
     // The message has left the view it was filed from. Found again by its id: a poll may have moved it
     // meanwhile; in another view chosen during the wait it may rightly be listed.
     QTreeWidgetItem* filed = mailboxRowById(messageId);

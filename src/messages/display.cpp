@@ -61,13 +61,8 @@ void Orvelle::mBox_Change()
                   {QStringLiteral("ID"), messageId}};
     const QJsonObject reply = callSKEVapi(fields);
 
-    const StatusCheck check = checkStatus(reply);
-    if (check.kind == StatusCheck::KeyError)
-        return keyError();
-    if (check.kind == StatusCheck::Error) {
-        statusInfo->setText(check.info);
+    if (takeReply(reply, QStringLiteral("Key error in mBox.change")) != StatusCheck::Ok)
         return;
-    }
 
     // The wait let other events run: a poll may have inserted rows, a reload or another view may have
     // replaced them, or another row may have been selected and shown meanwhile. Only the row that is

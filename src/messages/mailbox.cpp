@@ -17,12 +17,12 @@ enum ViewIndex { kInbox = 0, kSent = 1, kStarred = 2, kFavourites = 3, kHistory 
 
 const QString kGetFolders = QStringLiteral("Get folders...");
 
-QString infoOf(const QJsonObject& reply)
+// A listing whose list another listing took over while it waited brings older rows than the list has;
+// its failures are still the member's to see.
+bool overtaken(quint64 generation, const ListBox* list, const QJsonObject& reply)
 {
-    return readText(reply, QStringLiteral("info")).value_or(QString());
+    return list->generation() != generation && checkStatus(reply).kind == StatusCheck::Ok;
 }
-
-bool isError(const QJsonObject& reply) { return sameWord(statusOf(reply), "error"); }
 
 } // namespace
 
@@ -60,20 +60,17 @@ void Orvelle::mailboxFetch()
         break;
     }
     }
-    const quint64 generation = m_mailboxGeneration;
+    const quint64 generation = mBox->generation();
     const QJsonObject reply = callSKEVapi(fields);
-    // Another listing took the list over while this one waited; its rows are the newer ones.
-    if (m_mailboxGeneration != generation && !isError(reply))
+    if (overtaken(generation, mBox, reply))
         return;
     showMailboxListing(reply, view);
 }
 
 void Orvelle::showMailboxListing(const QJsonObject& reply, int view)
 {
-    if (isError(reply)) {
-        statusInfo->setText(infoOf(reply));
+    if (takeReply(reply, QStringLiteral("Key error in mailboxFetch")) != StatusCheck::Ok)
         return;
-    }
     const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
@@ -82,9 +79,8 @@ void Orvelle::showMailboxListing(const QJsonObject& reply, int view)
     clearMailbox();
     messageText->clear();
     thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    // Back to column 0 without sorting: rows keep the service's order, so no direction is shown either.
-    mBox->header()->setSortIndicator(0, Qt::AscendingOrder);
-    mBox->header()->setSortIndicatorShown(false);
+    // Rows keep the service's order, so no direction is shown either.
+    mBox->resetHeadingOrder();
     if (msglist->isEmpty())
         return;
     const MailboxListing listing =
@@ -106,19 +102,17 @@ void Orvelle::historyFetch(const QString& memberId)
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("history")},
                   {QStringLiteral("ID"), memberId}};
-    const quint64 generation = m_mailboxGeneration;
+    const quint64 generation = mBox->generation();
     const QJsonObject reply = callSKEVapi(fields);
-    if (m_mailboxGeneration != generation && !isError(reply))
+    if (overtaken(generation, mBox, reply))
         return;
     showHistoryListing(reply);
 }
 
 void Orvelle::showHistoryListing(const QJsonObject& reply)
 {
-    if (isError(reply)) {
-        statusInfo->setText(infoOf(reply));
+    if (takeReply(reply, QStringLiteral("Key error in historyFetch")) != StatusCheck::Ok)
         return;
-    }
     const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in historyFetch"));
@@ -139,10 +133,8 @@ void Orvelle::updateFolders()
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("listfolders")}};
     const QJsonObject reply = callSKEVapi(fields);
-    if (isError(reply)) {
-        statusInfo->setText(infoOf(reply));
+    if (takeReply(reply, QStringLiteral("Key error in updateFolders")) != StatusCheck::Ok)
         return;
-    }
     // Read in full before the popup changes, so a faulty reply leaves the entries (and "Get folders...")
     // as they were.
     const std::optional<QList<Folder>> folders = folderEntries(reply);
@@ -219,18 +211,3 @@ void Orvelle::msgView_Change()
 }
 
 void Orvelle::refreshMailbox_Action() { mailboxFetch(); }
-
-bool Orvelle::mBox_CompareRows(int row1, int row2, int column, int& result)
-{
-    const QTreeWidgetItem* first = mBox->topLevelItem(row1);
-    const QTreeWidgetItem* second = mBox->topLevelItem(row2);
-    if (!first || !second)
-        return false;
-    const auto order = compareMailboxCells(column, first->text(column), second->text(column),
-                                           first->data(2, Qt::UserRole).toLongLong(),
-                                           second->data(2, Qt::UserRole).toLongLong());
-    if (!order)
-        return false;
-    result = *order;
-    return true;
-}

@@ -1,6 +1,6 @@
 #include "messages/messagetext.h"
 
-#include "members/previewtext.h"
+#include "service/endpoints.h"
 #include "service/reply.h"
 
 #include <QJsonArray>

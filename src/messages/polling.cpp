@@ -41,10 +41,8 @@ void Orvelle::SKEVmsgCheck()
 {
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("newmsgs")}};
     const QJsonObject reply = callSKEVapi(fields);
-    if (sameWord(statusOf(reply), "error")) {
-        statusInfo->setText(readText(reply, QStringLiteral("info")).value_or(QString()));
+    if (takeReply(reply, QStringLiteral("Key error in SKEVmsgCheck")) != StatusCheck::Ok)
         return;
-    }
     const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in SKEVmsgCheck"));
@@ -61,29 +59,6 @@ void Orvelle::SKEVmsgCheck()
     updateCounters();
     if (msgView->currentIndex() == 0)
         mergeNewMessages(*msglist);
-}
-
-void Orvelle::mergeNewMessages(const QJsonArray& msglist)
-{
-    const PollMerge merge = pollMerge(
-        msglist, [this](const QString& id) { return m_rowById.contains(id); }, listingDates(timeOffset));
-    if (!merge.rows.isEmpty()) {
-        prepareMailboxSorting();
-        // Each new row goes to the top, so the last of the list ends up first.
-        QList<QTreeWidgetItem*> items;
-        items.reserve(merge.rows.size());
-        for (auto row = merge.rows.crbegin(); row != merge.rows.crend(); ++row) {
-            QTreeWidgetItem* item = makeMailboxItem(*row);
-            m_rowById.insert(row->cells.value(4), item);
-            items.append(item);
-        }
-        const bool updates = mBox->updatesEnabled();
-        mBox->setUpdatesEnabled(false);
-        mBox->insertTopLevelItems(0, items);
-        mBox->setUpdatesEnabled(updates);
-    }
-    if (merge.keyError)
-        MessageBox::show(QStringLiteral("Key error in SKEVmsgCheck"));
 }
 
 void Orvelle::updateCounters()

@@ -12,42 +12,10 @@ constexpr int kSentView = 1;
 constexpr int kHistoryView = 4;
 constexpr int kSearchView = 5;
 
-struct StatusReply {
-    enum Kind { Done, Error, KeyError, NotDone } kind = KeyError;
-    QString info;
-};
-
-StatusReply readStatusReply(const QJsonObject& reply)
-{
-    const StatusCheck check = checkStatus(reply);
-    StatusReply r;
-    r.info = check.info;
-    if (check.kind == StatusCheck::Error)
-        r.kind = StatusReply::Error;
-    // "reauth" comes back only when signing in again failed, which the member has been told about;
-    // the request itself was not carried out.
-    else if (check.kind == StatusCheck::Ok)
-        r.kind = sameWord(check.status, "reauth") ? StatusReply::NotDone : StatusReply::Done;
-    return r;
-}
-
 // Sends one request of a command; false when the command must stop here.
 bool sendStep(Orvelle& window, Fields& fields, const QString& keyErrorText)
 {
-    const StatusReply r = readStatusReply(window.callSKEVapi(fields));
-    switch (r.kind) {
-    case StatusReply::Done:
-        return true;
-    case StatusReply::Error:
-        window.statusInfo->setText(r.info);
-        return false;
-    case StatusReply::KeyError:
-        MessageBox::show(keyErrorText);
-        return false;
-    case StatusReply::NotDone:
-        return false;
-    }
-    return false;
+    return window.takeReply(window.callSKEVapi(fields), keyErrorText) == StatusCheck::Ok;
 }
 
 void purge(Orvelle& window, const QString& action, int view, const QString& keyErrorText)

@@ -18,8 +18,6 @@ const QString kDeleted = QStringLiteral("\u25CA");  // ◊
 const QString kSentBy = QStringLiteral("\u00BB ");  // "» "
 const QString kServiceAlert = QStringLiteral("-1");
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
 // Keys are read only when the listing needs them, so a reply may leave out what a view never reads
 // (the sent box, for one, needs no "sender").
 std::optional<QString> text(const QJsonObject& entry, const QString& key) { return readText(entry, key); }
@@ -176,79 +174,6 @@ ListingView listingViewOf(int msgViewIndex)
         return ListingView::Mixed;
     }
 }
-
-double leadingNumber(QStringView t)
-{
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    while (i < n && (t[i] == QLatin1Char(' ') || t[i] == QLatin1Char('\t')))
-        ++i;
-    const qsizetype start = i;
-    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
-        ++i;
-    qsizetype digits = 0;
-    for (; i < n && isAsciiDigit(t[i]); ++i)
-        ++digits;
-    if (i < n && t[i] == QLatin1Char('.')) {
-        ++i;
-        for (; i < n && isAsciiDigit(t[i]); ++i)
-            ++digits;
-    }
-    if (digits == 0)
-        return 0;
-    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        if (j < n && (t[j] == QLatin1Char('+') || t[j] == QLatin1Char('-')))
-            ++j;
-        if (j < n && isAsciiDigit(t[j])) {
-            while (j < n && isAsciiDigit(t[j]))
-                ++j;
-            i = j;
-        }
-    }
-    bool ok = false;
-    const double value = t.mid(start, i - start).toDouble(&ok);
-    return ok ? value : 0;
-}
-
-qint64 createdSeconds(QStringView text)
-{
-    const double d = leadingNumber(text);
-    // Beyond this the conversion to a 64-bit integer is undefined; no real timestamp comes near it.
-    constexpr double kLimit = 9.0e18;
-    if (d >= kLimit)
-        return std::numeric_limits<qint64>::max();
-    if (d <= -kLimit)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(d);
-}
-
-QString abbreviatedDateFormat(const QLocale& locale)
-{
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("dddd?[,.\\s\u060C]*"));
-    static const QRegularExpression loose(QStringLiteral("^[,.\\s\u060C]+|[,\\s\u060C]+$"));
-    format.remove(weekday);
-    format.remove(loose);
-    format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
-    return format.isEmpty() ? locale.dateFormat(QLocale::ShortFormat) : format;
-}
-
-DateText::DateText(const QLocale& locale)
-    : m_locale(locale)
-    , m_dateFormat(abbreviatedDateFormat(locale))
-    , m_timeFormat(locale.timeFormat(QLocale::ShortFormat))
-{
-}
-
-QString DateText::operator()(const QDateTime& local) const
-{
-    return date(local.date()) + QLatin1Char(' ') + time(local.time());
-}
-
-QString DateText::date(QDate date) const { return m_locale.toString(date, m_dateFormat); }
-
-QString DateText::time(QTime time) const { return m_locale.toString(time, m_timeFormat); }
 
 DateTextOf listingDates(qint32 timeOffset, const QLocale& locale)
 {

@@ -3,6 +3,8 @@
 // Mailbox rows built from service replies, without widgets: what each listing, the history and a
 // new-message poll put into mBox, and the texts of the counter line.
 
+#include "service/timefmt.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,31 +38,6 @@ ListingView listingViewOf(int msgViewIndex);
 
 // Turns a service timestamp into the text of the date cell.
 using DateTextOf = std::function<QString(qint64 created)>;
-
-// The leading numeric value of a text, as a number field reads it: "12abc" is 12, "SKEV" and "» 12" are 0.
-double leadingNumber(QStringView text);
-// "created" as whole seconds: its leading numeric part, 0 without one.
-qint64 createdSeconds(QStringView text);
-
-// The local date in the locale's abbreviated form (month name shortened, no weekday), one space, the
-// short time. The formats are worked out once, as a listing formats thousands of dates.
-class DateText {
-public:
-    explicit DateText(const QLocale& locale = QLocale::system());
-    QString operator()(const QDateTime& local) const;
-    QString date(QDate date) const;
-    QString time(QTime time) const;
-    QString dateFormat() const { return m_dateFormat; }
-    QString timeFormat() const { return m_timeFormat; }
-
-private:
-    QLocale m_locale;
-    QString m_dateFormat;
-    QString m_timeFormat;
-};
-
-// The long date format of a locale without its weekday and with the short month name.
-QString abbreviatedDateFormat(const QLocale& locale);
 
 // Date cells for a listing: the calendar reading of the service time plus the sign-in offset (as
 // UTCtoDate gives it), without asking the system for the local zone on every row, which costs a file

@@ -30,14 +30,12 @@ void Orvelle::doMSGsearch(const QString& words)
                   {QStringLiteral("ACTION"), QStringLiteral("msgsearch")},
                   {QStringLiteral("TEXT"), words}};
     const QJsonObject reply = callSKEVapi(fields);
+    if (takeReply(reply, QStringLiteral("Key error in doMSGsearch")) != StatusCheck::Ok)
+        return;
     const DateText dateText;
     const SearchOutcome outcome = readSearchReply(
         reply, SKEVmemberid, [this, &dateText](qint64 created) { return dateText(UTCtoDate(created)); });
-    if (outcome.kind == SearchOutcome::Error) {
-        statusInfo->setText(outcome.info);
-        return;
-    }
-    if (outcome.kind == SearchOutcome::KeyError) {
+    if (outcome.kind != SearchOutcome::Rows) {
         MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
         return;
     }
@@ -45,7 +43,7 @@ void Orvelle::doMSGsearch(const QString& words)
     clearMailbox();
     messageText->clear();
     thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    mBox->header()->setSortIndicator(0, Qt::AscendingOrder); // no sort: rows keep the service's order
+    mBox->resetHeadingOrder(); // rows keep the service's order
 
     const SearchRows& found = outcome.found;
     if (found.rows.isEmpty() && found.complete)

@@ -61,3 +61,23 @@ void installTrustedCAs()
 }
 
 } // namespace Endpoints
+
+std::optional<QUrl> withPathSegments(QUrl base, const QStringList& segments)
+{
+    QString path = base.path(QUrl::FullyEncoded);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    QStringList encoded;
+    for (const QString& segment : segments) {
+        // QUrl keeps dots unescaped, so these two would still walk the path.
+        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return std::nullopt;
+        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
+    }
+    base.setPath(path + encoded.join(QLatin1Char('/')), QUrl::StrictMode);
+    base.setQuery(QString());
+    base.setFragment(QString());
+    if (!base.isValid())
+        return std::nullopt;
+    return base;
+}

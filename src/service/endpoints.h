@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
+#include <optional>
 
 namespace Endpoints {
 
@@ -26,3 +28,7 @@ QString appId();
 void installTrustedCAs();
 
 } // namespace Endpoints
+
+// Appends path segments to an address, each percent-encoded so that it stays one segment. No value when
+// a segment would still be read as a path step ("." or "..").
+std::optional<QUrl> withPathSegments(QUrl base, const QStringList& segments);

@@ -12,7 +12,7 @@ ParsedReply parseReply(const QByteArray& body, const char* fallback)
         doc = QJsonDocument::fromJson(QByteArray(fallback));
     ParsedReply r;
     r.object = doc.object();
-    r.hasStatus = r.object.contains(QLatin1String("status"));
+    r.hasStatus = r.object.value(QLatin1String("status")).isString();
     return r;
 }
 
@@ -29,16 +29,19 @@ QString statusOf(const QJsonObject& reply)
 StatusCheck checkStatus(const QJsonObject& reply)
 {
     StatusCheck check;
-    const std::optional<QString> status = readText(reply, QStringLiteral("status"));
-    if (!status)
+    const QJsonValue status = reply.value(QLatin1String("status"));
+    if (!status.isString())
         return check;
-    check.status = *status;
-    if (!sameWord(*status, "error")) {
+    check.status = status.toString();
+    if (sameWord(check.status, "reauth")) {
+        check.kind = StatusCheck::NotDone;
+        return check;
+    }
+    if (!sameWord(check.status, "error")) {
         check.kind = StatusCheck::Ok;
         return check;
     }
-    const std::optional<QString> info = readText(reply, QStringLiteral("info"));
-    if (info) {
+    if (const std::optional<QString> info = readText(reply, QStringLiteral("info"))) {
         check.kind = StatusCheck::Error;
         check.info = *info;
     }

@@ -11,7 +11,7 @@ inline constexpr char kConnectionFailed[] = R"({"status":"error","info":"Connect
 
 struct ParsedReply {
     QJsonObject object;
-    bool hasStatus = false;
+    bool hasStatus = false; // a "status" that is text; any other type counts as none
 };
 
 // Parses a reply body. An empty body, and one that is not a JSON object (an error page, an array, a
@@ -22,10 +22,11 @@ ParsedReply parseReply(const QByteArray& body, const char* fallback = kConnectio
 bool sameWord(const QString& a, const char* b);
 QString statusOf(const QJsonObject& reply);
 
-// The check every operation starts with. Any status but "error" is Ok; an "error" brings its "info"
-// text; a "status", or the "info" of an error, that cannot be read as text is a key error.
+// The check every operation makes of its reply. "error" brings its "info" text; an "error" whose "info"
+// cannot be read as text, and a "status" that is not text, are key errors; a "reauth" that is still
+// there (signing in again failed) means the request was not carried out; any other status is Ok.
 struct StatusCheck {
-    enum Kind { Ok, Error, KeyError } kind = KeyError;
+    enum Kind { Ok, Error, KeyError, NotDone } kind = KeyError;
     QString status;
     QString info;
 };

@@ -52,6 +52,11 @@ bool Orvelle::SKEVlogin()
         return SKEVconnected;
     }
 
+    // A sign-in the member asked for starts a new run: the envelope may sign in again.
+    if (!m_signingInAgain) {
+        m_reauthCount = 0;
+        m_reauthFailureShown = false;
+    }
     const QJsonObject reply = postSignIn({{QStringLiteral("ACTION"), QStringLiteral("login")},
                                           {QStringLiteral("APPKEY"), Endpoints::appKey()},
                                           {QStringLiteral("USERKEY"), authCode}},

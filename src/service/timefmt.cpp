@@ -1,5 +1,6 @@
 #include "service/timefmt.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimeZone>
 #include <algorithm>
@@ -38,3 +39,80 @@ QString formatSkevDate(const QString& date)
     return pieces.at(2) + QLatin1Char(' ') + QLatin1String(months[month - 1]) + QLatin1String(" '")
            + pieces.at(0).right(2);
 }
+
+namespace {
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+} // namespace
+
+double leadingNumber(QStringView t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    while (i < n && (t[i] == QLatin1Char(' ') || t[i] == QLatin1Char('\t')))
+        ++i;
+    const qsizetype start = i;
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    for (; i < n && isAsciiDigit(t[i]); ++i)
+        ++digits;
+    if (i < n && t[i] == QLatin1Char('.')) {
+        ++i;
+        for (; i < n && isAsciiDigit(t[i]); ++i)
+            ++digits;
+    }
+    if (digits == 0)
+        return 0;
+    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (t[j] == QLatin1Char('+') || t[j] == QLatin1Char('-')))
+            ++j;
+        if (j < n && isAsciiDigit(t[j])) {
+            while (j < n && isAsciiDigit(t[j]))
+                ++j;
+            i = j;
+        }
+    }
+    bool ok = false;
+    const double value = t.mid(start, i - start).toDouble(&ok);
+    return ok ? value : 0;
+}
+
+qint64 createdSeconds(QStringView text)
+{
+    const double d = leadingNumber(text);
+    // Beyond this the conversion to a 64-bit integer is undefined; no real timestamp comes near it.
+    constexpr double kLimit = 9.0e18;
+    if (d >= kLimit)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -kLimit)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(d);
+}
+
+QString abbreviatedDateFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("dddd?[,.\\s\u060C]*"));
+    static const QRegularExpression loose(QStringLiteral("^[,.\\s\u060C]+|[,\\s\u060C]+$"));
+    format.remove(weekday);
+    format.remove(loose);
+    format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
+    return format.isEmpty() ? locale.dateFormat(QLocale::ShortFormat) : format;
+}
+
+DateText::DateText(const QLocale& locale)
+    : m_locale(locale)
+    , m_dateFormat(abbreviatedDateFormat(locale))
+    , m_timeFormat(locale.timeFormat(QLocale::ShortFormat))
+{
+}
+
+QString DateText::operator()(const QDateTime& local) const
+{
+    return date(local.date()) + QLatin1Char(' ') + time(local.time());
+}
+
+QString DateText::date(QDate date) const { return m_locale.toString(date, m_dateFormat); }
+
+QString DateText::time(QTime time) const { return m_locale.toString(time, m_timeFormat); }

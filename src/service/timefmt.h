@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
+#include <QStringView>
 
 // Seconds to add to service timestamps: the local zone's offset plus how far the local clock runs
 // ahead of the service's.
@@ -12,3 +14,28 @@ QDateTime utcToDate(qint64 t, qint32 offset);
 
 // "2018-03-05" -> "05 Mar '18". Text that is not such a date comes back unchanged.
 QString formatSkevDate(const QString& date);
+
+// The leading numeric value of a text, as a number field reads it: "12abc" is 12, "SKEV" and "» 12" are 0.
+double leadingNumber(QStringView text);
+// "created" as whole seconds: its leading numeric part, 0 without one.
+qint64 createdSeconds(QStringView text);
+
+// The local date in the locale's abbreviated form (month name shortened, no weekday), one space, the
+// short time. The formats are worked out once, as a listing formats thousands of dates.
+class DateText {
+public:
+    explicit DateText(const QLocale& locale = QLocale::system());
+    QString operator()(const QDateTime& local) const;
+    QString date(QDate date) const;
+    QString time(QTime time) const;
+    QString dateFormat() const { return m_dateFormat; }
+    QString timeFormat() const { return m_timeFormat; }
+
+private:
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+};
+
+// The long date format of a locale without its weekday and with the short month name.
+QString abbreviatedDateFormat(const QLocale& locale);

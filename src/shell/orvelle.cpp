@@ -52,13 +52,22 @@ void Orvelle::quitProgram()
         g_quitHandler();
         return;
     }
-    QApplication::quit();
+    m_quitting = true;
+    // exit() rather than quit(): quit() first asks every window to close and gives up if one refuses,
+    // and it ends the waits of requests still under way as well, so the program ends from any depth.
+    QApplication::exit(0);
 }
 
 void Orvelle::closeEvent(QCloseEvent* event)
 {
-    // The window is never closed; a window manager's close request is refused.
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    // The window has no close button of its own, but window managers offer one anyway: a close
+    // request is a Quit, so the member is signed out and the temporary pictures go.
     event->ignore();
+    _FileQuit_Action();
 }
 
 QDateTime Orvelle::UTCtoDate(qint64 timestamp) const { return utcToDate(timestamp, timeOffset); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "service/formencode.h"
+#include "service/reply.h"
+#include "shell/listbox.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -70,21 +72,21 @@ public:
     QTabWidget* modePanel = nullptr;
     QComboBox* msgView = nullptr;
     QToolButton* refreshMailbox = nullptr;
-    QTreeWidget* mBox = nullptr;
+    ListBox* mBox = nullptr;
     QToolButton* msgDelete = nullptr;
     QToolButton* launchCalendar = nullptr;
     PictureCanvas* thumbnail = nullptr;
     QToolButton* attachProfile = nullptr;
     QComboBox* attachmentList = nullptr;
     QTextEdit* messageText = nullptr;
-    QTreeWidget* memberResults = nullptr;
+    ListBox* memberResults = nullptr;
     PictureCanvas* previewPic = nullptr;
     QComboBox* memberView = nullptr;
     QLabel* previewInfo = nullptr;
     QLabel* listInfo = nullptr;
     QToolButton* noteAdd = nullptr;
     QToolButton* launchWeb = nullptr;
-    QTreeWidget* eventList = nullptr;
+    ListBox* eventList = nullptr;
     QLabel* eventName = nullptr;
     QToolButton* refreshCalendar = nullptr;
     QPushButton* calView = nullptr;
@@ -203,21 +205,31 @@ private:
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_tabCanvas[3] = {};
-    int m_reauthDepth = 0;
+    // Re-sign-ins since a request last got an answer other than "reauth", and whether the member has
+    // been told that signing in again failed in this run of failures.
+    int m_reauthCount = 0;
+    bool m_reauthFailureShown = false;
+    bool m_signingInAgain = false;
+    // Set once Quit has run, so the close requests of the ending are let through.
+    bool m_quitting = false;
 
-    // Messages: listed rows by message id, kept in step with every insert and removal.
-    QHash<QString, QTreeWidgetItem*> m_rowById;
     // Events: rows ever added to eventList (-1: none yet).
     int m_eventListLastAdded = -1;
 
 public:
-    // Rows of mBox. Every insert and removal goes through these, so the id index stays in step.
-    // cells: marker, displayed member, date text, preview, message id, other party's member number.
+    // The one reading of a reply every operation makes, after callSKEVapi. "error" shows its "info" in
+    // the status line; an "error" without a readable "info" is the operation's key error (keyError is
+    // the message box text); a "reauth" left over after signing in again failed is a failure, also
+    // told in the status line. Returns what the reply was; only Ok may be used by the operation.
+    StatusCheck::Kind takeReply(const QJsonObject& reply, const QString& keyError);
+
+    // Rows of mBox. cells: marker, displayed member, date text, preview, message id, other party's
+    // member number.
     QTreeWidgetItem* appendMailboxRow(const QStringList& cells, qint64 created);
     QTreeWidgetItem* insertMailboxRow(int position, const QStringList& cells, qint64 created);
-    void removeMailboxRow(QTreeWidgetItem* row);
-    void clearMailbox();
-    QTreeWidgetItem* mailboxRowById(const QString& messageId) const { return m_rowById.value(messageId); }
+    void removeMailboxRow(QTreeWidgetItem* row) { mBox->removeRow(row); }
+    void clearMailbox() { mBox->clearRows(); }
+    QTreeWidgetItem* mailboxRowById(const QString& messageId) const { return mBox->rowById(messageId); }
 
     // messages: listing and polling
     // What the listings and the poll do with a reply once it is in, so they also run on a reply held
@@ -225,20 +237,9 @@ public:
     void showMailboxListing(const QJsonObject& reply, int view);
     void showHistoryListing(const QJsonObject& reply);
     void mergeNewMessages(const QJsonArray& msglist);
-    // Appends rows in batches with the list's updates off, yielding between batches once a time budget
-    // is spent. A row whose message is already listed (a poll may have put it there meanwhile) is
-    // skipped. Returns false when the list was cleared during a yield: the fill then stops.
+    // Fills mBox through its batched fill; false when the list was cleared during a yield.
     bool fillMailbox(const QList<MailboxRow>& rows);
-    // Fill time between yields; tests set 0 to yield after every batch.
-    static void setMailboxFillBudgetForTesting(int ms);
-
-private:
-    QTreeWidgetItem* makeMailboxItem(const MailboxRow& row) const;
-    void prepareMailboxSorting();
-    void mBox_HeadingClick(int column);
-    // Counts clears of mBox, so a fill that yielded can tell the list is no longer its own.
-    quint64 m_mailboxGeneration = 0;
-    bool m_mailboxSortingReady = false;
+    static void setMailboxFillBudgetForTesting(int ms) { ListBox::setFillBudgetForTesting(ms); }
 
 private:
     // messages: display and actions

@@ -9,4 +9,5 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/prefs.cpp
   shell/messagebox.cpp
   shell/resources.cpp
-  shell/widgets.cpp)
+  shell/widgets.cpp
+  shell/listbox.cpp)

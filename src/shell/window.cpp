@@ -77,10 +77,10 @@ QToolButton* iconButton(QWidget* parent, const char* name, int x, int y, const c
     return b;
 }
 
-QTreeWidget* listBox(QWidget* parent, const char* name, QRect r, const QStringList& headings,
-                     const QList<double>& widths, bool border)
+ListBox* listBox(QWidget* parent, const char* name, QRect r, const QStringList& headings,
+                 const QList<double>& widths, int idColumn, bool border)
 {
-    auto* list = place(new QTreeWidget(parent), name, r.x(), r.y(), r.width(), r.height());
+    auto* list = place(new ListBox(parent, idColumn), name, r.x(), r.y(), r.width(), r.height());
     list->setColumnCount(int(widths.size()));
     QStringList labels = headings;
     while (labels.size() < widths.size())
@@ -167,7 +167,7 @@ void Orvelle::buildControls()
 
     mBox = listBox(messages, "mBox", {30, 106, 540, 118},
                    {QStringLiteral(" "), QStringLiteral("From"), QStringLiteral("Date"), QStringLiteral("Message")},
-                   {0.5, 1.5, 4, 8, 0, 0}, false);
+                   {0.5, 1.5, 4, 8, 0, 0}, 4, false);
     mBox->setContextMenuPolicy(Qt::CustomContextMenu);
 
     msgDelete = iconButton(messages, "msgDelete", 30, 229, "email_delete.png",
@@ -197,7 +197,7 @@ void Orvelle::buildControls()
     memberResults = listBox(members, "memberResults", {142, 91, 428, 311},
                             {QStringLiteral(" "), QStringLiteral("#"), QStringLiteral("Nick"),
                              QStringLiteral("Country"), QStringLiteral("Last online")},
-                            {0.5, 0.75, 2, 2.5, 2.5}, true);
+                            {0.5, 0.75, 2, 2.5, 2.5}, 1, true);
     previewPic = place(new PictureCanvas(members), "previewPic", 30, 252, 100, 150);
     previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
     setHelpTag(previewPic, QStringLiteral("Double click to view profile"));
@@ -221,7 +221,7 @@ void Orvelle::buildControls()
     launchWeb->hide();
 
     eventList = listBox(events, "eventList", {33, 100, 316, 294}, {QStringLiteral("Event"), QStringLiteral("Date")},
-                        {1, 0.5, 0}, true);
+                        {1, 0.5, 0}, 2, true);
     eventName = label(events, "eventName", {370, 100, 200, 32}, QString(), true);
     setPixelFont(eventName, 0, true);
     refreshCalendar = iconButton(events, "refreshCalendar", 370, 374, "arrow_refresh.png", nullptr);
@@ -272,6 +272,9 @@ void Orvelle::connectControls()
     connect(mBox, &QTreeWidget::itemSelectionChanged, this, &Orvelle::mBox_Change);
     connect(mBox, &QTreeWidget::itemDoubleClicked, this, &Orvelle::mBox_DoubleClick);
     connect(mBox, &QWidget::customContextMenuRequested, this, &Orvelle::showMailboxMenu);
+    mBox->setCompareRows([this](int row1, int row2, int column, int& result) {
+        return mBox_CompareRows(row1, row2, column, result);
+    });
     connect(launchCalendar, &QToolButton::clicked, this, &Orvelle::launchCalendar_Action);
     connect(thumbnail, &PictureCanvas::doubleClicked, this, &Orvelle::thumbnail_DoubleClick);
     connect(attachProfile, &QToolButton::clicked, this, &Orvelle::attachProfile_Action);

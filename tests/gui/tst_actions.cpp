@@ -207,7 +207,13 @@ void TestActions::failedSendKeepsText_data()
         << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key;
     QTest::newRow("error with info null")
         << Reply::json(QByteArray(R"({"status":"error","info":null})")) << QString() << key;
-    QTest::newRow("status an object") << Reply::json(QByteArray(R"({"status":{}})")) << QString() << key;
+    QTest::newRow("status an object")
+        << Reply::json(QByteArray(R"({"status":{}})")) << "Connection failed"
+        << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":{}})")};
+    // Signing in again failed: the service never took the message.
+    QTest::newRow("reauth left over") << Reply::json(QByteArray(R"({"status":"reauth"})"))
+                                      << "Error: unable to connect to SKEV"
+                                      << QStringList{QStringLiteral("Error: unable to connect to SKEV")};
 }
 
 void TestActions::failedSendKeepsText()
@@ -216,8 +222,8 @@ void TestActions::failedSendKeepsText()
     QFETCH(QString, status);
     QFETCH(QStringList, boxes);
     svc().on("send", reply);
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
-    display(row);
+    svc().on("login", failure("Your auth code has been withdrawn"));
+    display(addRow("555", "m1", "555"));
     w()->composer->setPlainText("Do not lose me");
 
     QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
@@ -227,7 +233,10 @@ void TestActions::failedSendKeepsText()
     QCOMPARE(w()->statusInfo->text(), status);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(w()->composer->toPlainText(), QStringLiteral("Do not lose me"));
-    QCOMPARE(row->text(0), QString());
+    QCOMPARE(w()->messageIRT, QStringLiteral("m1")); // a second press answers the same message
+    // A failed sign-in empties the list; otherwise the row is not marked answered.
+    if (QTreeWidgetItem* still = w()->mailboxRowById("m1"))
+        QCOMPARE(still->text(0), QString());
 }
 
 void TestActions::checkMarkFollowsMovedRow()
@@ -285,7 +294,8 @@ void TestActions::textTypedDuringSendStays()
 
     QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
     QCOMPARE(svc().last("send").field("TEXT"), QStringLiteral("first"));
-    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("first, and more"));
+    // Only what was sent goes: pressed again, Send does not send "first" a second time.
+    QCOMPARE(w()->composer->toPlainText(), QStringLiteral(", and more"));
 }
 
 void TestActions::deleteRemovesRow()
@@ -371,7 +381,8 @@ void TestActions::deleteAndNotesFailures_data()
         QTest::addRow("%s: error without info", k.button)
             << k.button << k.action << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key;
         QTest::addRow("%s: status null", k.button)
-            << k.button << k.action << Reply::json(QByteArray(R"({"status":null})")) << QString() << key;
+            << k.button << k.action << Reply::json(QByteArray(R"({"status":null})")) << "Connection failed"
+            << QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})");
     }
 }
 
@@ -504,7 +515,8 @@ void TestActions::menuFailures_data()
         << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key;
     QTest::newRow("error with info an array")
         << Reply::json(QByteArray(R"({"status":"error","info":[]})")) << QString() << key;
-    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null})")) << QString() << key;
+    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null})")) << "Connection failed"
+                                 << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})")};
 }
 
 void TestActions::menuFailures()

@@ -266,8 +266,9 @@ void TestDisplay::unusableRepliesAreReported_data()
                               << "before";
     QTest::newRow("error without info")
         << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key << "before";
-    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null})")) << QString() << key
-                                 << "before";
+    // A status that is not text is the envelope's key error, and the reply is the failed connection's.
+    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null})")) << "Connection failed"
+                                 << QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})") << "before";
     QTest::newRow("no message") << Reply::json(QByteArray(R"({"status":"ok"})")) << QString() << key
                                 << "before";
     QTest::newRow("message is an array")

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <memory>
 
 using Reply = FakeService::Reply;
 
@@ -34,6 +36,7 @@ private slots:
     void reauthRepeatsWithNewKey();
     void reauthWithFailedSignInReturnsReauth();
     void endlessReauthIsBounded();
+    void stuckServiceSignsInThreeTimesInAll();
 };
 
 void TestEnvelope::sendsFormFieldsExactly_data()
@@ -183,6 +186,36 @@ void TestEnvelope::endlessReauthIsBounded()
     QCOMPARE(svc().count("version"), 4);
     QCOMPARE(f.boxes(), QStringList{"Error: unable to connect to SKEV"});
     QVERIFY(!f.window()->working->isVisible());
+}
+
+void TestEnvelope::stuckServiceSignsInThreeTimesInAll()
+{
+    // Every request is answered "reauth", and each sign-in starts requests of its own (new messages,
+    // inbox, own preview) that meet "reauth" again.
+    svc().on("login", Reply::json(WindowFixture::loginReply()));
+    const auto stuck = std::make_shared<std::atomic<bool>>(true);
+    svc().onRequestHook([stuck](const FakeService::Request& r) -> std::optional<Reply> {
+        if (r.action.isEmpty() || !*stuck)
+            return std::nullopt;
+        return Reply::json(QByteArray(R"({"status":"reauth"})"));
+    });
+
+    const QJsonObject reply = call({{"AUTH", "OLD"}, {"ACTION", "version"}});
+
+    QCOMPARE(reply.value("status").toString(), QStringLiteral("reauth"));
+    QCOMPARE(svc().count("login"), 3);
+    QCOMPARE(f.boxes(), QStringList{"Error: unable to connect to SKEV"});
+    QVERIFY(!f.window()->working->isVisible());
+
+    // Once some request gets through, a later "reauth" may sign in again.
+    *stuck = false;
+    svc().queue("version", Reply::json(QByteArray(R"({"status":"ok"})")));
+    svc().queue("version", Reply::json(QByteArray(R"({"status":"reauth"})")));
+    svc().on("version", Reply::json(QByteArray(R"({"status":"ok"})")));
+    call({{"AUTH", "OLD"}, {"ACTION", "version"}});
+    const int before = svc().count("login");
+    QCOMPARE(call({{"AUTH", "OLD"}, {"ACTION", "version"}}).value("status").toString(), QStringLiteral("ok"));
+    QCOMPARE(svc().count("login"), before + 1);
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestEnvelope)

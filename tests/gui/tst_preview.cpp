@@ -247,7 +247,8 @@ void TestPreview::unusableReplies_data()
                               << QString();
     QTest::newRow("error without info")
         << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key;
-    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null})")) << QString() << key;
+    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null})")) << "Connection failed"
+                                 << QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})");
     QTest::newRow("no preview") << Reply::json(QByteArray(R"({"status":"ok"})")) << QString() << key;
     QTest::newRow("preview is text") << Reply::json(QByteArray(R"({"status":"ok","preview":"Sam"})"))
                                      << QString() << key;

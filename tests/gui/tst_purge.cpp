@@ -160,10 +160,12 @@ void TestPurge::purgeFailures_data()
     QTest::newRow("inbox: not JSON") << "purgeIn" << 0 << Reply::text("Bad gateway") << none << "Connection failed";
     QTest::newRow("inbox: JSON array") << "purgeIn" << 0 << Reply::json(QByteArray("[1]")) << none
                                        << "Connection failed";
-    QTest::newRow("inbox: status null") << "purgeIn" << 0 << Reply::json(QByteArray(R"({"status":null})"))
-                                        << inKeyError << "";
-    QTest::newRow("inbox: status is an object") << "purgeIn" << 0 << Reply::json(QByteArray(R"({"status":{}})"))
-                                                << inKeyError << "";
+    QTest::newRow("inbox: status null")
+        << "purgeIn" << 0 << Reply::json(QByteArray(R"({"status":null})"))
+        << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})")} << "Connection failed";
+    QTest::newRow("inbox: status is an object")
+        << "purgeIn" << 0 << Reply::json(QByteArray(R"({"status":{}})"))
+        << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":{}})")} << "Connection failed";
     QTest::newRow("inbox: error without info") << "purgeIn" << 0 << Reply::json(QByteArray(R"({"status":"error"})"))
                                                << inKeyError << "";
     QTest::newRow("inbox: info is a Boolean") << "purgeIn" << 0
@@ -206,7 +208,8 @@ void TestPurge::purgeNotReportedAfterFailedReauth()
 
     QCOMPARE(sentActions(), (QStringList{"purgein", "login"}));
     QCOMPARE(f.boxes(), QStringList{QStringLiteral("Error: unable to connect to SKEV")});
-    QCOMPARE(w->statusInfo->text(), QStringLiteral("Unknown auth code"));
+    // The purge was not carried out, and the status line says why.
+    QCOMPARE(w->statusInfo->text(), QStringLiteral("Error: unable to connect to SKEV"));
 }
 
 void TestPurge::quitPurgeSignedIn_data()
@@ -335,7 +338,7 @@ void TestPurge::saveReadFailures_data()
     QTest::newRow("first refused") << fail("Nothing to file") << ok() << first << none << "Nothing to file";
     QTest::newRow("first unanswered") << Reply::empty() << ok() << first << none << "Connection failed";
     QTest::newRow("first without status") << Reply::json(QByteArray(R"({"status":null})")) << ok() << first
-                                          << keyError << "";
+                                          << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})")} << "Connection failed";
     QTest::newRow("first error without info") << Reply::json(QByteArray(R"({"status":"error"})")) << ok() << first
                                               << keyError << "";
     QTest::newRow("second refused") << ok() << fail("Sent box busy") << both << none << "Sent box busy";

@@ -341,7 +341,9 @@ void TestSearch::failuresKeepTheList_data()
     QTest::newRow("no status") << Reply::json(QByteArray("{}"))
                                << QStringList{QStringLiteral("Key error in callSKEVapi; result = {}")}
                                << "Connection failed";
-    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null,"msglist":[]})")) << keyError << "";
+    QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null,"msglist":[]})"))
+                                 << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null,"msglist":[]})")}
+                                 << "Connection failed";
     QTest::newRow("error without info") << Reply::json(QByteArray(R"({"status":"error"})")) << keyError << "";
     QTest::newRow("no msglist") << Reply::json(QByteArray(R"({"status":"ok"})")) << keyError << "";
     QTest::newRow("msglist is an object") << Reply::json(QByteArray(R"({"status":"ok","msglist":{"a":1}})"))

@@ -67,7 +67,9 @@ void TestService::parsesReplies_data()
     QTest::newRow("array") << QByteArray("[1,2]") << true << "error" << "Connection failed";
     QTest::newRow("truncated") << QByteArray(R"({"status":"o)") << true << "error" << "Connection failed";
     QTest::newRow("no status") << QByteArray("{}") << false << QString() << QString();
-    QTest::newRow("status of wrong type") << QByteArray(R"({"status":[1]})") << true << QString() << QString();
+    // Counts as no status: the envelope's key error, not each operation's.
+    QTest::newRow("status of wrong type") << QByteArray(R"({"status":[1]})") << false << QString() << QString();
+    QTest::newRow("status a number") << QByteArray(R"({"status":200})") << false << "200" << QString();
 }
 
 void TestService::parsesReplies()
@@ -112,7 +114,10 @@ void TestService::checksStatus_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("info");
     QTest::newRow("ok") << QByteArray(R"({"status":"ok"})") << int(StatusCheck::Ok) << QString();
-    QTest::newRow("any other word") << QByteArray(R"({"status":"reauth"})") << int(StatusCheck::Ok) << QString();
+    QTest::newRow("any other word") << QByteArray(R"({"status":"queued"})") << int(StatusCheck::Ok) << QString();
+    QTest::newRow("reauth left over") << QByteArray(R"({"status":"ReAuth"})") << int(StatusCheck::NotDone)
+                                      << QString();
+    QTest::newRow("status a number") << QByteArray(R"({"status":1})") << int(StatusCheck::KeyError) << QString();
     QTest::newRow("error") << QByteArray(R"({"status":"error","info":"No such member"})")
                            << int(StatusCheck::Error) << "No such member";
     QTest::newRow("error in capitals") << QByteArray(R"({"status":"ERROR","info":"x"})") << int(StatusCheck::Error)

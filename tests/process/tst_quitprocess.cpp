@@ -1,0 +1,118 @@
+// Quit as a member ends the program: the built program in a real X session, Ctrl+Q typed into its window.
+#include "windowfixture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Reply = FakeService::Reply;
+
+namespace {
+
+Reply jpeg() {
+    QImage image(100, 150, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return Reply::bytes(bytes, "image/jpeg");
+}
+
+// Runs xdotool against the test's X display; its output, trimmed.
+QByteArray xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(XDOTOOL), args);
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput().trimmed();
+}
+
+} // namespace
+
+class TestQuitProcess : public QObject {
+    Q_OBJECT
+    FakeService& svc() { return WindowFixture::service(); }
+
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (run through xvfb-run)");
+    }
+    void quitEndsTheProgram_data();
+    void quitEndsTheProgram();
+};
+
+void TestQuitProcess::quitEndsTheProgram_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("Quit") << "ctrl+q";
+    QTest::newRow("Purge all & quit") << "ctrl+shift+q";
+}
+
+void TestQuitProcess::quitEndsTheProgram() {
+    QFETCH(QString, keys);
+    svc().reset();
+    svc().on("login", Reply::json(WindowFixture::loginReply()));
+    svc().on("newmsgs", Reply::json(QByteArray(R"({"status":"ok","msglist":[]})")));
+    svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok","msglist":[]})")));
+    svc().on("purgein", Reply::json(QByteArray(R"({"status":"ok"})")));
+    svc().on("purgeout", Reply::json(QByteArray(R"({"status":"ok"})")));
+    svc().on("preview", Reply::json(QByteArray(
+                            R"({"status":"ok","preview":{"nic":"Bob","fname":"","lname":"","city":"Leeds",)"
+                            R"("country":"UK","online":"y","last_logon":"0","tagtext":""}})")));
+    svc().onPathPrefix("/v4/previews/", jpeg());
+    svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
+
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("config")));
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("tmp")));
+    QFile prefs(home.filePath(QStringLiteral("config/com.skev.orvelle.ini")));
+    QVERIFY(prefs.open(QIODevice::WriteOnly));
+    prefs.write("authcode=ABCD1234\nautologin=TRUE\nusername=\naudio=0\n");
+    prefs.close();
+    const QString preview = home.filePath(QStringLiteral("tmp/preview.jpg"));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(ORVELLE_PROGRAM), QStringList{});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    const auto stop = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    });
+
+    // Signed in, with the member's own picture in the temporary folder.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(preview), 60000);
+    const QByteArray window =
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^Orvelle$")})
+            .split('\n')
+            .value(0);
+    QVERIFY(!window.isEmpty());
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+
+    QVERIFY2(program.waitForFinished(60000), "the program is still running after Quit");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(svc().count("logout"), 1);
+    QVERIFY(!QFile::exists(preview));
+    if (keys.contains(QLatin1String("shift"))) {
+        QCOMPARE(svc().count("purgein"), 1);
+        QCOMPARE(svc().count("purgeout"), 1);
+    }
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestQuitProcess)
+#include "tst_quitprocess.moc"
