@@ -28,6 +28,16 @@ std::optional<Preferences::Key> keyOf(const QString& name)
     return std::nullopt;
 }
 
+// The display name comes from the service: a line break in it would start a line of its own, such as
+// "authcode=...", that the next start reads as a setting.
+QByteArray oneLine(const QString& value)
+{
+    QByteArray utf8 = value.toUtf8();
+    utf8.replace('\r', ' ');
+    utf8.replace('\n', ' ');
+    return utf8;
+}
+
 } // namespace
 
 namespace Preferences {
@@ -91,9 +101,9 @@ qint32 audioValue(const QString& value)
 QByteArray compose(const QString& authCode, bool connectAtStart, const QString& userName, qint32 audio)
 {
     QByteArray out;
-    out += "authcode=" + authCode.toUtf8() + '\n';
+    out += "authcode=" + oneLine(authCode) + '\n';
     out += connectAtStart ? "autologin=true\n" : "autologin=false\n";
-    out += "username=" + userName.toUtf8() + '\n';
+    out += "username=" + oneLine(userName) + '\n';
     out += "audio=" + QByteArray::number(audio) + '\n';
     return out;
 }

@@ -23,6 +23,7 @@ QList<Entry> parse(const QByteArray& content);
 bool autoLoginValue(const QString& value);
 qint32 audioValue(const QString& value); // the leading number, 0 when there is none
 
+// Line breaks inside a value are written as spaces, so each value stays on its own line.
 QByteArray compose(const QString& authCode, bool connectAtStart, const QString& userName, qint32 audio);
 
 // The folder that holds the application (portable set-up) and the user's configuration folder.

@@ -20,6 +20,8 @@ private slots:
     void oddContentDoesNotStopReading();
     void composesFourLines();
     void writerOutputReadsBack();
+    void lineBreaksStayInsideTheirValue_data();
+    void lineBreaksStayInsideTheirValue();
     void savedFileIsPrivate();
     void failedWriteKeepsPreviousFile();
     void missingFolderWritesNothing();
@@ -139,6 +141,33 @@ void TestPreferences::writerOutputReadsBack()
     QVERIFY(Preferences::autoLoginValue(entries[1].value));
     QCOMPARE(entries[2].value, QStringLiteral("Ann"));
     QCOMPARE(Preferences::audioValue(entries[3].value), 2);
+}
+
+void TestPreferences::lineBreaksStayInsideTheirValue_data()
+{
+    QTest::addColumn<QString>("authCode");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("readAuthCode");
+    QTest::addColumn<QString>("readUserName");
+    QTest::newRow("name from the service with LF")
+        << "c0de" << "Sam\nauthcode=other\nautologin=true" << "c0de" << "Sam authcode";
+    QTest::newRow("name with CR LF") << "c0de" << "Sam\r\naudio=2" << "c0de" << "Sam  audio";
+    QTest::newRow("name with CR") << "c0de" << "Sam\rLee" << "c0de" << "Sam Lee";
+    QTest::newRow("pasted auth code") << "c0de\n" << "Ann" << "c0de " << "Ann";
+}
+
+void TestPreferences::lineBreaksStayInsideTheirValue()
+{
+    QFETCH(QString, authCode);
+    QFETCH(QString, userName);
+    QFETCH(QString, readAuthCode);
+    QFETCH(QString, readUserName);
+    const auto entries = Preferences::parse(Preferences::compose(authCode, false, userName, 1));
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries[0].value, readAuthCode);
+    QVERIFY(!Preferences::autoLoginValue(entries[1].value));
+    QCOMPARE(entries[2].value, readUserName);
+    QCOMPARE(Preferences::audioValue(entries[3].value), 1);
 }
 
 void TestPreferences::savedFileIsPrivate()
