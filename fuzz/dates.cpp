@@ -25,9 +25,9 @@ QString line(const QStringList& lines, int index)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The listing's own day arithmetic and the general conversion must show the same date and time;
-    // they can only be compared in a zone without daylight-saving gaps.
-    setenv("TZ", "UTC", 1);
+    // A zone with daylight-saving changes: the conversion gives readings that fall in the hour the
+    // clocks skip, which the listing's own day arithmetic must show the same way.
+    setenv("TZ", "Europe/London", 1);
     tzset();
     return 0;
 }
@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                         QLocale(QLocale::Arabic, QLocale::Egypt)};
     const QLocale& locale = locales[static_cast<qsizetype>(size % static_cast<size_t>(locales.size()))];
     const QDateTime local = utcToDate(created, offset);
-    FUZZ_CHECK(local.isValid());
     FUZZ_CHECK(listingDates(offset, locale)(created) == DateText(locale)(local));
 
     const QString date = line(lines, 2);

@@ -7,6 +7,7 @@
 #include "messages/messagetext.h"
 #include "messages/rows.h"
 #include "messages/searchrows.h"
+#include "service/timefmt.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -68,8 +69,16 @@ void checkBuiltUrl(const std::optional<QUrl>& url, const QUrl& base, const QStri
     FUZZ_CHECK(!url->hasQuery() && !url->hasFragment());
 }
 
-void messages(const QJsonObject& reply, const QString& me, const DateTextOf& dates)
+// The listings format dates by their own day arithmetic; the search window and the preview convert each
+// date with UTCtoDate and the system's formats.
+struct Dates {
+    DateTextOf listing;
+    DateTextOf converted;
+};
+
+void messages(const QJsonObject& reply, const QString& me, const Dates& both)
 {
+    const DateTextOf& dates = both.listing;
     const QJsonArray msglist = readArray(reply, QStringLiteral("msglist")).value_or(QJsonArray());
     checkListing(mailboxListing(msglist, ListingView::Inbox, me, dates), false);
     checkListing(mailboxListing(msglist, ListingView::Sent, me, dates), false);
@@ -87,7 +96,7 @@ void messages(const QJsonObject& reply, const QString& me, const DateTextOf& dat
         inserted.insert(row.cells[4]);
     }
 
-    const SearchOutcome search = readSearchReply(reply, me, dates);
+    const SearchOutcome search = readSearchReply(reply, me, both.converted);
     checkRows(search.found.rows);
     if (search.kind != SearchOutcome::Rows)
         FUZZ_CHECK(search.found.rows.isEmpty());
@@ -109,11 +118,11 @@ void display(const QJsonObject& reply)
         checkBuiltUrl(calendarPageUrl(kWebsite, *shown.calendarId), kWebsite, QStringLiteral("/e/"), 2);
 }
 
-void preview(const QJsonObject& reply, const DateTextOf& dates)
+void preview(const QJsonObject& reply, const Dates& dates)
 {
     const QJsonObject entry = readObject(reply, QStringLiteral("preview")).value_or(reply);
     if (const auto parts = readPreviewLine(entry))
-        previewLine(*parts, dates(parts->lastLogon));
+        previewLine(*parts, parts->online ? QString() : dates.converted(parts->lastLogon));
     previewHelpTag(readText(entry, QStringLiteral("tagtext")).value_or(QString()));
     const QString key = readText(reply, QStringLiteral("key")).value_or(QString());
     const QString member = readText(entry, QStringLiteral("memberid")).value_or(QString());
@@ -141,9 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const QString me = readText(reply, QStringLiteral("me")).value_or(QStringLiteral("1001"));
-    const qint64 offset = readInt64(reply, QStringLiteral("offset")).value_or(0);
-    const DateTextOf dates = listingDates(static_cast<qint32>(
-        std::clamp<qint64>(offset, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
+    const auto offset = static_cast<qint32>(
+        std::clamp<qint64>(readInt64(reply, QStringLiteral("offset")).value_or(0),
+                           std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+    static const DateText dateText;
+    const Dates dates{listingDates(offset), [offset](qint64 t) { return dateText(utcToDate(t, offset)); }};
 
     messages(reply, me, dates);
     display(reply);
