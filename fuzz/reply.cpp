@@ -142,6 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(parsed.hasStatus || check.kind == StatusCheck::KeyError);
     if (check.kind != StatusCheck::KeyError)
         FUZZ_CHECK(check.status == statusOf(reply));
+    FUZZ_CHECK((check.kind == StatusCheck::NotDone)
+               == (parsed.hasStatus && sameWord(statusOf(reply), "reauth")));
     for (auto it = reply.begin(); it != reply.end(); ++it) {
         readText(reply, it.key());
         readInt64(reply, it.key());
