@@ -1,5 +1,6 @@
 // The member preview: its line, its picture and where that goes, and the picture files at quit.
 #include "duringrequest.h"
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "service/http.h"
@@ -40,11 +41,6 @@ QJsonObject sam(const QJsonObject& changes = {})
             p.insert(it.key(), it.value());
     }
     return p;
-}
-
-Reply previewReply(const QJsonObject& preview = sam())
-{
-    return Reply::json(QJsonObject{{"status", "ok"}, {"preview", preview}});
 }
 
 // A picture of its own size, so the canvas shows which one it got.
@@ -89,10 +85,7 @@ private slots:
     void init()
     {
         f.make();
-        f.signIn();
-        QTRY_VERIFY(!w()->working->isVisible());
-        svc().clearRequests();
-        MessageBox::clearShown();
+        QVERIFY(f.signInAndClear());
         QFile::remove(tempFile("preview.jpg"));
     }
     void cleanup() { f.destroy(); }
@@ -119,7 +112,7 @@ private slots:
 
 void TestPreview::showsLineAndPicture()
 {
-    svc().on("preview", previewReply());
+    svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", picture(100, 150));
 
     w()->getSKEVpreview("555");
@@ -188,7 +181,7 @@ void TestPreview::offlineLineShowsLastSignIn()
 
 void TestPreview::pictureFollowsTabShownAfterDownload()
 {
-    svc().on("preview", previewReply());
+    svc().on("preview", previewReply(sam()));
     const QSize before = w()->thumbnail->backdrop().size();
     // The member moves to the Members tab while the picture is on its way.
     answerAfterStep(
@@ -224,7 +217,7 @@ void TestPreview::noLineOutsideMessagesTab()
 void TestPreview::errorShowsInfoOnly()
 {
     w()->previewInfo->setText("earlier line");
-    svc().on("preview", Reply::json(QByteArray(R"({"status":"error","info":"No such member"})")));
+    svc().on("preview", errorReply("No such member"));
     svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
 
     w()->getSKEVpreview("555");
@@ -298,7 +291,7 @@ void TestPreview::failedDownloadChangesNothing()
 {
     w()->thumbnail->setToolTip("old tags");
     const QSize before = w()->thumbnail->backdrop().size();
-    svc().on("preview", previewReply());
+    svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", Reply::stalled());
     Http::setDownloadTimeout(300);
 
@@ -324,7 +317,7 @@ void TestPreview::undecodablePictureLeavesCanvasEmpty_data()
 void TestPreview::undecodablePictureLeavesCanvasEmpty()
 {
     QFETCH(Reply, answer);
-    svc().on("preview", previewReply());
+    svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", answer);
 
     w()->getSKEVpreview("555");
@@ -358,7 +351,7 @@ void TestPreview::addressPartsStayInTheirSegments()
     QFETCH(QString, member);
     QFETCH(QByteArray, target);
     w()->authKey = key;
-    svc().on("preview", previewReply());
+    svc().on("preview", previewReply(sam()));
 
     w()->getSKEVpreview(member);
 
@@ -403,14 +396,14 @@ void TestPreview::cleanupDeletesPictureFiles()
 
 void TestPreview::quitDeletesPictureFiles()
 {
-    svc().on("preview", previewReply());
+    svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", picture(100, 150));
     w()->getSKEVpreview("555");
     QVERIFY(QFile::exists(tempFile("preview.jpg")));
     QFile profile(tempFile("profile.jpg"));
     QVERIFY(profile.open(QIODevice::WriteOnly));
     profile.close();
-    svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
+    svc().on("logout", okReply());
 
     w()->_FileQuit_Action();
 
