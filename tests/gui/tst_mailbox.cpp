@@ -53,14 +53,6 @@ class TestMailbox : public QObject {
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
 
-    // Signs in with an empty poll and this inbox.
-    void signInWith(const QJsonArray& inbox)
-    {
-        svc().on(QStringLiteral("newmsgs"), listReply({}));
-        svc().on(QStringLiteral("inbox"), listReply(inbox));
-        f.signIn();
-    }
-
 private slots:
     void init() { f.make(); }
     void cleanup()
@@ -91,10 +83,12 @@ private slots:
 
 void TestMailbox::signInListsInbox()
 {
-    signInWith({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"), 1700000300),
-                msg(QStringLiteral("m2"), QStringLiteral("88"), kOwn, QStringLiteral("y"), 1700000200, QStringLiteral("y")),
-                msg(QStringLiteral("m3"), QStringLiteral("-1"), kOwn, QStringLiteral("n"), 1700000100),
-                msg(QStringLiteral("m4"), QStringLiteral("99"), kOwn, QStringLiteral("y"), 1700000000)});
+    f.signInWithInbox(
+        {msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"), 1700000300),
+         msg(QStringLiteral("m2"), QStringLiteral("88"), kOwn, QStringLiteral("y"), 1700000200,
+             QStringLiteral("y")),
+         msg(QStringLiteral("m3"), QStringLiteral("-1"), kOwn, QStringLiteral("n"), 1700000100),
+         msg(QStringLiteral("m4"), QStringLiteral("99"), kOwn, QStringLiteral("y"), 1700000000)});
     QCOMPARE(svc().requests(QStringLiteral("inbox")).size(), 1);
     QCOMPARE(svc().last(QStringLiteral("inbox")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "inbox"}}));
@@ -148,7 +142,7 @@ void TestMailbox::views()
     QFETCH(QStringList, shown);
     QFETCH(QStringList, others);
     QFETCH(QStringList, markers);
-    signInWith({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
+    f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
     w()->previewID = QStringLiteral("77");
     w()->messageText->setPlainText(QStringLiteral("old message"));
     w()->launchWeb->show();
@@ -188,7 +182,7 @@ void TestMailbox::emptyInboxKeepsCounter()
 
 void TestMailbox::errorReplyKeepsRows()
 {
-    signInWith({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
+    f.signInWithInbox({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
     svc().on(QStringLiteral("inbox"), errorReply(QStringLiteral("Server busy")));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("Server busy"));
@@ -228,7 +222,7 @@ void TestMailbox::faultyReplies()
     QFETCH(QString, box);
     QFETCH(QString, status);
     QFETCH(QStringList, ids);
-    signInWith({msg(QStringLiteral("old"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
+    f.signInWithInbox({msg(QStringLiteral("old"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
     svc().on(QStringLiteral("inbox"), reply);
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
@@ -239,7 +233,7 @@ void TestMailbox::faultyReplies()
 
 void TestMailbox::historyNeedsMember()
 {
-    signInWith({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
+    f.signInWithInbox({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
     w()->msgView->setCurrentIndex(4);
     QCOMPARE(w()->mBox->headerItem()->text(1), QStringLiteral("Sender"));
     QCOMPARE(w()->mBox->topLevelItemCount(), 0);
@@ -249,7 +243,7 @@ void TestMailbox::historyNeedsMember()
 
 void TestMailbox::historyListsCorrespondence()
 {
-    signInWith({});
+    f.signInWithInbox({});
     QJsonObject deleted = msg(QStringLiteral("h2"), QStringLiteral("77"), kOwn, QStringLiteral("n"), 1700000100);
     deleted[QStringLiteral("deleted")] = QStringLiteral("y");
     svc().on(
@@ -287,7 +281,7 @@ void TestMailbox::historyListsCorrespondence()
 
 void TestMailbox::refreshNeverSendsFolderWithoutId()
 {
-    signInWith({});
+    f.signInWithInbox({});
     svc().on(QStringLiteral("history"),
              listReply({msg(QStringLiteral("h1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
     w()->previewID = QStringLiteral("77");
@@ -315,7 +309,7 @@ void TestMailbox::refreshNeverSendsFolderWithoutId()
 
 void TestMailbox::getFoldersThenInbox()
 {
-    signInWith({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
+    f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
     svc().on(QStringLiteral("listfolders"),
              Reply::json(QByteArray(R"({"status":"ok","folderlist":[{"name":"Work","id":"3"},{"name":"Fun","id":17}]})")));
     const int inboxBefore = svc().count(QStringLiteral("inbox"));
@@ -363,7 +357,7 @@ void TestMailbox::folderFaultsKeepPopup()
 {
     QFETCH(Reply, reply);
     QFETCH(QString, box);
-    signInWith({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
+    f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
     svc().queue(QStringLiteral("listfolders"),
                 Reply::json(QByteArray(R"({"status":"ok","folderlist":[{"name":"Work","id":"3"}]})")));
     w()->msgView->setCurrentIndex(6);
@@ -386,7 +380,7 @@ void TestMailbox::longRowNeverScrollsSideways()
 {
     QJsonObject longRow = msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("y"));
     longRow[QStringLiteral("preview")] = QString(300, QLatin1Char('x'));
-    signInWith({longRow});
+    f.signInWithInbox({longRow});
     QTreeWidget* box = w()->mBox;
     QHeaderView* heading = box->header();
     QCOMPARE(heading->length(), box->viewport()->width());
@@ -402,10 +396,11 @@ void TestMailbox::longRowNeverScrollsSideways()
 void TestMailbox::headingClicksSort()
 {
     // Dates chosen so that their texts sort the other way round from their times.
-    signInWith({msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 1700000000),
-                msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 1690000000),
-                msg(QStringLiteral("c"), QStringLiteral("-1"), kOwn, QStringLiteral("y"), 1695000000),
-                msg(QStringLiteral("d"), QStringLiteral("5"), kOwn, QStringLiteral("y"), 1699000000)});
+    f.signInWithInbox(
+        {msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 1700000000),
+         msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 1690000000),
+         msg(QStringLiteral("c"), QStringLiteral("-1"), kOwn, QStringLiteral("y"), 1695000000),
+         msg(QStringLiteral("d"), QStringLiteral("5"), kOwn, QStringLiteral("y"), 1699000000)});
     QTreeWidget* box = w()->mBox;
     QVERIFY(!box->header()->isSortIndicatorShown()); // listed in the service's order
     clickHeading(box, 2);
@@ -433,8 +428,8 @@ void TestMailbox::headingClicksSort()
 
 void TestMailbox::compareRowsByNumber()
 {
-    signInWith({msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 5),
-                msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 5)});
+    f.signInWithInbox({msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 5),
+                       msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 5)});
     int result = 7;
     QVERIFY(w()->mBox_CompareRows(0, 1, 1, result));
     QCOMPARE(result, -1);
@@ -446,7 +441,7 @@ void TestMailbox::compareRowsByNumber()
 
 void TestMailbox::viewChangeDuringFillStopsIt()
 {
-    signInWith({});
+    f.signInWithInbox({});
     QJsonArray big;
     for (int i = 0; i < 700; ++i)
         big.append(msg(QStringLiteral("m%1").arg(i), QStringLiteral("77"), kOwn, QStringLiteral("n")));

@@ -69,15 +69,6 @@ class TestPolling : public QObject {
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
 
-    // Signs in with an empty poll and this inbox, then scripts the next polls.
-    void signInWith(const QJsonArray& inbox, const QJsonArray& nextPoll)
-    {
-        svc().queue(QStringLiteral("newmsgs"), listReply({}));
-        svc().on(QStringLiteral("inbox"), listReply(inbox));
-        f.signIn();
-        svc().on(QStringLiteral("newmsgs"), listReply(nextPoll));
-    }
-
 private slots:
     void init() { f.make(); }
     void cleanup()
@@ -104,7 +95,7 @@ private slots:
 
 void TestPolling::timerTickPolls()
 {
-    signInWith({}, unreadList(1));
+    f.signInWithInbox({}, unreadList(1));
     QVERIFY(w()->msgCheck->isActive());
     QCOMPARE(w()->msgCheck->interval(), 30000);
     const int before = svc().count(QStringLiteral("newmsgs"));
@@ -136,7 +127,7 @@ void TestPolling::alertSound()
     QFETCH(int, known);
     QFETCH(int, reported);
     QFETCH(QStringList, sounds);
-    signInWith({}, unreadList(reported));
+    f.signInWithInbox({}, unreadList(reported));
     w()->audioAlert = audio;
     w()->unreadMsgs = known;
     w()->SKEVmsgCheck();
@@ -191,9 +182,10 @@ void TestPolling::counterAndBadge()
 
 void TestPolling::mergesIntoInbox()
 {
-    signInWith({read(QStringLiteral("L"))},
-               {unread(QStringLiteral("A"), QStringLiteral("77"), 1700000100), unread(QStringLiteral("L")),
-                unread(QStringLiteral("B"), QStringLiteral("88"), 1700000200)});
+    f.signInWithInbox({read(QStringLiteral("L"))},
+                      {unread(QStringLiteral("A"), QStringLiteral("77"), 1700000100),
+                       unread(QStringLiteral("L")),
+                       unread(QStringLiteral("B"), QStringLiteral("88"), 1700000200)});
     w()->SKEVmsgCheck();
     QTreeWidget* box = w()->mBox;
     QCOMPARE(columnTexts(box, 4), (QStringList{"B", "A", "L"}));
@@ -219,7 +211,7 @@ void TestPolling::mergesIntoInbox()
 
 void TestPolling::alertFromService()
 {
-    signInWith({}, {unread(QStringLiteral("S"), QStringLiteral("-1"))});
+    f.signInWithInbox({}, {unread(QStringLiteral("S"), QStringLiteral("-1"))});
     w()->SKEVmsgCheck();
     QCOMPARE(columnTexts(w()->mBox, 1), QStringList{"SKEV"});
     QCOMPARE(columnTexts(w()->mBox, 5), QStringList{""});
@@ -227,7 +219,7 @@ void TestPolling::alertFromService()
 
 void TestPolling::otherViewsOnlyCount()
 {
-    signInWith({}, {unread(QStringLiteral("A")), unread(QStringLiteral("B"))});
+    f.signInWithInbox({}, {unread(QStringLiteral("A")), unread(QStringLiteral("B"))});
     svc().on(QStringLiteral("outbox"), listReply({}));
     w()->msgView->setCurrentIndex(1);
     w()->SKEVmsgCheck();
@@ -238,7 +230,8 @@ void TestPolling::otherViewsOnlyCount()
 
 void TestPolling::mergeFollowsTheIndex()
 {
-    signInWith({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unread(QStringLiteral("L")), unread(QStringLiteral("R"))});
+    f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))},
+                      {unread(QStringLiteral("L")), unread(QStringLiteral("R"))});
     // Rows removed and added by other operations are seen by the next poll.
     w()->removeMailboxRow(w()->mailboxRowById(QStringLiteral("L")));
     w()->appendMailboxRow({"", "77", "d", "added", "R", "77"}, 1);
@@ -248,7 +241,7 @@ void TestPolling::mergeFollowsTheIndex()
 
 void TestPolling::selectionSurvivesMerge()
 {
-    signInWith({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unread(QStringLiteral("N"))});
+    f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unread(QStringLiteral("N"))});
     svc().on(QStringLiteral("message"), errorReply("not now"));
     w()->mBox->setCurrentItem(w()->mailboxRowById(QStringLiteral("K")));
     w()->SKEVmsgCheck();
@@ -296,7 +289,7 @@ void TestPolling::faultyReplies()
     QFETCH(QString, status);
     QFETCH(int, count);
     QFETCH(QStringList, ids);
-    signInWith({read(QStringLiteral("L"))}, unreadList(4));
+    f.signInWithInbox({read(QStringLiteral("L"))}, unreadList(4));
     w()->SKEVmsgCheck();
     QCOMPARE(w()->unreadMsgs, 4);
     while (w()->mBox->topLevelItemCount() > 1)
@@ -317,7 +310,7 @@ void TestPolling::pollDuringFillAddsNoDuplicate()
     QJsonArray big;
     for (int i = 0; i < 700; ++i)
         big.append(read(QStringLiteral("m%1").arg(i)));
-    signInWith({}, {unread(QStringLiteral("m600")), unread(QStringLiteral("fresh"))});
+    f.signInWithInbox({}, {unread(QStringLiteral("m600")), unread(QStringLiteral("fresh"))});
     svc().on(QStringLiteral("inbox"), listReply(big));
     Orvelle::setMailboxFillBudgetForTesting(0);
     // The timer fires while the listing is being filled.

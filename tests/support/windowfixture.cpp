@@ -1,5 +1,7 @@
 #include "windowfixture.h"
 
+#include "replies.h"
+
 #include "service/http.h"
 #include "shell/app.h"
 #include "shell/messagebox.h"
@@ -88,6 +90,14 @@ void WindowFixture::signIn(const QJsonObject& reply)
 {
     service().queue(QStringLiteral("login"), FakeService::Reply::json(reply));
     signInWithCode(QStringLiteral("ABCD1234"));
+}
+
+void WindowFixture::signInWithInbox(const QJsonArray& inbox, const QJsonArray& laterPolls)
+{
+    service().queue(QStringLiteral("newmsgs"), listReply());
+    service().on(QStringLiteral("inbox"), listReply(inbox));
+    signIn();
+    service().on(QStringLiteral("newmsgs"), listReply(laterPolls));
 }
 
 bool WindowFixture::signInAndClear(const QJsonObject& reply)

@@ -2,6 +2,7 @@
 
 #include "fakeservice.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -49,6 +50,8 @@ public:
                                   const QString& nic = QStringLiteral("Bob"));
     // Scripts this sign-in reply and signs the window in.
     void signIn(const QJsonObject& reply = loginReply());
+    // Signs in with a first poll that finds nothing and this inbox; later polls find `laterPolls`.
+    void signInWithInbox(const QJsonArray& inbox, const QJsonArray& laterPolls = {});
     // signIn(), then waits until the window is idle and forgets the sign-in's requests and message boxes,
     // so that a test sees only what it causes. False when the window stays busy.
     bool signInAndClear(const QJsonObject& reply = loginReply());
