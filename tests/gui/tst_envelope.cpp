@@ -116,8 +116,10 @@ void TestEnvelope::timeOutGivesConnectionFailed()
     QCOMPARE(reply.value("info").toString(), QStringLiteral("Connection failed"));
     QVERIFY(!f.window()->working->isVisible());
 
-    // Progress restarts the time-out: a slow drip that never pauses for long is read whole.
-    svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok","info":"all of it"})")).dripped(4, 100));
+    // Progress restarts the time-out: a slow drip that never pauses for long is read whole. It takes
+    // longer than the time-out in all, and each pause is a tenth of it, so a busy machine is no cause to fail.
+    Http::setTransferTimeout(1000);
+    svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok","info":"all of it"})")).dripped(2, 100));
     QCOMPARE(call({{"AUTH", "k"}, {"ACTION", "inbox"}}).value("info").toString(), QStringLiteral("all of it"));
 }
 
