@@ -8,10 +8,8 @@
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,18 +39,6 @@ QJsonObject sam(const QJsonObject& changes = {})
             p.insert(it.key(), it.value());
     }
     return p;
-}
-
-// A picture of its own size, so the canvas shows which one it got.
-Reply picture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return Reply::bytes(bytes, "image/jpeg");
 }
 
 } // namespace
@@ -113,7 +99,7 @@ private slots:
 void TestPreview::showsLineAndPicture()
 {
     svc().on("preview", previewReply(sam()));
-    svc().onPath("/v4/previews/KEY-1/555", picture(100, 150));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(100, 150));
 
     w()->getSKEVpreview("555");
 
@@ -187,7 +173,7 @@ void TestPreview::pictureFollowsTabShownAfterDownload()
     answerAfterStep(
         svc(), [](const FakeService::Request& r) { return r.method == "GET"; },
         [&] { w()->modePanel->setCurrentIndex(1); },
-        [](const FakeService::Request&) { return picture(60, 90); });
+        [](const FakeService::Request&) { return pictureReply(60, 90); });
 
     w()->getSKEVpreview("555");
 
@@ -205,7 +191,7 @@ void TestPreview::noLineOutsideMessagesTab()
     svc().clearRequests();
     w()->previewInfo->setText("earlier line");
     svc().on("preview", previewReply(sam({{"tagtext", ""}})));
-    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
 
     w()->getSKEVpreview("555");
 
@@ -218,7 +204,7 @@ void TestPreview::errorShowsInfoOnly()
 {
     w()->previewInfo->setText("earlier line");
     svc().on("preview", errorReply("No such member"));
-    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
 
     w()->getSKEVpreview("555");
 
@@ -261,7 +247,7 @@ void TestPreview::unusableReplies()
     QFETCH(QString, box);
     w()->previewInfo->setText("earlier line");
     svc().on("preview", reply);
-    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
     const QSize before = w()->thumbnail->backdrop().size();
 
     w()->getSKEVpreview("555");
@@ -277,7 +263,7 @@ void TestPreview::tagsMissingAfterPicture()
 {
     w()->thumbnail->setToolTip("old tags");
     svc().on("preview", previewReply(sam({{"tagtext", kAbsent}})));
-    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
 
     w()->getSKEVpreview("555");
 
@@ -367,7 +353,7 @@ void TestPreview::signInShowsOwnPreview()
 {
     w()->SKEVconnected = false;
     svc().on("preview", previewReply(sam({{"nic", "Bob"}, {"city", ""}})));
-    svc().onPath("/v4/previews/KEY-1/1234", picture(100, 150));
+    svc().onPath("/v4/previews/KEY-1/1234", pictureReply(100, 150));
     svc().clearRequests();
 
     f.signIn();
@@ -397,7 +383,7 @@ void TestPreview::cleanupDeletesPictureFiles()
 void TestPreview::quitDeletesPictureFiles()
 {
     svc().on("preview", previewReply(sam()));
-    svc().onPath("/v4/previews/KEY-1/555", picture(100, 150));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(100, 150));
     w()->getSKEVpreview("555");
     QVERIFY(QFile::exists(tempFile("preview.jpg")));
     QFile profile(tempFile("profile.jpg"));

@@ -1,5 +1,8 @@
 #include "replies.h"
 
+#include <QBuffer>
+#include <QImage>
+
 FakeService::Reply okReply() {
     return FakeService::Reply::json(QByteArray(R"({"status":"ok"})"));
 }
@@ -41,4 +44,14 @@ FakeService::Reply messageById(const FakeService::Request& request) {
 FakeService::Reply previewReply(const QJsonObject& preview) {
     return FakeService::Reply::json(
         QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("preview"), preview}});
+}
+
+FakeService::Reply pictureReply(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return FakeService::Reply::bytes(bytes, "image/jpeg");
 }

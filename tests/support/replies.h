@@ -27,3 +27,6 @@ FakeService::Reply messageById(const FakeService::Request& request);
 
 // {"status":"ok","preview":preview}
 FakeService::Reply previewReply(const QJsonObject& preview);
+
+// A JPEG picture of this size in one colour, so that a canvas shows which picture it got.
+FakeService::Reply pictureReply(int width, int height);
