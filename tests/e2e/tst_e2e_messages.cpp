@@ -19,8 +19,7 @@ class TestEndToEnd : public QObject {
     Orvelle* signInAs(const QString& code)
     {
         Orvelle* w = f.make();
-        w->authCode = code;
-        w->SKEVconnected = w->SKEVlogin();
+        f.signInWithCode(code);
         return w;
     }
     Orvelle* w() { return f.window(); }
@@ -86,16 +85,11 @@ class TestEndToEnd : public QObject {
         QCOMPARE(w()->messageIRT, QString());
         send(text);
     }
-    void signOut()
-    {
-        if (w() && w()->SKEVconnected)
-            w()->SKEVconnected = w()->SKEVlogin();
-    }
 
 private slots:
     void cleanup()
     {
-        signOut();
+        f.signOut();
         f.destroy();
     }
 
@@ -136,7 +130,7 @@ void TestEndToEnd::readAndAnswer()
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QTRY_VERIFY(w()->mailboxRowById(id));
     QCOMPARE(w()->mailboxRowById(id)->text(0), QStringLiteral("✔"));
-    signOut();
+    f.signOut();
 
     signInAs(g_standin->authCodeB());
     QVERIFY(w()->SKEVconnected);
@@ -178,7 +172,7 @@ void TestEndToEnd::revokeFromSent()
     QTRY_VERIFY(!w()->mailboxRowById(id));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QVERIFY(!rowWithPreview(QStringLiteral("Sent by mistake")));
-    signOut();
+    f.signOut();
 
     signInAs(g_standin->authCodeB());
     QVERIFY(!rowWithPreview(QStringLiteral("Sent by mistake")));

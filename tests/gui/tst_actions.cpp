@@ -1,18 +1,19 @@
 // Sending, deleting, copying into notes and filing through the contextual menu.
 #include "duringrequest.h"
+#include "inmodal.h"
+#include "replies.h"
+#include "widgetprobes.h"
 #include "windowfixture.h"
 
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
-#include <QTimer>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -20,22 +21,6 @@ Q_DECLARE_METATYPE(FakeService::Reply)
 namespace {
 
 const QString kAnswered = QString::fromUtf8("\u2714");
-
-Reply ok() { return Reply::json(QByteArray(R"({"status":"ok"})")); }
-Reply failure(const char* info)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
-                                   {QStringLiteral("info"), QString::fromUtf8(info)}});
-}
-
-Reply byId(const FakeService::Request& r)
-{
-    return Reply::json(
-        QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                    {QStringLiteral("message"),
-                     QJsonObject{{QStringLiteral("msgid"), r.field("ID")},
-                                 {QStringLiteral("content"), QStringLiteral("Text of ") + r.field("ID")}}}});
-}
 
 QStringList texts(const QList<QAction*>& actions)
 {
@@ -77,13 +62,7 @@ class TestActions : public QObject {
         QTRY_VERIFY(!w()->working->isVisible());
         svc().clearRequests();
     }
-    QStringList ids() const
-    {
-        QStringList list;
-        for (int i = 0; i < f.window()->mBox->topLevelItemCount(); ++i)
-            list.append(f.window()->mBox->topLevelItem(i)->text(4));
-        return list;
-    }
+    QStringList ids() const { return columnTexts(f.window()->mBox, 4); }
     bool chooseFromMenu(const QString& item)
     {
         QMenu menu;
@@ -98,13 +77,10 @@ private slots:
     void init()
     {
         f.make();
-        f.signIn();
-        QTRY_VERIFY(!w()->working->isVisible());
-        svc().clearRequests();
-        MessageBox::clearShown();
+        QVERIFY(f.signInAndClear());
         svc().onRequestHook([](const FakeService::Request& r) -> std::optional<Reply> {
             if (r.action == QLatin1String("message"))
-                return byId(r);
+                return messageById(r);
             return std::nullopt;
         });
     }
@@ -137,7 +113,7 @@ private slots:
 
 void TestActions::sendsReplyAndMarksRow()
 {
-    svc().on("send", ok());
+    svc().on("send", okReply());
     QTreeWidgetItem* row = addRow("555", "m1", "555");
     display(row);
     w()->composer->setPlainText(QString::fromUtf8("Thanks, see you & good luck + bye"));
@@ -163,7 +139,7 @@ void TestActions::sendsReplyAndMarksRow()
 
 void TestActions::sendsNewMessageWithoutIrt()
 {
-    svc().on("send", ok());
+    svc().on("send", okReply());
     QTreeWidgetItem* row = addRow("555", "m1", "555");
     display(row);
     // A tab change ends the reply; the addressee stays named on the button.
@@ -181,7 +157,7 @@ void TestActions::sendsNewMessageWithoutIrt()
 void TestActions::answeringMixedViewRowMarksNothing()
 {
     chooseView(2);
-    svc().on("send", ok());
+    svc().on("send", okReply());
     QTreeWidgetItem* row = addRow(QString::fromUtf8("\u00bb 1234"), "m1", "1234");
     display(row);
     w()->composer->setPlainText("hi");
@@ -200,8 +176,8 @@ void TestActions::failedSendKeepsText_data()
     QTest::addColumn<QStringList>("boxes");
 
     const QStringList key{QStringLiteral("Key error in sendMessage")};
-    QTest::newRow("error") << failure("Member does not accept messages") << "Member does not accept messages"
-                           << QStringList{};
+    QTest::newRow("error") << errorReply("Member does not accept messages")
+                           << "Member does not accept messages" << QStringList{};
     QTest::newRow("empty answer") << Reply::empty() << "Connection failed" << QStringList{};
     QTest::newRow("error without info")
         << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key;
@@ -222,7 +198,7 @@ void TestActions::failedSendKeepsText()
     QFETCH(QString, status);
     QFETCH(QStringList, boxes);
     svc().on("send", reply);
-    svc().on("login", failure("Your auth code has been withdrawn"));
+    svc().on("login", errorReply("Your auth code has been withdrawn"));
     display(addRow("555", "m1", "555"));
     w()->composer->setPlainText("Do not lose me");
 
@@ -251,7 +227,7 @@ void TestActions::checkMarkFollowsMovedRow()
             arrived =
                 w()->insertMailboxRow(0, {QString::fromUtf8("\u2022"), "555", "now", "new", "m9", "555"}, 0);
         },
-        [](const FakeService::Request&) { return ok(); });
+        [](const FakeService::Request&) { return okReply(); });
 
     QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
 
@@ -272,7 +248,7 @@ void TestActions::checkMarkSkippedWhenRowGone()
             w()->clearMailbox();
             other = addRow("555", "m2", "555");
         },
-        [](const FakeService::Request&) { return ok(); });
+        [](const FakeService::Request&) { return okReply(); });
 
     QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
 
@@ -288,7 +264,7 @@ void TestActions::textTypedDuringSendStays()
     w()->composer->setPlainText("first");
     answerAfterStep(
         svc(), actionIs("send"), [&] { w()->composer->setPlainText("first, and more"); },
-        [](const FakeService::Request&) { return ok(); });
+        [](const FakeService::Request&) { return okReply(); });
 
     QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
 
@@ -300,7 +276,7 @@ void TestActions::textTypedDuringSendStays()
 
 void TestActions::deleteRemovesRow()
 {
-    svc().on("delmsg", ok());
+    svc().on("delmsg", okReply());
     addRow("444", "m0", "444");
     QTreeWidgetItem* row = addRow("555", "m1", "555");
     addRow("666", "m2", "666");
@@ -322,7 +298,7 @@ void TestActions::deleteRemovesRow()
 
 void TestActions::notesKeepList()
 {
-    svc().on("msgtonote", ok());
+    svc().on("msgtonote", okReply());
     QTreeWidgetItem* row = addRow("555", "m1", "555");
     display(row);
 
@@ -372,7 +348,7 @@ void TestActions::deleteAndNotesFailures_data()
     for (const auto& k : kinds) {
         const QString key = QString::fromLatin1(k.keyError);
         QTest::addRow("%s: error", k.button)
-            << k.button << k.action << failure("Not yours") << "Not yours" << QString();
+            << k.button << k.action << errorReply("Not yours") << "Not yours" << QString();
         QTest::addRow("%s: empty answer", k.button)
             << k.button << k.action << Reply::empty() << "Connection failed" << QString();
         QTest::addRow("%s: not JSON", k.button)
@@ -416,7 +392,7 @@ void TestActions::deleteRemovesMovedRow()
         [&] {
             w()->insertMailboxRow(0, {QString::fromUtf8("\u2022"), "555", "now", "new", "m9", "555"}, 0);
         },
-        [](const FakeService::Request&) { return ok(); });
+        [](const FakeService::Request&) { return okReply(); });
 
     QTest::mouseClick(w()->msgDelete, Qt::LeftButton);
 
@@ -481,7 +457,7 @@ void TestActions::menuFilesOnlyWhereAllowed()
     QFETCH(QString, action);
     chooseView(view);
     if (!action.isEmpty())
-        svc().on(action, ok());
+        svc().on(action, okReply());
     QTreeWidgetItem* row = addRow("555", "m1", "555");
     addRow("666", "m2", "666");
     display(row);
@@ -509,7 +485,7 @@ void TestActions::menuFailures_data()
     QTest::addColumn<QStringList>("boxes");
 
     const QStringList key{QStringLiteral("Key error in mBox.ContextualMenuAction")};
-    QTest::newRow("error") << failure("Folder full") << "Folder full" << QStringList{};
+    QTest::newRow("error") << errorReply("Folder full") << "Folder full" << QStringList{};
     QTest::newRow("empty answer") << Reply::empty() << "Connection failed" << QStringList{};
     QTest::newRow("error without info")
         << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key;
@@ -540,7 +516,7 @@ void TestActions::menuFailures()
 
 void TestActions::menuWithoutSelectionSendsNothing()
 {
-    svc().on("MSGSTAR", ok());
+    svc().on("MSGSTAR", okReply());
     addRow("555", "m1", "555");
 
     QVERIFY(!chooseFromMenu("Star"));
@@ -558,7 +534,7 @@ void TestActions::filingRemovesMovedRow()
         [&] {
             w()->insertMailboxRow(0, {QString::fromUtf8("\u2022"), "555", "now", "new", "m9", "555"}, 0);
         },
-        [](const FakeService::Request&) { return ok(); });
+        [](const FakeService::Request&) { return okReply(); });
 
     chooseFromMenu("Save");
 
@@ -569,7 +545,7 @@ void TestActions::filingRemovesMovedRow()
 void TestActions::menuThroughRightClick()
 {
     chooseView(1);
-    svc().on("REVOKE", ok());
+    svc().on("REVOKE", okReply());
     QTreeWidgetItem* row = addRow("555", "m1", "555");
     addRow("666", "m2", "666");
     display(row);
@@ -577,10 +553,9 @@ void TestActions::menuThroughRightClick()
     QStringList offered;
     bool icons = true;
     // The menu runs its own loop; act in it once it is up, as the member would with the keyboard.
-    QTimer::singleShot(0, this, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
+    actInModal(this, [&](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        QVERIFY(menu);
         offered = texts(menu->actions());
         for (const QAction* a : menu->actions())
             icons = icons && !a->icon().isNull();

@@ -1,4 +1,5 @@
 // A window manager's close button on the main window: the member is signed out and the program ends.
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "shell/orvelle.h"
@@ -35,7 +36,7 @@ void TestCloseRequest::closeRequestQuits() {
         f.signIn();
         QTRY_VERIFY(!f.window()->working->isVisible());
     }
-    svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
+    svc().on("logout", okReply());
     QFile preview(QDir::temp().filePath(QStringLiteral("preview.jpg")));
     QVERIFY(preview.open(QIODevice::WriteOnly));
     preview.close();

@@ -1,5 +1,6 @@
 // Selecting a message: what the service is asked, what the window shows, and the reference buttons.
 #include "duringrequest.h"
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "shell/messagebox.h"
@@ -19,35 +20,14 @@ namespace {
 
 const QString kUnread = QString::fromUtf8("\u2022");
 
-QJsonObject message(const QString& id, const QString& content, const QJsonObject& extra = {})
+// The preview line of the member who wrote.
+QJsonObject sam()
 {
-    QJsonObject m = extra;
-    m.insert(QStringLiteral("msgid"), id);
-    m.insert(QStringLiteral("content"), content);
-    return m;
-}
-
-Reply messageReply(const QString& id, const QString& content, const QJsonObject& extra = {})
-{
-    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                   {QStringLiteral("message"), message(id, content, extra)}});
-}
-
-Reply previewReply(const QString& nic)
-{
-    return Reply::json(
-        QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                    {QStringLiteral("preview"), QJsonObject{{QStringLiteral("nic"), nic},
-                                                            {QStringLiteral("city"), QString()},
-                                                            {QStringLiteral("country"), QStringLiteral("UK")},
-                                                            {QStringLiteral("online"), QStringLiteral("y")},
-                                                            {QStringLiteral("tagtext"), QString()}}}});
-}
-
-// Answers each "message" request with the message of the id asked for.
-Reply byId(const FakeService::Request& r)
-{
-    return messageReply(r.field("ID"), QStringLiteral("Text of ") + r.field("ID"));
+    return QJsonObject{{QStringLiteral("nic"), QStringLiteral("Sam")},
+                       {QStringLiteral("city"), QString()},
+                       {QStringLiteral("country"), QStringLiteral("UK")},
+                       {QStringLiteral("online"), QStringLiteral("y")},
+                       {QStringLiteral("tagtext"), QString()}};
 }
 
 } // namespace
@@ -82,10 +62,7 @@ private slots:
     void init()
     {
         f.make();
-        f.signIn();
-        QTRY_VERIFY(!w()->working->isVisible());
-        svc().clearRequests();
-        MessageBox::clearShown();
+        QVERIFY(f.signInAndClear());
     }
     void cleanup() { f.destroy(); }
 
@@ -111,7 +88,7 @@ private slots:
 void TestDisplay::showsMessageAndArmsReply()
 {
     svc().on("message", messageReply("m1", "Hello there"));
-    svc().on("preview", previewReply("Sam"));
+    svc().on("preview", previewReply(sam()));
     addRow(QString(), "777", "m0", "777");
     QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
     w()->composer->setPlainText("half-typed reply");
@@ -156,7 +133,7 @@ void TestDisplay::readMarkerAndCountOnlyInInbox()
     QFETCH(int, unread);
     chooseView(view);
     svc().on("message", messageReply("m1", "Hello"));
-    svc().on("preview", previewReply("Sam"));
+    svc().on("preview", previewReply(sam()));
     QTreeWidgetItem* other = addRow(QString(), "777", "m0", "777");
     QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
     w()->unreadMsgs = before;
@@ -198,7 +175,7 @@ void TestDisplay::alertCannotBeAnswered()
 void TestDisplay::previewFetchedOncePerMember()
 {
     svc().on("message", messageReply("m", "x"));
-    svc().on("preview", previewReply("Sam"));
+    svc().on("preview", previewReply(sam()));
     QTreeWidgetItem* first = addRow(QString(), "555", "m1", "555");
     QTreeWidgetItem* second = addRow(QString(), "555", "m2", "555");
     QTreeWidgetItem* third = addRow(QString(), "666", "m3", "666");
@@ -235,8 +212,8 @@ void TestDisplay::historyKeepsPreviewAndAddressee()
 void TestDisplay::errorKeepsShownMessage()
 {
     svc().queue("message", messageReply("m1", "First", {{"calendar", "7"}}));
-    svc().queue("message", Reply::json(QByteArray(R"({"status":"error","info":"Message not found"})")));
-    svc().on("preview", previewReply("Sam"));
+    svc().queue("message", errorReply("Message not found"));
+    svc().on("preview", previewReply(sam()));
     QTreeWidgetItem* first = addRow(QString(), "555", "m1", "555");
     QTreeWidgetItem* second = addRow(QString(), "666", "m2", "666");
 
@@ -291,7 +268,7 @@ void TestDisplay::unusableRepliesAreReported()
     QFETCH(QString, text);
     svc().queue("message", messageReply("m1", "before"));
     svc().queue("message", reply);
-    svc().on("preview", previewReply("Sam"));
+    svc().on("preview", previewReply(sam()));
     click(addRow(QString(), "555", "m1", "555"));
     QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("before"));
 
@@ -310,7 +287,7 @@ void TestDisplay::unusableRepliesAreReported()
 void TestDisplay::emptySelectionDisablesActions()
 {
     svc().on("message", messageReply("m1", "Shown"));
-    svc().on("preview", previewReply("Sam"));
+    svc().on("preview", previewReply(sam()));
     click(addRow(QString(), "555", "m1", "555"));
     QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Shown"));
 
@@ -391,7 +368,7 @@ void TestDisplay::attachmentButtons()
                                          {"calendar", "5"},
                                          {"url", "https://earlier.example/"}}));
     svc().queue("message", messageReply("m1", "second", extra));
-    svc().on("preview", previewReply("Sam"));
+    svc().on("preview", previewReply(sam()));
     click(addRow(QString(), "555", "m0", "555"));
     QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("first"));
 
@@ -425,7 +402,7 @@ void TestDisplay::attachmentButtons()
 void TestDisplay::referenceButtonsOpen()
 {
     svc().on("message", messageReply("m1", "See you there", {{"calendar", "77"}, {"url", "www.x.org/a"}}));
-    svc().on("preview", previewReply("Sam"));
+    svc().on("preview", previewReply(sam()));
     click(addRow(QString(), "555", "m1", "555"));
     QTRY_VERIFY(!w()->launchCalendar->isHidden());
 
@@ -446,7 +423,7 @@ void TestDisplay::referenceButtonsOpen()
 
 void TestDisplay::rowMovedByPollDuringFetch()
 {
-    svc().on("preview", previewReply("Sam"));
+    svc().on("preview", previewReply(sam()));
     addRow(QString(), "777", "m0", "777");
     QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
     w()->unreadMsgs = 1;
@@ -456,7 +433,7 @@ void TestDisplay::rowMovedByPollDuringFetch()
         [&] {
             arrived = w()->insertMailboxRow(0, {kUnread, "555", "now", "new", "m9", "555"}, 1800000000);
         },
-        byId);
+        messageById);
 
     click(row);
 
@@ -473,7 +450,7 @@ void TestDisplay::rowGoneDuringFetch()
     QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
     w()->unreadMsgs = 1;
     answerAfterStep(
-        svc(), actionIs("message"), [&] { w()->clearMailbox(); }, byId);
+        svc(), actionIs("message"), [&] { w()->clearMailbox(); }, messageById);
 
     click(row);
 
@@ -487,12 +464,12 @@ void TestDisplay::rowGoneDuringFetch()
 
 void TestDisplay::otherRowSelectedDuringFetch()
 {
-    svc().on("preview", previewReply("Sam"));
+    svc().on("preview", previewReply(sam()));
     QTreeWidgetItem* first = addRow(QString(), "555", "m1", "555");
     QTreeWidgetItem* second = addRow(QString(), "666", "m2", "666");
     // The member clicks the second message while the first is still on its way; the first arrives last.
     answerAfterStep(
-        svc(), actionIs("message"), [&] { click(second); }, byId);
+        svc(), actionIs("message"), [&] { click(second); }, messageById);
 
     click(first);
 
@@ -516,7 +493,7 @@ void TestDisplay::screenshot()
                  "Hi Bob,\nthe picnic is on Saturday, see the event page and the map link. "
                  "Sam and Kim are coming too.",
                  {{"profiles", R"(["2201","3188"])"}, {"calendar", "77"}, {"url", "maps.example.org/park"}}));
-    svc().on("preview", previewReply("Sam"));
+    svc().on("preview", previewReply(sam()));
     addRow(kUnread, "3188", "m3", "3188")->setText(3, "Are you coming on Saturday?");
     QTreeWidgetItem* row = addRow(kUnread, "2201", "m2", "2201");
     row->setText(3, "Picnic on Saturday");

@@ -1,4 +1,6 @@
 // The request envelope: what the service receives, and what every caller gets back.
+#include "duringrequest.h"
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "service/http.h"
@@ -7,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -53,7 +56,7 @@ void TestEnvelope::sendsFormFieldsExactly()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, encoded);
-    svc().on("send", Reply::json(QByteArray(R"({"status":"ok"})")));
+    svc().on("send", okReply());
     call({{"AUTH", "k"}, {"ACTION", "send"}, {"MSG", text}});
     const FakeService::Request req = svc().last("send");
     QCOMPARE(req.field("MSG"), text);
@@ -63,7 +66,7 @@ void TestEnvelope::sendsFormFieldsExactly()
 
 void TestEnvelope::sendsHeaders()
 {
-    svc().on("version", Reply::json(QByteArray(R"({"status":"ok"})")));
+    svc().on("version", okReply());
     call({{"AUTH", "k"}, {"ACTION", "version"}});
     const FakeService::Request req = svc().last("version");
     QCOMPARE(req.method, QByteArray("POST"));
@@ -113,8 +116,10 @@ void TestEnvelope::timeOutGivesConnectionFailed()
     QCOMPARE(reply.value("info").toString(), QStringLiteral("Connection failed"));
     QVERIFY(!f.window()->working->isVisible());
 
-    // Progress restarts the time-out: a slow drip that never pauses for long is read whole.
-    svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok","info":"all of it"})")).dripped(4, 100));
+    // Progress restarts the time-out: a slow drip that never pauses for long is read whole. It takes
+    // longer than the time-out in all, and each pause is a tenth of it, so a busy machine is no cause to fail.
+    Http::setTransferTimeout(1000);
+    svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok","info":"all of it"})")).dripped(2, 100));
     QCOMPARE(call({{"AUTH", "k"}, {"ACTION", "inbox"}}).value("info").toString(), QStringLiteral("all of it"));
 }
 
@@ -122,13 +127,15 @@ void TestEnvelope::statusLineEmptyAndBusyWhileWaiting()
 {
     Orvelle* w = f.window();
     w->statusInfo->setText("old text");
-    svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok"})")).delayed(200));
     QString seenStatus = "not seen";
     bool seenBusy = false;
-    QTimer::singleShot(50, w, [&] {
-        seenStatus = w->statusInfo->text();
-        seenBusy = w->working->isVisible();
-    });
+    answerAfterStep(
+        svc(), actionIs("inbox"),
+        [&] {
+            seenStatus = w->statusInfo->text();
+            seenBusy = w->working->isVisible();
+        },
+        [](const FakeService::Request&) { return okReply(); });
     call({{"AUTH", "k"}, {"ACTION", "inbox"}});
     QCOMPARE(seenStatus, QString());
     QVERIFY(seenBusy);
@@ -137,9 +144,19 @@ void TestEnvelope::statusLineEmptyAndBusyWhileWaiting()
 
 void TestEnvelope::waitYieldsToTimers()
 {
-    svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok"})")).delayed(200));
+    // The reply is held until the timer has run, so the call returns in time only if its wait lets it run.
+    auto timerRan = std::make_shared<QSemaphore>();
+    svc().onRequestHook([timerRan](const FakeService::Request& r) -> std::optional<Reply> {
+        if (r.action != QLatin1String("inbox"))
+            return std::nullopt;
+        timerRan->tryAcquire(1, 20000);
+        return okReply();
+    });
     bool ran = false;
-    QTimer::singleShot(0, f.window(), [&] { ran = true; });
+    QTimer::singleShot(0, f.window(), [&, timerRan] {
+        ran = true;
+        timerRan->release();
+    });
     call({{"AUTH", "k"}, {"ACTION", "inbox"}});
     QVERIFY(ran);
 }
@@ -167,7 +184,7 @@ void TestEnvelope::reauthRepeatsWithNewKey()
 void TestEnvelope::reauthWithFailedSignInReturnsReauth()
 {
     svc().on("version", Reply::json(QByteArray(R"({"status":"reauth"})")));
-    svc().on("login", Reply::json(QByteArray(R"({"status":"error","info":"Unknown auth code"})")));
+    svc().on("login", errorReply("Unknown auth code"));
     const QJsonObject reply = call({{"AUTH", "OLD"}, {"ACTION", "version"}});
     QCOMPARE(reply.value("status").toString(), QStringLiteral("reauth"));
     QCOMPARE(f.boxes(), QStringList{"Error: unable to connect to SKEV"});

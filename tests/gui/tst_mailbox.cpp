@@ -3,6 +3,10 @@
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
+
+#include "duringrequest.h"
+#include "replies.h"
+#include "widgetprobes.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemModel>
@@ -24,43 +28,14 @@ namespace {
 const QString kOwn = QStringLiteral("1234");
 const QString kDot = QStringLiteral("\u2022");
 
+// An entry of the mailbox listings, which carry "replied" and "deleted" as well.
 QJsonObject msg(const QString& id, const QString& sender, const QString& recipient, const QString& opened,
                 qint64 created = 1700000000, const QString& replied = QStringLiteral("n"))
 {
-    return QJsonObject{{QStringLiteral("msgid"), id},
-                       {QStringLiteral("created"), QString::number(created)},
-                       {QStringLiteral("opened"), opened},
-                       {QStringLiteral("preview"), QStringLiteral("about ") + id},
-                       {QStringLiteral("sender"), sender},
-                       {QStringLiteral("recipient"), recipient},
-                       {QStringLiteral("replied"), replied},
-                       {QStringLiteral("deleted"), QStringLiteral("n")}};
-}
-
-Reply listed(const QJsonArray& list)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("msglist"), list}});
-}
-
-Reply failed(const QString& info)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")}, {QStringLiteral("info"), info}});
-}
-
-QStringList column(const QTreeWidget* list, int col)
-{
-    QStringList cells;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        cells.append(list->topLevelItem(i)->text(col));
-    return cells;
-}
-
-QStringList entries(const QComboBox* popup)
-{
-    QStringList texts;
-    for (int i = 0; i < popup->count(); ++i)
-        texts.append(popup->itemText(i));
-    return texts;
+    QJsonObject entry = listEntry(id, sender, recipient, opened, created);
+    entry.insert(QStringLiteral("replied"), replied);
+    entry.insert(QStringLiteral("deleted"), QStringLiteral("n"));
+    return entry;
 }
 
 void clickHeading(QTreeWidget* list, int col)
@@ -70,13 +45,6 @@ void clickHeading(QTreeWidget* list, int col)
     QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, at);
 }
 
-void saveShot(QWidget* w, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ORVELLE_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 } // namespace
 
 class TestMailbox : public QObject {
@@ -84,14 +52,6 @@ class TestMailbox : public QObject {
     WindowFixture f;
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
-
-    // Signs in with an empty poll and this inbox.
-    void signInWith(const QJsonArray& inbox)
-    {
-        svc().on(QStringLiteral("newmsgs"), listed({}));
-        svc().on(QStringLiteral("inbox"), listed(inbox));
-        f.signIn();
-    }
 
 private slots:
     void init() { f.make(); }
@@ -123,19 +83,21 @@ private slots:
 
 void TestMailbox::signInListsInbox()
 {
-    signInWith({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"), 1700000300),
-                msg(QStringLiteral("m2"), QStringLiteral("88"), kOwn, QStringLiteral("y"), 1700000200, QStringLiteral("y")),
-                msg(QStringLiteral("m3"), QStringLiteral("-1"), kOwn, QStringLiteral("n"), 1700000100),
-                msg(QStringLiteral("m4"), QStringLiteral("99"), kOwn, QStringLiteral("y"), 1700000000)});
+    f.signInWithInbox(
+        {msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"), 1700000300),
+         msg(QStringLiteral("m2"), QStringLiteral("88"), kOwn, QStringLiteral("y"), 1700000200,
+             QStringLiteral("y")),
+         msg(QStringLiteral("m3"), QStringLiteral("-1"), kOwn, QStringLiteral("n"), 1700000100),
+         msg(QStringLiteral("m4"), QStringLiteral("99"), kOwn, QStringLiteral("y"), 1700000000)});
     QCOMPARE(svc().requests(QStringLiteral("inbox")).size(), 1);
     QCOMPARE(svc().last(QStringLiteral("inbox")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "inbox"}}));
     QTreeWidget* box = w()->mBox;
-    QCOMPARE(column(box, 0), (QStringList{kDot, "\u2714", kDot, ""}));
-    QCOMPARE(column(box, 1), (QStringList{"77", "88", "SKEV", "99"}));
-    QCOMPARE(column(box, 3), (QStringList{"about m1", "about m2", "about m3", "about m4"}));
-    QCOMPARE(column(box, 4), (QStringList{"m1", "m2", "m3", "m4"}));
-    QCOMPARE(column(box, 5), (QStringList{"77", "88", "0", "99"}));
+    QCOMPARE(columnTexts(box, 0), (QStringList{kDot, "\u2714", kDot, ""}));
+    QCOMPARE(columnTexts(box, 1), (QStringList{"77", "88", "SKEV", "99"}));
+    QCOMPARE(columnTexts(box, 3), (QStringList{"about m1", "about m2", "about m3", "about m4"}));
+    QCOMPARE(columnTexts(box, 4), (QStringList{"m1", "m2", "m3", "m4"}));
+    QCOMPARE(columnTexts(box, 5), (QStringList{"77", "88", "0", "99"}));
     QCOMPARE(box->topLevelItem(0)->toolTip(0), QStringLiteral("Unread"));
     QCOMPARE(box->topLevelItem(2)->toolTip(0), QStringLiteral("Unread"));
     QCOMPARE(box->topLevelItem(1)->toolTip(0), QString());
@@ -180,17 +142,17 @@ void TestMailbox::views()
     QFETCH(QStringList, shown);
     QFETCH(QStringList, others);
     QFETCH(QStringList, markers);
-    signInWith({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
+    f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
     w()->previewID = QStringLiteral("77");
     w()->messageText->setPlainText(QStringLiteral("old message"));
     w()->launchWeb->show();
-    svc().on(action, listed(list));
+    svc().on(action, listReply(list));
     w()->msgView->setCurrentIndex(view);
     QCOMPARE(svc().last(action).fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", action}}));
     QCOMPARE(w()->mBox->headerItem()->text(1), heading);
-    QCOMPARE(column(w()->mBox, 1), shown);
-    QCOMPARE(column(w()->mBox, 5), others);
-    QCOMPARE(column(w()->mBox, 0), markers);
+    QCOMPARE(columnTexts(w()->mBox, 1), shown);
+    QCOMPARE(columnTexts(w()->mBox, 5), others);
+    QCOMPARE(columnTexts(w()->mBox, 0), markers);
     QCOMPARE(w()->messageText->toPlainText(), QString());
     QVERIFY(w()->launchWeb->isHidden());
     QCOMPARE(w()->previewID, QString());
@@ -201,12 +163,13 @@ void TestMailbox::views()
 void TestMailbox::emptyInboxKeepsCounter()
 {
     svc().on(QStringLiteral("newmsgs"),
-             listed({msg(QStringLiteral("a"), QStringLiteral("7"), kOwn, QStringLiteral("n")),
-                     msg(QStringLiteral("b"), QStringLiteral("7"), kOwn, QStringLiteral("n"))}));
-    svc().queue(QStringLiteral("inbox"), listed({msg(QStringLiteral("a"), QStringLiteral("7"), kOwn, QStringLiteral("y"))}));
+             listReply({msg(QStringLiteral("a"), QStringLiteral("7"), kOwn, QStringLiteral("n")),
+                        msg(QStringLiteral("b"), QStringLiteral("7"), kOwn, QStringLiteral("n"))}));
+    svc().queue(QStringLiteral("inbox"),
+                listReply({msg(QStringLiteral("a"), QStringLiteral("7"), kOwn, QStringLiteral("y"))}));
     f.signIn();
     QCOMPARE(w()->unreadMsgs, 0);
-    svc().on(QStringLiteral("inbox"), listed({}));
+    svc().on(QStringLiteral("inbox"), listReply({}));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(w()->mBox->topLevelItemCount(), 0);
     QCOMPARE(w()->unreadMsgs, 0);
@@ -219,11 +182,11 @@ void TestMailbox::emptyInboxKeepsCounter()
 
 void TestMailbox::errorReplyKeepsRows()
 {
-    signInWith({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
-    svc().on(QStringLiteral("inbox"), failed(QStringLiteral("Server busy")));
+    f.signInWithInbox({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
+    svc().on(QStringLiteral("inbox"), errorReply(QStringLiteral("Server busy")));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("Server busy"));
-    QCOMPARE(column(w()->mBox, 4), QStringList{"m1"});
+    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"m1"});
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -259,18 +222,18 @@ void TestMailbox::faultyReplies()
     QFETCH(QString, box);
     QFETCH(QString, status);
     QFETCH(QStringList, ids);
-    signInWith({msg(QStringLiteral("old"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
+    f.signInWithInbox({msg(QStringLiteral("old"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
     svc().on(QStringLiteral("inbox"), reply);
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(w()->statusInfo->text(), status);
-    QCOMPARE(column(w()->mBox, 4), ids);
+    QCOMPARE(columnTexts(w()->mBox, 4), ids);
     QVERIFY(w()->isVisible());
 }
 
 void TestMailbox::historyNeedsMember()
 {
-    signInWith({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
+    f.signInWithInbox({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
     w()->msgView->setCurrentIndex(4);
     QCOMPARE(w()->mBox->headerItem()->text(1), QStringLiteral("Sender"));
     QCOMPARE(w()->mBox->topLevelItemCount(), 0);
@@ -280,26 +243,27 @@ void TestMailbox::historyNeedsMember()
 
 void TestMailbox::historyListsCorrespondence()
 {
-    signInWith({});
+    f.signInWithInbox({});
     QJsonObject deleted = msg(QStringLiteral("h2"), QStringLiteral("77"), kOwn, QStringLiteral("n"), 1700000100);
     deleted[QStringLiteral("deleted")] = QStringLiteral("y");
-    svc().on(QStringLiteral("history"),
-             listed({msg(QStringLiteral("h1"), kOwn, QStringLiteral("77"), QStringLiteral("y"), 1700000200),
-                     deleted, msg(QStringLiteral("h3"), QStringLiteral("77"), kOwn, QStringLiteral("n"))}));
+    svc().on(
+        QStringLiteral("history"),
+        listReply({msg(QStringLiteral("h1"), kOwn, QStringLiteral("77"), QStringLiteral("y"), 1700000200),
+                   deleted, msg(QStringLiteral("h3"), QStringLiteral("77"), kOwn, QStringLiteral("n"))}));
     w()->previewID = QStringLiteral("77");
     w()->msgView->setCurrentIndex(4);
     QCOMPARE(svc().last(QStringLiteral("history")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "history"}, {"ID", "77"}}));
     QCOMPARE(svc().last(QStringLiteral("preview")).field("ID"), QStringLiteral("77"));
-    QCOMPARE(column(w()->mBox, 0), (QStringList{"", "\u25CA", kDot}));
-    QCOMPARE(column(w()->mBox, 1), (QStringList{kOwn, "77", "77"}));
-    QCOMPARE(column(w()->mBox, 5), (QStringList{"77", "77", "77"}));
+    QCOMPARE(columnTexts(w()->mBox, 0), (QStringList{"", "\u25CA", kDot}));
+    QCOMPARE(columnTexts(w()->mBox, 1), (QStringList{kOwn, "77", "77"}));
+    QCOMPARE(columnTexts(w()->mBox, 5), (QStringList{"77", "77", "77"}));
     QCOMPARE(w()->mBox->topLevelItem(2)->toolTip(0), QString());
     QCOMPARE(w()->previewID, QStringLiteral("77"));
     QCOMPARE(w()->unreadMsgs, 0);
 
     // An empty history leaves the list alone; a faulty one says so and keeps the rows before the fault.
-    svc().on(QStringLiteral("history"), listed({}));
+    svc().on(QStringLiteral("history"), listReply({}));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(w()->mBox->topLevelItemCount(), 3);
     svc().on(QStringLiteral("history"), Reply::json(QByteArray(R"({"status":"ok","msglist":[
@@ -307,26 +271,28 @@ void TestMailbox::historyListsCorrespondence()
         {"msgid":"x2","created":"1","opened":"y","preview":"p","sender":"77"}]})")));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(f.boxes(), QStringList{"Key error in historyFetch"});
-    QCOMPARE(column(w()->mBox, 4), QStringList{"x1"});
+    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"x1"});
     svc().on(QStringLiteral("history"), Reply::json(QByteArray(R"({"status":"ok","msglist":"none"})")));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(f.boxes().size(), 2);
     QCOMPARE(f.boxes().last(), QStringLiteral("Key error in historyFetch"));
-    QCOMPARE(column(w()->mBox, 4), QStringList{"x1"});
+    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"x1"});
 }
 
 void TestMailbox::refreshNeverSendsFolderWithoutId()
 {
-    signInWith({});
-    svc().on(QStringLiteral("history"), listed({msg(QStringLiteral("h1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
+    f.signInWithInbox({});
+    svc().on(QStringLiteral("history"),
+             listReply({msg(QStringLiteral("h1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
     w()->previewID = QStringLiteral("77");
     w()->msgView->setCurrentIndex(4);
-    svc().on(QStringLiteral("history"), listed({msg(QStringLiteral("h1"), QStringLiteral("77"), kOwn, QStringLiteral("y")),
-                                                msg(QStringLiteral("h2"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
+    svc().on(QStringLiteral("history"),
+             listReply({msg(QStringLiteral("h1"), QStringLiteral("77"), kOwn, QStringLiteral("y")),
+                        msg(QStringLiteral("h2"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(svc().count(QStringLiteral("history")), 2);
     QCOMPARE(svc().last(QStringLiteral("history")).field("ID"), QStringLiteral("77"));
-    QCOMPARE(column(w()->mBox, 4), (QStringList{"h1", "h2"}));
+    QCOMPARE(columnTexts(w()->mBox, 4), (QStringList{"h1", "h2"}));
 
     // Search results stay as they are: nothing is sent at all.
     w()->msgView->setCurrentIndex(5);
@@ -337,46 +303,47 @@ void TestMailbox::refreshNeverSendsFolderWithoutId()
     const int sent = int(svc().requests().size());
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(int(svc().requests().size()), sent);
-    QCOMPARE(column(w()->mBox, 4), QStringList{"s1"});
+    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"s1"});
     QCOMPARE(svc().count(QStringLiteral("folder")), 0);
 }
 
 void TestMailbox::getFoldersThenInbox()
 {
-    signInWith({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
+    f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
     svc().on(QStringLiteral("listfolders"),
              Reply::json(QByteArray(R"({"status":"ok","folderlist":[{"name":"Work","id":"3"},{"name":"Fun","id":17}]})")));
     const int inboxBefore = svc().count(QStringLiteral("inbox"));
     w()->msgView->setCurrentIndex(6); // "Get folders..."
     QCOMPARE(svc().last(QStringLiteral("listfolders")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "listfolders"}}));
-    QCOMPARE(entries(w()->msgView), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History", "Search ...",
-                                                 "Work", "Fun", "Get folders..."}));
+    QCOMPARE(comboTexts(w()->msgView), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History",
+                                                    "Search ...", "Work", "Fun", "Get folders..."}));
     QCOMPARE(w()->msgView->currentIndex(), 0);
     QCOMPARE(svc().count(QStringLiteral("inbox")), inboxBefore + 1);
-    QCOMPARE(column(w()->mBox, 4), QStringList{"i1"});
+    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"i1"});
 
-    svc().on(QStringLiteral("folder"), listed({msg(QStringLiteral("f1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
+    svc().on(QStringLiteral("folder"),
+             listReply({msg(QStringLiteral("f1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
     w()->msgView->setCurrentIndex(7);
     QCOMPARE(svc().last(QStringLiteral("folder")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "folder"}, {"ID", "17"}}));
     QCOMPARE(w()->mBox->headerItem()->text(1), QStringLiteral("From")); // a folder keeps the heading
-    QCOMPARE(column(w()->mBox, 1), QStringList{"\u00BB 55"});
+    QCOMPARE(columnTexts(w()->mBox, 1), QStringList{"\u00BB 55"});
 
     // The menu command does the same from any view.
     svc().on(QStringLiteral("listfolders"), Reply::json(QByteArray(R"({"status":"ok","folderlist":[]})")));
     w()->menuItem(QStringLiteral("getFolders"))->trigger();
-    QCOMPARE(entries(w()->msgView), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History", "Search ...",
-                                                 "Get folders..."}));
+    QCOMPARE(comboTexts(w()->msgView), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History",
+                                                    "Search ...", "Get folders..."}));
     QCOMPARE(w()->msgView->currentIndex(), 0);
-    QCOMPARE(column(w()->mBox, 4), QStringList{"i1"});
+    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"i1"});
 }
 
 void TestMailbox::folderFaultsKeepPopup_data()
 {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("box");
-    QTest::newRow("error") << failed(QStringLiteral("No folders today")) << QString();
+    QTest::newRow("error") << errorReply(QStringLiteral("No folders today")) << QString();
     QTest::newRow("empty") << Reply::empty() << QString();
     QTest::newRow("folderlist missing") << Reply::json(QByteArray(R"({"status":"ok"})")) << "Key error in updateFolders";
     QTest::newRow("folder id missing") << Reply::json(QByteArray(R"({"status":"ok","folderlist":[{"name":"Work"}]})"))
@@ -390,29 +357,30 @@ void TestMailbox::folderFaultsKeepPopup()
 {
     QFETCH(Reply, reply);
     QFETCH(QString, box);
-    signInWith({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
+    f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
     svc().queue(QStringLiteral("listfolders"),
                 Reply::json(QByteArray(R"({"status":"ok","folderlist":[{"name":"Work","id":"3"}]})")));
     w()->msgView->setCurrentIndex(6);
-    const QStringList before = entries(w()->msgView);
+    const QStringList before = comboTexts(w()->msgView);
     QCOMPARE(before.size(), 8);
     svc().on(QStringLiteral("listfolders"), reply);
-    svc().on(QStringLiteral("inbox"), listed({msg(QStringLiteral("i2"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
+    svc().on(QStringLiteral("inbox"),
+             listReply({msg(QStringLiteral("i2"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
     w()->msgView->setCurrentIndex(7); // "Get folders..."
     QCOMPARE(svc().count(QStringLiteral("listfolders")), 2);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
-    QCOMPARE(entries(w()->msgView), before);
+    QCOMPARE(comboTexts(w()->msgView), before);
     // The inbox is listed all the same.
     QCOMPARE(w()->msgView->currentIndex(), 0);
     QCOMPARE(svc().last().action, QStringLiteral("inbox"));
-    QCOMPARE(column(w()->mBox, 4), QStringList{"i2"});
+    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"i2"});
 }
 
 void TestMailbox::longRowNeverScrollsSideways()
 {
     QJsonObject longRow = msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("y"));
     longRow[QStringLiteral("preview")] = QString(300, QLatin1Char('x'));
-    signInWith({longRow});
+    f.signInWithInbox({longRow});
     QTreeWidget* box = w()->mBox;
     QHeaderView* heading = box->header();
     QCOMPARE(heading->length(), box->viewport()->width());
@@ -428,38 +396,40 @@ void TestMailbox::longRowNeverScrollsSideways()
 void TestMailbox::headingClicksSort()
 {
     // Dates chosen so that their texts sort the other way round from their times.
-    signInWith({msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 1700000000),
-                msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 1690000000),
-                msg(QStringLiteral("c"), QStringLiteral("-1"), kOwn, QStringLiteral("y"), 1695000000),
-                msg(QStringLiteral("d"), QStringLiteral("5"), kOwn, QStringLiteral("y"), 1699000000)});
+    f.signInWithInbox(
+        {msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 1700000000),
+         msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 1690000000),
+         msg(QStringLiteral("c"), QStringLiteral("-1"), kOwn, QStringLiteral("y"), 1695000000),
+         msg(QStringLiteral("d"), QStringLiteral("5"), kOwn, QStringLiteral("y"), 1699000000)});
     QTreeWidget* box = w()->mBox;
     QVERIFY(!box->header()->isSortIndicatorShown()); // listed in the service's order
     clickHeading(box, 2);
-    QCOMPARE(column(box, 4), (QStringList{"b", "c", "d", "a"}));
+    QCOMPARE(columnTexts(box, 4), (QStringList{"b", "c", "d", "a"}));
     QVERIFY(box->header()->isSortIndicatorShown());
     QCOMPARE(box->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     clickHeading(box, 2);
-    QCOMPARE(column(box, 4), (QStringList{"a", "d", "c", "b"}));
+    QCOMPARE(columnTexts(box, 4), (QStringList{"a", "d", "c", "b"}));
     QCOMPARE(box->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     clickHeading(box, 1);
-    QCOMPARE(column(box, 1), (QStringList{"SKEV", "5", "900", "1000"}));
+    QCOMPARE(columnTexts(box, 1), (QStringList{"SKEV", "5", "900", "1000"}));
     clickHeading(box, 1);
-    QCOMPARE(column(box, 1), (QStringList{"1000", "900", "5", "SKEV"}));
+    QCOMPARE(columnTexts(box, 1), (QStringList{"1000", "900", "5", "SKEV"}));
     clickHeading(box, 3);
-    QCOMPARE(column(box, 3), (QStringList{"about a", "about b", "about c", "about d"}));
+    QCOMPARE(columnTexts(box, 3), (QStringList{"about a", "about b", "about c", "about d"}));
     clickHeading(box, 2);
     saveShot(w(), "sorted-by-date");
 
     // Sorting is no standing order: a poll still puts new rows at the top.
-    svc().on(QStringLiteral("newmsgs"), listed({msg(QStringLiteral("new"), QStringLiteral("1"), kOwn, QStringLiteral("n"))}));
+    svc().on(QStringLiteral("newmsgs"),
+             listReply({msg(QStringLiteral("new"), QStringLiteral("1"), kOwn, QStringLiteral("n"))}));
     w()->SKEVmsgCheck();
-    QCOMPARE(column(box, 4), (QStringList{"new", "b", "c", "d", "a"}));
+    QCOMPARE(columnTexts(box, 4), (QStringList{"new", "b", "c", "d", "a"}));
 }
 
 void TestMailbox::compareRowsByNumber()
 {
-    signInWith({msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 5),
-                msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 5)});
+    f.signInWithInbox({msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 5),
+                       msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 5)});
     int result = 7;
     QVERIFY(w()->mBox_CompareRows(0, 1, 1, result));
     QCOMPARE(result, -1);
@@ -471,12 +441,13 @@ void TestMailbox::compareRowsByNumber()
 
 void TestMailbox::viewChangeDuringFillStopsIt()
 {
-    signInWith({});
+    f.signInWithInbox({});
     QJsonArray big;
     for (int i = 0; i < 700; ++i)
         big.append(msg(QStringLiteral("m%1").arg(i), QStringLiteral("77"), kOwn, QStringLiteral("n")));
-    svc().on(QStringLiteral("inbox"), listed(big));
-    svc().on(QStringLiteral("outbox"), listed({msg(QStringLiteral("s1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
+    svc().on(QStringLiteral("inbox"), listReply(big));
+    svc().on(QStringLiteral("outbox"),
+             listReply({msg(QStringLiteral("s1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
     Orvelle::setMailboxFillBudgetForTesting(0);
     // The member picks "Sent" while the inbox is still being filled.
     bool picked = false;
@@ -489,22 +460,29 @@ void TestMailbox::viewChangeDuringFillStopsIt()
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QVERIFY(picked);
     QCOMPARE(w()->msgView->currentIndex(), 1);
-    QCOMPARE(column(w()->mBox, 4), QStringList{"s1"});
+    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"s1"});
     QCOMPARE(w()->unreadMsgs, 0);
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 0 new messages"));
 }
 
 void TestMailbox::overtakenListingIsDropped()
 {
-    signInWith({});
-    svc().on(QStringLiteral("inbox"), listed({msg(QStringLiteral("late"), QStringLiteral("77"), kOwn, QStringLiteral("n"))})
-                                          .delayed(400));
-    svc().on(QStringLiteral("outbox"), listed({msg(QStringLiteral("s1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
-    QTimer::singleShot(50, w(), [this] { w()->msgView->setCurrentIndex(1); });
+    // The inbox is scripted for the sign-in only: the refresh's listing comes from the step below.
+    svc().on(QStringLiteral("newmsgs"), listReply({}));
+    svc().queue(QStringLiteral("inbox"), listReply({}));
+    f.signIn();
+    svc().on(QStringLiteral("outbox"),
+             listReply({msg(QStringLiteral("s1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
+    // The member picks "Sent" while the refreshed inbox is still on its way.
+    answerAfterStep(
+        svc(), actionIs(QStringLiteral("inbox")), [this] { w()->msgView->setCurrentIndex(1); },
+        [](const FakeService::Request&) {
+            return listReply({msg(QStringLiteral("late"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
+        });
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(svc().count(QStringLiteral("inbox")), 2);
     QCOMPARE(w()->msgView->currentIndex(), 1);
-    QCOMPARE(column(w()->mBox, 4), QStringList{"s1"});
+    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"s1"});
     QCOMPARE(w()->unreadMsgs, 0);
 }
 

@@ -1,4 +1,6 @@
 // The main window's layout, tabs and menu bar.
+#include "inmodal.h"
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "shell/orvelle.h"
@@ -15,7 +17,6 @@
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTest>
-#include <QTimer>
 
 using Reply = FakeService::Reply;
 
@@ -160,7 +161,7 @@ void TestMainWindow::windowCannotBeClosed()
 
 void TestMainWindow::eventsTabFetchesCalendarOnce()
 {
-    svc().on("calendar", Reply::json(QByteArray(R"({"status":"error","info":"none"})")));
+    svc().on("calendar", errorReply("none"));
     w()->modePanel->setCurrentIndex(2);
     QVERIFY(w()->composer->isHidden() && !w()->composer->isEnabled());
     QVERIFY(w()->sendMessage->isHidden() && !w()->sendMessage->isEnabled());
@@ -285,7 +286,7 @@ void TestMainWindow::shortcutRuleForSignIn()
 void TestMainWindow::signInToggles()
 {
     svc().on("login", Reply::json(WindowFixture::loginReply()));
-    svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
+    svc().on("logout", okReply());
     w()->authCode = "ABCD1234";
     QTest::keyClick(w(), Qt::Key_G, Qt::ControlModifier);
     QTRY_VERIFY(w()->SKEVconnected);
@@ -345,9 +346,9 @@ void TestMainWindow::realMessageBoxIsModal()
     MessageBox::stopRecording();
     w()->authCode = "short";
     QString text;
-    QTimer::singleShot(0, w(), [&] {
-        QTRY_VERIFY(QApplication::activeModalWidget());
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    actInModal(w(), [&](QWidget* modal) {
+        QCOMPARE(modal, QApplication::activeModalWidget());
+        auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
         text = box->text();
         box->accept();

@@ -2,6 +2,9 @@
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+
+#include "replies.h"
+#include "widgetprobes.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemModel>
@@ -26,12 +29,7 @@ const QString kDot = QStringLiteral("\u2022");
 
 QJsonObject unread(const QString& id, const QString& sender = QStringLiteral("77"), qint64 created = 1700000000)
 {
-    return QJsonObject{{QStringLiteral("msgid"), id},
-                       {QStringLiteral("created"), QString::number(created)},
-                       {QStringLiteral("opened"), QStringLiteral("n")},
-                       {QStringLiteral("preview"), QStringLiteral("about ") + id},
-                       {QStringLiteral("sender"), sender},
-                       {QStringLiteral("recipient"), kOwn}};
+    return listEntry(id, sender, kOwn, QStringLiteral("n"), created);
 }
 
 QJsonObject read(const QString& id)
@@ -42,25 +40,12 @@ QJsonObject read(const QString& id)
     return m;
 }
 
-Reply listed(const QJsonArray& list)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("msglist"), list}});
-}
-
 QJsonArray unreadList(int count)
 {
     QJsonArray list;
     for (int i = 0; i < count; ++i)
         list.append(unread(QStringLiteral("u%1").arg(i)));
     return list;
-}
-
-QStringList column(const QTreeWidget* list, int col)
-{
-    QStringList cells;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        cells.append(list->topLevelItem(i)->text(col));
-    return cells;
 }
 
 QImage iconImage(const QIcon& icon) { return icon.pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32); }
@@ -83,15 +68,6 @@ class TestPolling : public QObject {
     WindowFixture f;
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
-
-    // Signs in with an empty poll and this inbox, then scripts the next polls.
-    void signInWith(const QJsonArray& inbox, const QJsonArray& nextPoll)
-    {
-        svc().queue(QStringLiteral("newmsgs"), listed({}));
-        svc().on(QStringLiteral("inbox"), listed(inbox));
-        f.signIn();
-        svc().on(QStringLiteral("newmsgs"), listed(nextPoll));
-    }
 
 private slots:
     void init() { f.make(); }
@@ -119,7 +95,7 @@ private slots:
 
 void TestPolling::timerTickPolls()
 {
-    signInWith({}, unreadList(1));
+    f.signInWithInbox({}, unreadList(1));
     QVERIFY(w()->msgCheck->isActive());
     QCOMPARE(w()->msgCheck->interval(), 30000);
     const int before = svc().count(QStringLiteral("newmsgs"));
@@ -151,7 +127,7 @@ void TestPolling::alertSound()
     QFETCH(int, known);
     QFETCH(int, reported);
     QFETCH(QStringList, sounds);
-    signInWith({}, unreadList(reported));
+    f.signInWithInbox({}, unreadList(reported));
     w()->audioAlert = audio;
     w()->unreadMsgs = known;
     w()->SKEVmsgCheck();
@@ -177,8 +153,8 @@ void TestPolling::counterAndBadge()
     QFETCH(int, count);
     QFETCH(QString, line);
     w()->msgView->setCurrentIndex(1); // no merge: only the count matters here
-    svc().on(QStringLiteral("newmsgs"), listed(unreadList(count)));
-    svc().on(QStringLiteral("outbox"), listed({}));
+    svc().on(QStringLiteral("newmsgs"), listReply(unreadList(count)));
+    svc().on(QStringLiteral("outbox"), listReply({}));
     w()->unreadMsgs = 30; // a badge from before must not show through
     w()->updateCounters();
     w()->SKEVmsgCheck();
@@ -206,16 +182,17 @@ void TestPolling::counterAndBadge()
 
 void TestPolling::mergesIntoInbox()
 {
-    signInWith({read(QStringLiteral("L"))},
-               {unread(QStringLiteral("A"), QStringLiteral("77"), 1700000100), unread(QStringLiteral("L")),
-                unread(QStringLiteral("B"), QStringLiteral("88"), 1700000200)});
+    f.signInWithInbox({read(QStringLiteral("L"))},
+                      {unread(QStringLiteral("A"), QStringLiteral("77"), 1700000100),
+                       unread(QStringLiteral("L")),
+                       unread(QStringLiteral("B"), QStringLiteral("88"), 1700000200)});
     w()->SKEVmsgCheck();
     QTreeWidget* box = w()->mBox;
-    QCOMPARE(column(box, 4), (QStringList{"B", "A", "L"}));
-    QCOMPARE(column(box, 0), (QStringList{kDot, kDot, ""})); // a listed row is not touched
-    QCOMPARE(column(box, 1), (QStringList{"88", "77", "77"}));
-    QCOMPARE(column(box, 5), (QStringList{"88", "77", "77"}));
-    QCOMPARE(column(box, 3), (QStringList{"about B", "about A", "about L"}));
+    QCOMPARE(columnTexts(box, 4), (QStringList{"B", "A", "L"}));
+    QCOMPARE(columnTexts(box, 0), (QStringList{kDot, kDot, ""})); // a listed row is not touched
+    QCOMPARE(columnTexts(box, 1), (QStringList{"88", "77", "77"}));
+    QCOMPARE(columnTexts(box, 5), (QStringList{"88", "77", "77"}));
+    QCOMPARE(columnTexts(box, 3), (QStringList{"about B", "about A", "about L"}));
     QCOMPARE(box->topLevelItem(0)->toolTip(0), QStringLiteral("Unread"));
     QCOMPARE(box->topLevelItem(1)->toolTip(0), QStringLiteral("Unread"));
     QCOMPARE(box->topLevelItem(0)->data(2, Qt::UserRole).toLongLong(), 1700000200);
@@ -227,23 +204,23 @@ void TestPolling::mergesIntoInbox()
 
     // Polled again: nothing doubles.
     w()->SKEVmsgCheck();
-    QCOMPARE(column(box, 4), (QStringList{"B", "A", "L"}));
+    QCOMPARE(columnTexts(box, 4), (QStringList{"B", "A", "L"}));
     if (!shotsDir().isEmpty())
         w()->grab().save(shotsDir() + QStringLiteral("/inbox-after-poll.png"));
 }
 
 void TestPolling::alertFromService()
 {
-    signInWith({}, {unread(QStringLiteral("S"), QStringLiteral("-1"))});
+    f.signInWithInbox({}, {unread(QStringLiteral("S"), QStringLiteral("-1"))});
     w()->SKEVmsgCheck();
-    QCOMPARE(column(w()->mBox, 1), QStringList{"SKEV"});
-    QCOMPARE(column(w()->mBox, 5), QStringList{""});
+    QCOMPARE(columnTexts(w()->mBox, 1), QStringList{"SKEV"});
+    QCOMPARE(columnTexts(w()->mBox, 5), QStringList{""});
 }
 
 void TestPolling::otherViewsOnlyCount()
 {
-    signInWith({}, {unread(QStringLiteral("A")), unread(QStringLiteral("B"))});
-    svc().on(QStringLiteral("outbox"), listed({}));
+    f.signInWithInbox({}, {unread(QStringLiteral("A")), unread(QStringLiteral("B"))});
+    svc().on(QStringLiteral("outbox"), listReply({}));
     w()->msgView->setCurrentIndex(1);
     w()->SKEVmsgCheck();
     QCOMPARE(w()->mBox->topLevelItemCount(), 0);
@@ -253,18 +230,19 @@ void TestPolling::otherViewsOnlyCount()
 
 void TestPolling::mergeFollowsTheIndex()
 {
-    signInWith({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unread(QStringLiteral("L")), unread(QStringLiteral("R"))});
+    f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))},
+                      {unread(QStringLiteral("L")), unread(QStringLiteral("R"))});
     // Rows removed and added by other operations are seen by the next poll.
     w()->removeMailboxRow(w()->mailboxRowById(QStringLiteral("L")));
     w()->appendMailboxRow({"", "77", "d", "added", "R", "77"}, 1);
     w()->SKEVmsgCheck();
-    QCOMPARE(column(w()->mBox, 4), (QStringList{"L", "K", "R"}));
+    QCOMPARE(columnTexts(w()->mBox, 4), (QStringList{"L", "K", "R"}));
 }
 
 void TestPolling::selectionSurvivesMerge()
 {
-    signInWith({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unread(QStringLiteral("N"))});
-    svc().on(QStringLiteral("message"), Reply::json(QByteArray(R"({"status":"error","info":"not now"})")));
+    f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unread(QStringLiteral("N"))});
+    svc().on(QStringLiteral("message"), errorReply("not now"));
     w()->mBox->setCurrentItem(w()->mailboxRowById(QStringLiteral("K")));
     w()->SKEVmsgCheck();
     QCOMPARE(w()->mBox->selectedItems().size(), 1);
@@ -282,8 +260,7 @@ void TestPolling::faultyReplies_data()
     QTest::addColumn<QStringList>("ids");
 
     const QStringList before{"L"};
-    QTest::newRow("error") << 0 << Reply::json(QByteArray(R"({"status":"error","info":"Slow down"})")) << QString()
-                           << "Slow down" << 4 << before;
+    QTest::newRow("error") << 0 << errorReply("Slow down") << QString() << "Slow down" << 4 << before;
     QTest::newRow("no answer") << 0 << Reply::empty() << QString() << "Connection failed" << 4 << before;
     QTest::newRow("not JSON") << 0 << Reply::text("oops") << QString() << "Connection failed" << 4 << before;
     QTest::newRow("msglist missing") << 0 << Reply::json(QByteArray(R"({"status":"ok"})")) << "Key error in SKEVmsgCheck"
@@ -312,19 +289,19 @@ void TestPolling::faultyReplies()
     QFETCH(QString, status);
     QFETCH(int, count);
     QFETCH(QStringList, ids);
-    signInWith({read(QStringLiteral("L"))}, unreadList(4));
+    f.signInWithInbox({read(QStringLiteral("L"))}, unreadList(4));
     w()->SKEVmsgCheck();
     QCOMPARE(w()->unreadMsgs, 4);
     while (w()->mBox->topLevelItemCount() > 1)
         w()->removeMailboxRow(w()->mBox->topLevelItem(0));
-    svc().on(QStringLiteral("outbox"), listed({}));
+    svc().on(QStringLiteral("outbox"), listReply({}));
     w()->msgView->setCurrentIndex(view);
     svc().on(QStringLiteral("newmsgs"), reply);
     w()->SKEVmsgCheck();
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(w()->statusInfo->text(), status);
     QCOMPARE(w()->unreadMsgs, count);
-    QCOMPARE(column(w()->mBox, 4), ids);
+    QCOMPARE(columnTexts(w()->mBox, 4), ids);
     QVERIFY(w()->msgCheck->isActive());
 }
 
@@ -333,8 +310,8 @@ void TestPolling::pollDuringFillAddsNoDuplicate()
     QJsonArray big;
     for (int i = 0; i < 700; ++i)
         big.append(read(QStringLiteral("m%1").arg(i)));
-    signInWith({}, {unread(QStringLiteral("m600")), unread(QStringLiteral("fresh"))});
-    svc().on(QStringLiteral("inbox"), listed(big));
+    f.signInWithInbox({}, {unread(QStringLiteral("m600")), unread(QStringLiteral("fresh"))});
+    svc().on(QStringLiteral("inbox"), listReply(big));
     Orvelle::setMailboxFillBudgetForTesting(0);
     // The timer fires while the listing is being filled.
     bool polled = false;
@@ -346,7 +323,7 @@ void TestPolling::pollDuringFillAddsNoDuplicate()
     });
     w()->refreshMailbox->click();
     QVERIFY(polled);
-    const QStringList ids = column(w()->mBox, 4);
+    const QStringList ids = columnTexts(w()->mBox, 4);
     QCOMPARE(ids.size(), 701);
     QCOMPARE(ids.count(QStringLiteral("m600")), 1);
     QCOMPARE(ids.count(QStringLiteral("fresh")), 1);

@@ -1,5 +1,6 @@
 // The member preview: its line, its picture and where that goes, and the picture files at quit.
 #include "duringrequest.h"
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "service/http.h"
@@ -7,10 +8,8 @@
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,23 +39,6 @@ QJsonObject sam(const QJsonObject& changes = {})
             p.insert(it.key(), it.value());
     }
     return p;
-}
-
-Reply previewReply(const QJsonObject& preview = sam())
-{
-    return Reply::json(QJsonObject{{"status", "ok"}, {"preview", preview}});
-}
-
-// A picture of its own size, so the canvas shows which one it got.
-Reply picture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return Reply::bytes(bytes, "image/jpeg");
 }
 
 } // namespace
@@ -89,10 +71,7 @@ private slots:
     void init()
     {
         f.make();
-        f.signIn();
-        QTRY_VERIFY(!w()->working->isVisible());
-        svc().clearRequests();
-        MessageBox::clearShown();
+        QVERIFY(f.signInAndClear());
         QFile::remove(tempFile("preview.jpg"));
     }
     void cleanup() { f.destroy(); }
@@ -119,8 +98,8 @@ private slots:
 
 void TestPreview::showsLineAndPicture()
 {
-    svc().on("preview", previewReply());
-    svc().onPath("/v4/previews/KEY-1/555", picture(100, 150));
+    svc().on("preview", previewReply(sam()));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(100, 150));
 
     w()->getSKEVpreview("555");
 
@@ -188,13 +167,13 @@ void TestPreview::offlineLineShowsLastSignIn()
 
 void TestPreview::pictureFollowsTabShownAfterDownload()
 {
-    svc().on("preview", previewReply());
+    svc().on("preview", previewReply(sam()));
     const QSize before = w()->thumbnail->backdrop().size();
     // The member moves to the Members tab while the picture is on its way.
     answerAfterStep(
         svc(), [](const FakeService::Request& r) { return r.method == "GET"; },
         [&] { w()->modePanel->setCurrentIndex(1); },
-        [](const FakeService::Request&) { return picture(60, 90); });
+        [](const FakeService::Request&) { return pictureReply(60, 90); });
 
     w()->getSKEVpreview("555");
 
@@ -212,7 +191,7 @@ void TestPreview::noLineOutsideMessagesTab()
     svc().clearRequests();
     w()->previewInfo->setText("earlier line");
     svc().on("preview", previewReply(sam({{"tagtext", ""}})));
-    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
 
     w()->getSKEVpreview("555");
 
@@ -224,8 +203,8 @@ void TestPreview::noLineOutsideMessagesTab()
 void TestPreview::errorShowsInfoOnly()
 {
     w()->previewInfo->setText("earlier line");
-    svc().on("preview", Reply::json(QByteArray(R"({"status":"error","info":"No such member"})")));
-    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+    svc().on("preview", errorReply("No such member"));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
 
     w()->getSKEVpreview("555");
 
@@ -268,7 +247,7 @@ void TestPreview::unusableReplies()
     QFETCH(QString, box);
     w()->previewInfo->setText("earlier line");
     svc().on("preview", reply);
-    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
     const QSize before = w()->thumbnail->backdrop().size();
 
     w()->getSKEVpreview("555");
@@ -284,7 +263,7 @@ void TestPreview::tagsMissingAfterPicture()
 {
     w()->thumbnail->setToolTip("old tags");
     svc().on("preview", previewReply(sam({{"tagtext", kAbsent}})));
-    svc().onPath("/v4/previews/KEY-1/555", picture(50, 75));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
 
     w()->getSKEVpreview("555");
 
@@ -298,7 +277,7 @@ void TestPreview::failedDownloadChangesNothing()
 {
     w()->thumbnail->setToolTip("old tags");
     const QSize before = w()->thumbnail->backdrop().size();
-    svc().on("preview", previewReply());
+    svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", Reply::stalled());
     Http::setDownloadTimeout(300);
 
@@ -324,7 +303,7 @@ void TestPreview::undecodablePictureLeavesCanvasEmpty_data()
 void TestPreview::undecodablePictureLeavesCanvasEmpty()
 {
     QFETCH(Reply, answer);
-    svc().on("preview", previewReply());
+    svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", answer);
 
     w()->getSKEVpreview("555");
@@ -358,7 +337,7 @@ void TestPreview::addressPartsStayInTheirSegments()
     QFETCH(QString, member);
     QFETCH(QByteArray, target);
     w()->authKey = key;
-    svc().on("preview", previewReply());
+    svc().on("preview", previewReply(sam()));
 
     w()->getSKEVpreview(member);
 
@@ -374,7 +353,7 @@ void TestPreview::signInShowsOwnPreview()
 {
     w()->SKEVconnected = false;
     svc().on("preview", previewReply(sam({{"nic", "Bob"}, {"city", ""}})));
-    svc().onPath("/v4/previews/KEY-1/1234", picture(100, 150));
+    svc().onPath("/v4/previews/KEY-1/1234", pictureReply(100, 150));
     svc().clearRequests();
 
     f.signIn();
@@ -403,14 +382,14 @@ void TestPreview::cleanupDeletesPictureFiles()
 
 void TestPreview::quitDeletesPictureFiles()
 {
-    svc().on("preview", previewReply());
-    svc().onPath("/v4/previews/KEY-1/555", picture(100, 150));
+    svc().on("preview", previewReply(sam()));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(100, 150));
     w()->getSKEVpreview("555");
     QVERIFY(QFile::exists(tempFile("preview.jpg")));
     QFile profile(tempFile("profile.jpg"));
     QVERIFY(profile.open(QIODevice::WriteOnly));
     profile.close();
-    svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
+    svc().on("logout", okReply());
 
     w()->_FileQuit_Action();
 

@@ -1,26 +1,20 @@
 // Commands on whole mailboxes: purges, purge and quit, filing read messages, the history command.
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+
+#include "duringrequest.h"
+#include "replies.h"
 #include "windowfixture.h"
 
 #include <QAction>
 #include <QJsonArray>
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
 
 namespace {
-
-Reply ok() { return Reply::json(QByteArray(R"({"status":"ok"})")); }
-Reply fail(const char* info)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
-                                   {QStringLiteral("info"), QLatin1String(info)}});
-}
-Reply emptyList() { return Reply::json(QByteArray(R"({"status":"ok","msglist":[]})")); }
 
 // Every request since the last clear, as ACTION, or ACTION:ID when it carries an "ID".
 QStringList sentActions()
@@ -79,16 +73,14 @@ private:
 void TestPurge::init()
 {
     w = f.make();
-    WindowFixture::service().on("inbox", emptyList());
-    WindowFixture::service().on("outbox", emptyList());
-    WindowFixture::service().on("starmsgs", emptyList());
-    WindowFixture::service().on("favemsgs", emptyList());
-    WindowFixture::service().on("folder", emptyList());
-    WindowFixture::service().on("history", emptyList());
-    WindowFixture::service().on("newmsgs", emptyList());
-    f.signIn();
-    WindowFixture::service().clearRequests();
-    MessageBox::clearShown();
+    WindowFixture::service().on("inbox", listReply());
+    WindowFixture::service().on("outbox", listReply());
+    WindowFixture::service().on("starmsgs", listReply());
+    WindowFixture::service().on("favemsgs", listReply());
+    WindowFixture::service().on("folder", listReply());
+    WindowFixture::service().on("history", listReply());
+    WindowFixture::service().on("newmsgs", listReply());
+    QVERIFY(f.signInAndClear());
 }
 
 void TestPurge::cleanup() { f.destroy(); }
@@ -132,8 +124,8 @@ void TestPurge::purgeReloadsShownBox()
     QFETCH(QString, item);
     QFETCH(int, view);
     QFETCH(QStringList, sent);
-    WindowFixture::service().on("purgein", ok());
-    WindowFixture::service().on("purgeout", ok());
+    WindowFixture::service().on("purgein", okReply());
+    WindowFixture::service().on("purgeout", okReply());
     showView(view);
     trigger(item.toLatin1().constData());
 
@@ -155,7 +147,8 @@ void TestPurge::purgeFailures_data()
     const QStringList none;
     const QStringList inKeyError{QStringLiteral("Key error in purgeIn")};
     const QStringList outKeyError{QStringLiteral("Key error in purgeOut")};
-    QTest::newRow("inbox: error") << "purgeIn" << 0 << fail("Inbox is locked") << none << "Inbox is locked";
+    QTest::newRow("inbox: error") << "purgeIn" << 0 << errorReply("Inbox is locked") << none
+                                  << "Inbox is locked";
     QTest::newRow("inbox: empty answer") << "purgeIn" << 0 << Reply::empty() << none << "Connection failed";
     QTest::newRow("inbox: not JSON") << "purgeIn" << 0 << Reply::text("Bad gateway") << none << "Connection failed";
     QTest::newRow("inbox: JSON array") << "purgeIn" << 0 << Reply::json(QByteArray("[1]")) << none
@@ -171,7 +164,7 @@ void TestPurge::purgeFailures_data()
     QTest::newRow("inbox: info is a Boolean") << "purgeIn" << 0
                                               << Reply::json(QByteArray(R"({"status":"error","info":true})"))
                                               << inKeyError << "";
-    QTest::newRow("sent: error") << "purgeSent" << 1 << fail("Try later") << none << "Try later";
+    QTest::newRow("sent: error") << "purgeSent" << 1 << errorReply("Try later") << none << "Try later";
     QTest::newRow("sent: empty answer") << "purgeSent" << 1 << Reply::empty() << none << "Connection failed";
     QTest::newRow("sent: error without info") << "purgeSent" << 1
                                               << Reply::json(QByteArray(R"({"status":"error"})")) << outKeyError
@@ -203,7 +196,7 @@ void TestPurge::purgeFailures()
 void TestPurge::purgeNotReportedAfterFailedReauth()
 {
     WindowFixture::service().on("purgein", Reply::json(QByteArray(R"({"status":"reauth"})")));
-    WindowFixture::service().on("login", fail("Unknown auth code"));
+    WindowFixture::service().on("login", errorReply("Unknown auth code"));
     trigger("purgeIn");
 
     QCOMPARE(sentActions(), (QStringList{"purgein", "login"}));
@@ -220,14 +213,16 @@ void TestPurge::quitPurgeSignedIn_data()
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("all done") << ok() << ok() << ok() << false << "Signed out from Orvelle";
-    QTest::newRow("purges refused") << fail("No") << fail("No") << ok() << false << "Signed out from Orvelle";
-    QTest::newRow("purges unanswered") << Reply::empty() << Reply::text("<html>") << ok() << false
-                                       << "Signed out from Orvelle";
-    QTest::newRow("purges without status") << Reply::json(QByteArray(R"({"status":null})"))
-                                           << Reply::json(QByteArray(R"({"info":1})")) << ok() << false
-                                           << "Signed out from Orvelle";
-    QTest::newRow("sign-out fails") << ok() << ok() << fail("No") << true << "Error: signout not complete";
+    QTest::newRow("all done") << okReply() << okReply() << okReply() << false << "Signed out from Orvelle";
+    QTest::newRow("purges refused") << errorReply("No") << errorReply("No") << okReply() << false
+                                    << "Signed out from Orvelle";
+    QTest::newRow("purges unanswered")
+        << Reply::empty() << Reply::text("<html>") << okReply() << false << "Signed out from Orvelle";
+    QTest::newRow("purges without status")
+        << Reply::json(QByteArray(R"({"status":null})")) << Reply::json(QByteArray(R"({"info":1})"))
+        << okReply() << false << "Signed out from Orvelle";
+    QTest::newRow("sign-out fails") << okReply() << okReply() << errorReply("No") << true
+                                    << "Error: signout not complete";
 }
 
 void TestPurge::quitPurgeSignedIn()
@@ -268,10 +263,12 @@ void TestPurge::quitPurgeSignedOut()
 void TestPurge::quitPurgeAfterSignOutDuringWait()
 {
     // Signing out while the purge waits must not turn the sign-out of the command into a new sign-in.
-    WindowFixture::service().on("purgein", ok().delayed(300));
-    WindowFixture::service().on("purgeout", ok());
-    WindowFixture::service().on("logout", ok());
-    QTimer::singleShot(50, w, [this] { w->menuItem(QStringLiteral("login"))->trigger(); });
+    WindowFixture::service().on("purgeout", okReply());
+    WindowFixture::service().on("logout", okReply());
+    answerAfterStep(
+        WindowFixture::service(), actionIs("purgein"),
+        [this] { w->menuItem(QStringLiteral("login"))->trigger(); },
+        [](const FakeService::Request&) { return okReply(); });
     trigger("quitPurge");
 
     QCOMPARE(sentActions(), (QStringList{"purgein", "logout", "purgeout"}));
@@ -309,8 +306,8 @@ void TestPurge::saveReadReloadsShownView()
     showView(view);
     w->previewID = member;
     addListedRow();
-    WindowFixture::service().on("FILEIN", ok());
-    WindowFixture::service().on("FILEOUT", ok());
+    WindowFixture::service().on("FILEIN", okReply());
+    WindowFixture::service().on("FILEOUT", okReply());
     trigger("saveReadMessages");
 
     QCOMPARE(sentActions(), QStringList({"FILEIN", "FILEOUT"}) + reload);
@@ -335,17 +332,21 @@ void TestPurge::saveReadFailures_data()
     const QStringList keyError{QStringLiteral("Key error in saveReadMessages")};
     const QStringList first{"FILEIN"};
     const QStringList both{"FILEIN", "FILEOUT"};
-    QTest::newRow("first refused") << fail("Nothing to file") << ok() << first << none << "Nothing to file";
-    QTest::newRow("first unanswered") << Reply::empty() << ok() << first << none << "Connection failed";
-    QTest::newRow("first without status") << Reply::json(QByteArray(R"({"status":null})")) << ok() << first
-                                          << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})")} << "Connection failed";
-    QTest::newRow("first error without info") << Reply::json(QByteArray(R"({"status":"error"})")) << ok() << first
-                                              << keyError << "";
-    QTest::newRow("second refused") << ok() << fail("Sent box busy") << both << none << "Sent box busy";
-    QTest::newRow("second not JSON") << ok() << Reply::text("oops") << both << none << "Connection failed";
-    QTest::newRow("second info is an object") << ok()
-                                              << Reply::json(QByteArray(R"({"status":"error","info":{}})"))
-                                              << both << keyError << "";
+    QTest::newRow("first refused") << errorReply("Nothing to file") << okReply() << first << none
+                                   << "Nothing to file";
+    QTest::newRow("first unanswered") << Reply::empty() << okReply() << first << none << "Connection failed";
+    QTest::newRow("first without status")
+        << Reply::json(QByteArray(R"({"status":null})")) << okReply() << first
+        << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})")}
+        << "Connection failed";
+    QTest::newRow("first error without info")
+        << Reply::json(QByteArray(R"({"status":"error"})")) << okReply() << first << keyError << "";
+    QTest::newRow("second refused") << okReply() << errorReply("Sent box busy") << both << none
+                                    << "Sent box busy";
+    QTest::newRow("second not JSON") << okReply() << Reply::text("oops") << both << none
+                                     << "Connection failed";
+    QTest::newRow("second info is an object")
+        << okReply() << Reply::json(QByteArray(R"({"status":"error","info":{}})")) << both << keyError << "";
 }
 
 void TestPurge::saveReadFailures()
@@ -391,7 +392,7 @@ void TestPurge::getHistory()
     QFETCH(QString, inView);
     QFETCH(int, startView);
     QFETCH(QStringList, sent);
-    WindowFixture::service().on("preview", Reply::json(QByteArray(R"({"status":"error","info":"no preview"})")));
+    WindowFixture::service().on("preview", errorReply("no preview"));
     w->modePanel->setCurrentIndex(tab);
     showView(startView);
     w->currentMember = selectedMember;

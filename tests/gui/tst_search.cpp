@@ -2,6 +2,10 @@
 #include "messages/messagesearch.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+
+#include "duringrequest.h"
+#include "replies.h"
+#include "widgetprobes.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -10,9 +14,9 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -24,25 +28,8 @@ const QString kOwnId = QStringLiteral("500");
 QJsonObject entry(const char* id, qint64 created, const char* opened, const char* sender, const char* recipient,
                   const char* preview = "text")
 {
-    return QJsonObject{{QStringLiteral("msgid"), QLatin1String(id)},
-                       {QStringLiteral("created"), QString::number(created)},
-                       {QStringLiteral("opened"), QLatin1String(opened)},
-                       {QStringLiteral("preview"), QString::fromUtf8(preview)},
-                       {QStringLiteral("sender"), QLatin1String(sender)},
-                       {QStringLiteral("recipient"), QLatin1String(recipient)}};
-}
-
-Reply found(const QJsonArray& list)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("msglist"), list}});
-}
-
-QStringList column(const QTreeWidget* list, int col)
-{
-    QStringList cells;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        cells.append(list->topLevelItem(i)->text(col));
-    return cells;
+    return listEntry(QLatin1String(id), QLatin1String(sender), QLatin1String(recipient),
+                     QLatin1String(opened), created, QString::fromUtf8(preview));
 }
 
 // Types like a member: keystroke by keystroke, letters beyond ASCII as the text of their key.
@@ -54,13 +41,6 @@ void typeInto(QLineEdit* field, const QString& text)
         else
             QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-}
-
-void saveShot(QWidget* w, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ORVELLE_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -100,9 +80,7 @@ private:
 void TestSearch::init()
 {
     w = f.make();
-    f.signIn(WindowFixture::loginReply(QStringLiteral("KEY-1"), kOwnId));
-    WindowFixture::service().clearRequests();
-    MessageBox::clearShown();
+    QVERIFY(f.signInAndClear(WindowFixture::loginReply(QStringLiteral("KEY-1"), kOwnId)));
 }
 
 void TestSearch::cleanup() { f.destroy(); }
@@ -117,10 +95,10 @@ messageSearch* TestSearch::openWindow()
 // Two rows from an earlier search, to see what a later one keeps.
 void TestSearch::listPrevious()
 {
-    WindowFixture::service().queue("msgsearch", found({entry("1", 1700000000, "y", "7", "500"),
-                                                       entry("2", 1700000100, "y", "8", "500")}));
+    WindowFixture::service().queue("msgsearch", listReply({entry("1", 1700000000, "y", "7", "500"),
+                                                           entry("2", 1700000100, "y", "8", "500")}));
     w->doMSGsearch(QStringLiteral("earlier"));
-    QCOMPARE(column(w->mBox, 4), (QStringList{"1", "2"}));
+    QCOMPARE(columnTexts(w->mBox, 4), (QStringList{"1", "2"}));
     WindowFixture::service().clearRequests();
 }
 
@@ -175,7 +153,7 @@ void TestSearch::searchSendsWordsAsTyped_data()
 void TestSearch::searchSendsWordsAsTyped()
 {
     QFETCH(QString, words);
-    WindowFixture::service().on("msgsearch", found({}));
+    WindowFixture::service().on("msgsearch", listReply({}));
     messageSearch* window = openWindow();
     typeInto(window->searchReq, words);
     QCOMPARE(window->searchReq->text(), words);
@@ -189,14 +167,14 @@ void TestSearch::searchSendsWordsAsTyped()
 
 void TestSearch::returnKeySearches()
 {
-    WindowFixture::service().on("msgsearch", found({entry("3", 1700000000, "y", "7", "500")}));
+    WindowFixture::service().on("msgsearch", listReply({entry("3", 1700000000, "y", "7", "500")}));
     messageSearch* window = openWindow();
     QTest::keyClicks(window->searchReq, QStringLiteral("boat"));
     QTest::keyClick(window->searchReq, Qt::Key_Return);
 
     QTRY_VERIFY(!w->messageSearchWindow);
     QCOMPARE(WindowFixture::service().last("msgsearch").field("TEXT"), QStringLiteral("boat"));
-    QCOMPARE(column(w->mBox, 4), QStringList{"3"});
+    QCOMPARE(columnTexts(w->mBox, 4), QStringList{"3"});
 }
 
 void TestSearch::closeKey_data()
@@ -242,19 +220,20 @@ void TestSearch::listsResults()
     QSignalBlocker quiet(w->msgView);
     w->msgView->setCurrentIndex(5);
     w->messageText->setPlainText(QStringLiteral("an earlier message"));
-    WindowFixture::service().on("msgsearch", found({entry("31", 1700000300, "n", "77", "500", "hello there"),
-                                                    entry("32", 1700000200, "y", "500", "1234", "my answer"),
-                                                    entry("33", 1700000100, "y", "-1", "500", "from the service")}));
+    WindowFixture::service().on("msgsearch",
+                                listReply({entry("31", 1700000300, "n", "77", "500", "hello there"),
+                                           entry("32", 1700000200, "y", "500", "1234", "my answer"),
+                                           entry("33", 1700000100, "y", "-1", "500", "from the service")}));
     messageSearch* window = openWindow();
     QTest::keyClicks(window->searchReq, QStringLiteral("hello"));
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
     QTRY_VERIFY(!w->messageSearchWindow);
 
-    QCOMPARE(column(w->mBox, 0), (QStringList{QStringLiteral("\u2022"), "", ""}));
-    QCOMPARE(column(w->mBox, 1), (QStringList{"77", QStringLiteral("\u00bb 1234"), "-1"}));
-    QCOMPARE(column(w->mBox, 3), (QStringList{"hello there", "my answer", "from the service"}));
-    QCOMPARE(column(w->mBox, 4), (QStringList{"31", "32", "33"}));
-    QCOMPARE(column(w->mBox, 5), (QStringList{"77", "1234", "-1"}));
+    QCOMPARE(columnTexts(w->mBox, 0), (QStringList{QStringLiteral("\u2022"), "", ""}));
+    QCOMPARE(columnTexts(w->mBox, 1), (QStringList{"77", QStringLiteral("\u00bb 1234"), "-1"}));
+    QCOMPARE(columnTexts(w->mBox, 3), (QStringList{"hello there", "my answer", "from the service"}));
+    QCOMPARE(columnTexts(w->mBox, 4), (QStringList{"31", "32", "33"}));
+    QCOMPARE(columnTexts(w->mBox, 5), (QStringList{"77", "1234", "-1"}));
     QCOMPARE(w->mBox->topLevelItem(0)->toolTip(0), QStringLiteral("Unread"));
     QVERIFY(w->mBox->topLevelItem(1)->toolTip(0).isEmpty());
     QCOMPARE(w->mBox->topLevelItem(0)->data(2, Qt::UserRole).toLongLong(), 1700000300);
@@ -273,11 +252,11 @@ void TestSearch::listsResults()
 void TestSearch::keepsReceivedOrder()
 {
     w->mBox->header()->setSortIndicator(2, Qt::DescendingOrder);
-    WindowFixture::service().on("msgsearch", found({entry("1", 1700000100, "y", "7", "500"),
-                                                    entry("2", 1700000300, "y", "7", "500"),
-                                                    entry("3", 1700000200, "y", "7", "500")}));
+    WindowFixture::service().on("msgsearch", listReply({entry("1", 1700000100, "y", "7", "500"),
+                                                        entry("2", 1700000300, "y", "7", "500"),
+                                                        entry("3", 1700000200, "y", "7", "500")}));
     w->doMSGsearch(QStringLiteral("x"));
-    QCOMPARE(column(w->mBox, 4), (QStringList{"1", "2", "3"}));
+    QCOMPARE(columnTexts(w->mBox, 4), (QStringList{"1", "2", "3"}));
 }
 
 void TestSearch::noResultsEmptyTheList()
@@ -285,7 +264,7 @@ void TestSearch::noResultsEmptyTheList()
     listPrevious();
     w->modePanel->setCurrentIndex(2);
     const QString counter = w->newMsgInfo->text();
-    WindowFixture::service().on("msgsearch", found({}));
+    WindowFixture::service().on("msgsearch", listReply({}));
     w->doMSGsearch(QStringLiteral("nothing"));
 
     QCOMPARE(w->mBox->topLevelItemCount(), 0);
@@ -314,9 +293,9 @@ void TestSearch::unreadResultsCountInInboxOnly()
         QSignalBlocker quiet(w->msgView);
         w->msgView->setCurrentIndex(view);
     }
-    WindowFixture::service().on("msgsearch", found({entry("1", 1700000000, "n", "7", "500"),
-                                                    entry("2", 1700000000, "y", "7", "500"),
-                                                    entry("3", 1700000000, "n", "500", "7")}));
+    WindowFixture::service().on("msgsearch", listReply({entry("1", 1700000000, "n", "7", "500"),
+                                                        entry("2", 1700000000, "y", "7", "500"),
+                                                        entry("3", 1700000000, "n", "500", "7")}));
     w->menuItem(QStringLiteral("msgSearch"))->trigger();
     QTest::mouseClick(w->messageSearchWindow->startSearch, Qt::LeftButton);
     QTRY_VERIFY(!w->messageSearchWindow);
@@ -334,8 +313,7 @@ void TestSearch::failuresKeepTheList_data()
 
     const QStringList none;
     const QStringList keyError{QStringLiteral("Key error in doMSGsearch")};
-    QTest::newRow("error") << Reply::json(QByteArray(R"({"status":"error","info":"Search is busy"})")) << none
-                           << "Search is busy";
+    QTest::newRow("error") << errorReply("Search is busy") << none << "Search is busy";
     QTest::newRow("empty answer") << Reply::empty() << none << "Connection failed";
     QTest::newRow("not JSON") << Reply::text("<html>oops</html>") << none << "Connection failed";
     QTest::newRow("no status") << Reply::json(QByteArray("{}"))
@@ -365,7 +343,7 @@ void TestSearch::failuresKeepTheList()
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
 
     QTRY_VERIFY(!w->messageSearchWindow);
-    QCOMPARE(column(w->mBox, 4), (QStringList{"1", "2"}));
+    QCOMPARE(columnTexts(w->mBox, 4), (QStringList{"1", "2"}));
     QCOMPARE(w->mailboxRowById(QStringLiteral("2")), w->mBox->topLevelItem(1));
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(w->statusInfo->text(), status);
@@ -378,44 +356,56 @@ void TestSearch::brokenEntryKeepsEarlierRows()
     w->modePanel->setCurrentIndex(1);
     QJsonObject broken = entry("42", 1700000000, "y", "7", "500");
     broken.insert(QStringLiteral("sender"), QJsonValue::Null);
-    WindowFixture::service().on("msgsearch", found({entry("41", 1700000000, "y", "7", "500"), broken,
-                                                    entry("43", 1700000000, "y", "7", "500")}));
+    WindowFixture::service().on("msgsearch", listReply({entry("41", 1700000000, "y", "7", "500"), broken,
+                                                        entry("43", 1700000000, "y", "7", "500")}));
     w->doMSGsearch(QStringLiteral("x"));
 
-    QCOMPARE(column(w->mBox, 4), QStringList{"41"});
+    QCOMPARE(columnTexts(w->mBox, 4), QStringList{"41"});
     QCOMPARE(f.boxes(), QStringList{QStringLiteral("Key error in doMSGsearch")});
     QCOMPARE(w->modePanel->currentIndex(), 1);
 }
 
 void TestSearch::windowClosedDuringWait()
 {
-    WindowFixture::service().on("msgsearch", found({entry("5", 1700000000, "y", "7", "500")}).delayed(300));
     messageSearch* window = openWindow();
-    QTimer::singleShot(50, window, &QWidget::close);
+    const QPointer<messageSearch> held(window);
+    answerAfterStep(
+        WindowFixture::service(), actionIs("msgsearch"),
+        [held] {
+            if (held)
+                held->close();
+        },
+        [](const FakeService::Request&) { return listReply({entry("5", 1700000000, "y", "7", "500")}); });
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
 
     QTRY_VERIFY(!w->messageSearchWindow);
-    QCOMPARE(column(w->mBox, 4), QStringList{"5"});
+    QCOMPARE(columnTexts(w->mBox, 4), QStringList{"5"});
 }
 
 void TestSearch::secondSearchDuringWait()
 {
     // The first search waits longest; each clears the list only when its own reply is in, so the last
     // reply to arrive is what stays listed.
-    WindowFixture::service().queue("msgsearch", found({entry("1", 1700000000, "y", "7", "500")}).delayed(400));
-    WindowFixture::service().queue("msgsearch", found({entry("2", 1700000000, "y", "7", "500")}));
     messageSearch* window = openWindow();
+    const QPointer<messageSearch> held(window);
     QTest::keyClicks(window->searchReq, QStringLiteral("first"));
-    QTimer::singleShot(100, window, [window] {
-        window->searchReq->setText(QStringLiteral("second"));
-        QTest::mouseClick(window->startSearch, Qt::LeftButton);
-    });
+    answerAfterStep(
+        WindowFixture::service(), actionIs("msgsearch"),
+        [held] {
+            QVERIFY(held);
+            held->searchReq->setText(QStringLiteral("second"));
+            QTest::mouseClick(held->startSearch, Qt::LeftButton);
+        },
+        [](const FakeService::Request& r) {
+            return listReply(
+                {entry(r.field("TEXT") == QLatin1String("first") ? "1" : "2", 1700000000, "y", "7", "500")});
+        });
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
 
     QTRY_VERIFY(!w->messageSearchWindow);
     QCOMPARE(WindowFixture::service().count("msgsearch"), 2);
     QCOMPARE(WindowFixture::service().requests("msgsearch").at(1).field("TEXT"), QStringLiteral("second"));
-    QCOMPARE(column(w->mBox, 4), QStringList{"1"});
+    QCOMPARE(columnTexts(w->mBox, 4), QStringList{"1"});
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestSearch)

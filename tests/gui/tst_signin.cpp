@@ -1,4 +1,5 @@
 // Signing in and out, and the window state each outcome leaves.
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "service/endpoints.h"
@@ -104,8 +105,8 @@ void TestSignIn::signInSendsCodeAndStartsPolling()
 void TestSignIn::secondSignInAddsNoSecondNameItem()
 {
     f.signIn();
-    svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
-    w()->SKEVconnected = w()->SKEVlogin();
+    svc().on("logout", okReply());
+    f.signOut();
     QVERIFY(!w()->SKEVconnected);
     f.signIn(WindowFixture::loginReply("KEY-2", "1234", "Robbie"));
     QCOMPARE(nameItems(), 1);
@@ -181,9 +182,7 @@ void TestSignIn::missingMember()
     } else {
         reply[target] = replacement;
     }
-    svc().queue("login", Reply::json(reply));
-    w()->authCode = "ABCD1234";
-    w()->SKEVconnected = w()->SKEVlogin();
+    f.signIn(reply);
     QCOMPARE(f.boxes(), QStringList{"Key error in SKEVlogin"});
     QVERIFY(!w()->SKEVconnected);
     QCOMPARE(w()->authKey.isEmpty(), !keySet);
@@ -194,7 +193,7 @@ void TestSignIn::signOut()
 {
     f.signIn();
     svc().on("logout", Reply::json(QByteArray(R"({"status":"OK"})")));
-    w()->SKEVconnected = w()->SKEVlogin();
+    f.signOut();
     const FakeService::Request req = svc().last("logout");
     QCOMPARE(req.fields, (QMap<QString, QString>{{"ACTION", "logout"}, {"AUTH", "KEY-1"}}));
     QCOMPARE(req.header("user-agent"), QByteArray("Orvelle/1.4.7"));
@@ -223,7 +222,7 @@ void TestSignIn::signOutFailureKeepsSignedIn()
     f.signIn();
     Http::setTransferTimeout(300);
     svc().on("logout", stall ? Reply::stalled() : Reply::bytes(body, "application/json"));
-    w()->SKEVconnected = w()->SKEVlogin();
+    f.signOut();
     QVERIFY(w()->SKEVconnected);
     QCOMPARE(w()->authKey, QStringLiteral("KEY-1"));
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("Error: signout not complete"));
@@ -234,10 +233,11 @@ void TestSignIn::signOutFailureKeepsSignedIn()
 void TestSignIn::signOutHandlesNoEventsWhileWaiting()
 {
     f.signIn();
-    svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")).delayed(300));
+    // A wait that let timers run would run this one well within the time the reply is held back.
+    svc().on("logout", okReply().delayed(300));
     bool timerRan = false;
     QTimer::singleShot(0, w(), [&] { timerRan = true; });
-    w()->SKEVconnected = w()->SKEVlogin();
+    f.signOut();
     QVERIFY(!timerRan);
     QVERIFY(!w()->SKEVconnected);
     QTRY_VERIFY(timerRan);
@@ -249,7 +249,7 @@ void TestSignIn::signInResetsWindow()
     w()->previewInfo->setText("old");
     w()->newMsgInfo->setText("You have 3 new messages");
     w()->appendMailboxRow({"", "1", "d", "p", "m1", "1"}, 1);
-    svc().on("login", Reply::json(QJsonObject{{"status", "error"}, {"info", "x"}}));
+    svc().on("login", errorReply("x"));
     w()->authCode = "ABCD1234";
     w()->SKEVlogin();
     QCOMPARE(w()->mBox->topLevelItemCount(), 0);

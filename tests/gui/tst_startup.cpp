@@ -1,4 +1,5 @@
 // Start-up with the preferences file, and the Settings window.
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "service/endpoints.h"
@@ -231,7 +232,7 @@ void TestStartup::settingsSaveWhileSignedInKeepsKey()
 
 void TestStartup::settingsReturnPressesSave()
 {
-    svc().on("login", Reply::json(QJsonObject{{"status", "error"}, {"info", "Invalid auth code"}}));
+    svc().on("login", errorReply("Invalid auth code"));
     Settings* s = openSettings();
     QApplication::setActiveWindow(s);
     s->authCode->setFocus();

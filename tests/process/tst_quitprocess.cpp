@@ -1,10 +1,9 @@
 // Quit as a member ends the program: the built program in a real X session, Ctrl+Q typed into its window.
+#include "replies.h"
 #include "windowfixture.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,16 +12,6 @@
 using Reply = FakeService::Reply;
 
 namespace {
-
-Reply jpeg() {
-    QImage image(100, 150, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return Reply::bytes(bytes, "image/jpeg");
-}
 
 // Runs xdotool against the test's X display; its output, trimmed.
 QByteArray xdotool(const QStringList& args) {
@@ -56,15 +45,20 @@ void TestQuitProcess::quitEndsTheProgram() {
     QFETCH(QString, keys);
     svc().reset();
     svc().on("login", Reply::json(WindowFixture::loginReply()));
-    svc().on("newmsgs", Reply::json(QByteArray(R"({"status":"ok","msglist":[]})")));
-    svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok","msglist":[]})")));
-    svc().on("purgein", Reply::json(QByteArray(R"({"status":"ok"})")));
-    svc().on("purgeout", Reply::json(QByteArray(R"({"status":"ok"})")));
-    svc().on("preview", Reply::json(QByteArray(
-                            R"({"status":"ok","preview":{"nic":"Bob","fname":"","lname":"","city":"Leeds",)"
-                            R"("country":"UK","online":"y","last_logon":"0","tagtext":""}})")));
-    svc().onPathPrefix("/v4/previews/", jpeg());
-    svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
+    svc().on("newmsgs", listReply());
+    svc().on("inbox", listReply());
+    svc().on("purgein", okReply());
+    svc().on("purgeout", okReply());
+    svc().on("preview", previewReply(QJsonObject{{"nic", "Bob"},
+                                                 {"fname", ""},
+                                                 {"lname", ""},
+                                                 {"city", "Leeds"},
+                                                 {"country", "UK"},
+                                                 {"online", "y"},
+                                                 {"last_logon", "0"},
+                                                 {"tagtext", ""}}));
+    svc().onPathPrefix("/v4/previews/", pictureReply(100, 150));
+    svc().on("logout", okReply());
 
     QTemporaryDir home;
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("config")));

@@ -1,11 +1,14 @@
 #include "windowfixture.h"
 
+#include "replies.h"
+
 #include "service/http.h"
 #include "shell/app.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/preferences.h"
 #include "shell/resources.h"
+#include "shell/widgets.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -86,8 +89,36 @@ QJsonObject WindowFixture::loginReply(const QString& key, const QString& memberI
 void WindowFixture::signIn(const QJsonObject& reply)
 {
     service().queue(QStringLiteral("login"), FakeService::Reply::json(reply));
-    m_window->authCode = QStringLiteral("ABCD1234");
+    signInWithCode(QStringLiteral("ABCD1234"));
+}
+
+void WindowFixture::signInWithInbox(const QJsonArray& inbox, const QJsonArray& laterPolls)
+{
+    service().queue(QStringLiteral("newmsgs"), listReply());
+    service().on(QStringLiteral("inbox"), listReply(inbox));
+    signIn();
+    service().on(QStringLiteral("newmsgs"), listReply(laterPolls));
+}
+
+bool WindowFixture::signInAndClear(const QJsonObject& reply)
+{
+    signIn(reply);
+    const bool idle = QTest::qWaitFor([this] { return !m_window->working->isVisible(); }, 10000);
+    service().clearRequests();
+    MessageBox::clearShown();
+    return idle;
+}
+
+void WindowFixture::signInWithCode(const QString& code)
+{
+    m_window->authCode = code;
     m_window->SKEVconnected = m_window->SKEVlogin();
+}
+
+void WindowFixture::signOut()
+{
+    if (m_window && m_window->SKEVconnected)
+        m_window->SKEVconnected = m_window->SKEVlogin();
 }
 
 int runWindowTestAgainst(int argc, char** argv, QObject* test, const std::function<bool()>& prepare)

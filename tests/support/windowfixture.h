@@ -2,6 +2,7 @@
 
 #include "fakeservice.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -47,8 +48,17 @@ public:
     static QJsonObject loginReply(const QString& key = QStringLiteral("KEY-1"),
                                   const QString& memberId = QStringLiteral("1234"),
                                   const QString& nic = QStringLiteral("Bob"));
-    // Scripts a successful sign-in with empty mailbox replies and signs the window in.
+    // Scripts this sign-in reply and signs the window in.
     void signIn(const QJsonObject& reply = loginReply());
+    // Signs in with a first poll that finds nothing and this inbox; later polls find `laterPolls`.
+    void signInWithInbox(const QJsonArray& inbox, const QJsonArray& laterPolls = {});
+    // signIn(), then waits until the window is idle and forgets the sign-in's requests and message boxes,
+    // so that a test sees only what it causes. False when the window stays busy.
+    bool signInAndClear(const QJsonObject& reply = loginReply());
+    // Signs in with this auth code, as the Sign in/out command does, against whatever the service answers.
+    void signInWithCode(const QString& code);
+    // Signs out, as the Sign in/out command does, when signed in.
+    void signOut();
 
 private:
     Orvelle* m_window = nullptr;

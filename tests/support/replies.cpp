@@ -1,0 +1,57 @@
+#include "replies.h"
+
+#include <QBuffer>
+#include <QImage>
+
+FakeService::Reply okReply() {
+    return FakeService::Reply::json(QByteArray(R"({"status":"ok"})"));
+}
+
+FakeService::Reply errorReply(const QString& info) {
+    return FakeService::Reply::json(
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("error")}, {QStringLiteral("info"), info}});
+}
+
+FakeService::Reply listReply(const QJsonArray& list) {
+    return FakeService::Reply::json(
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("msglist"), list}});
+}
+
+QJsonObject listEntry(const QString& id, const QString& sender, const QString& recipient,
+                      const QString& opened, qint64 created, const QString& preview) {
+    return QJsonObject{
+        {QStringLiteral("msgid"), id},
+        {QStringLiteral("created"), QString::number(created)},
+        {QStringLiteral("opened"), opened},
+        {QStringLiteral("preview"), preview.isNull() ? QStringLiteral("about ") + id : preview},
+        {QStringLiteral("sender"), sender},
+        {QStringLiteral("recipient"), recipient}};
+}
+
+FakeService::Reply messageReply(const QString& id, const QString& content, const QJsonObject& extra) {
+    QJsonObject message = extra;
+    message.insert(QStringLiteral("msgid"), id);
+    message.insert(QStringLiteral("content"), content);
+    return FakeService::Reply::json(
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("message"), message}});
+}
+
+FakeService::Reply messageById(const FakeService::Request& request) {
+    const QString id = request.field("ID");
+    return messageReply(id, QStringLiteral("Text of ") + id);
+}
+
+FakeService::Reply previewReply(const QJsonObject& preview) {
+    return FakeService::Reply::json(
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("preview"), preview}});
+}
+
+FakeService::Reply pictureReply(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return FakeService::Reply::bytes(bytes, "image/jpeg");
+}

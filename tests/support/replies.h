@@ -1,0 +1,32 @@
+#pragma once
+
+#include "fakeservice.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+// The service's replies as tests script them. A reply that a test makes faulty on purpose is written out
+// in the test itself, where its fault can be seen.
+
+// {"status":"ok"}
+FakeService::Reply okReply();
+// {"status":"error","info":info}
+FakeService::Reply errorReply(const QString& info);
+
+// {"status":"ok","msglist":list}
+FakeService::Reply listReply(const QJsonArray& list = {});
+// One entry of a "msglist". Without a preview it reads "about <id>".
+QJsonObject listEntry(const QString& id, const QString& sender, const QString& recipient,
+                      const QString& opened, qint64 created = 1700000000, const QString& preview = QString());
+
+// {"status":"ok","message":{"msgid":id,"content":content}} with the members of `extra` beside them.
+FakeService::Reply messageReply(const QString& id, const QString& content, const QJsonObject& extra = {});
+// Answers a "message" request with the message of the id it asks for, reading "Text of <id>".
+FakeService::Reply messageById(const FakeService::Request& request);
+
+// {"status":"ok","preview":preview}
+FakeService::Reply previewReply(const QJsonObject& preview);
+
+// A JPEG picture of this size in one colour, so that a canvas shows which picture it got.
+FakeService::Reply pictureReply(int width, int height);
