@@ -1,5 +1,6 @@
 list(APPEND ORVELLE_CORE_SOURCES
-  shell/preferences.cpp)
+  shell/preferences.cpp
+  shell/singleinstance.cpp)
 list(APPEND ORVELLE_UI_SOURCES
   shell/app.cpp
   shell/orvelle.cpp
@@ -10,4 +11,5 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/messagebox.cpp
   shell/resources.cpp
   shell/widgets.cpp
-  shell/listbox.cpp)
+  shell/listbox.cpp
+  shell/desktop.cpp)
