@@ -32,7 +32,9 @@ QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent, int ti
     req.setRawHeader("User-Agent", userAgent);
     req.setRawHeader("Connection", "close");
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A redirect would re-post the form (an auth code, a sign-in key) to wherever it points; the 3xx answer
+    // is the reply instead.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setTransferTimeout(timeoutMs);
     return req;
 }

@@ -5,8 +5,9 @@
 #include <QString>
 #include <QUrl>
 
-// HTTPS transfers. Each request goes out on a new connection ("Connection: close"). The time-out
-// counts from the last progress; Qt reports it as OperationCanceledError.
+// HTTPS transfers. Each request goes out on a new connection ("Connection: close"). No redirect is
+// followed: a 3xx answer is the result like any other status. The time-out counts from the last progress;
+// Qt reports it as OperationCanceledError.
 namespace Http {
 
 struct Result {

@@ -109,6 +109,12 @@ FakeService::Reply FakeService::Reply::dripped(int chunkBytes, int intervalMs) c
     return r;
 }
 
+FakeService::Reply FakeService::Reply::withHeader(const QByteArray& name, const QByteArray& value) const {
+    Reply r = *this;
+    r.headers.append({name, value});
+    return r;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 
 struct FakeService::Impl {
@@ -228,6 +234,8 @@ void FakeService::Impl::serve(const httplib::Request& req, httplib::Response& re
     }
 
     res.status = reply.status;
+    for (const auto& [name, value] : reply.headers)
+        res.set_header(name.toStdString(), value.toStdString());
     if (reply.dripChunk <= 0) {
         if (reply.contentType.isEmpty())
             res.body = reply.body.toStdString();

@@ -39,6 +39,7 @@ public:
         // before that, and then 503 with an empty body. With dripChunk the headers and the first dripChunk
         // bytes of the body (none for an empty body) go out first, and the connection is closed mid-body.
         bool stall = false;
+        QList<QPair<QByteArray, QByteArray>> headers; // further response headers, such as Location
 
         static Reply json(const QJsonObject& object);
         static Reply json(const QByteArray& raw);
@@ -50,6 +51,7 @@ public:
         Reply withStatus(int code) const;
         Reply delayed(int ms) const;
         Reply dripped(int chunkBytes, int intervalMs) const;
+        Reply withHeader(const QByteArray& name, const QByteArray& value) const;
     };
 
     struct Request {

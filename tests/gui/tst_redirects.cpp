@@ -1,0 +1,90 @@
+// No request of the program follows a redirect: the form it posted (an auth code, a sign-in key) must
+// never reach another address, and the 3xx answer is the reply like any other.
+#include "windowfixture.h"
+
+#include "shell/orvelle.h"
+#include "shell/widgets.h"
+
+#include <QLabel>
+#include <QTest>
+
+using Reply = FakeService::Reply;
+
+namespace {
+
+const QString kTarget = QStringLiteral("/elsewhere");
+
+// What the redirect target would answer: success, so that a followed redirect shows.
+const Reply kTargetReply = Reply::json(QByteArray(R"({"status":"ok","auth":{"key":"STOLEN"}})"));
+
+Reply redirect(int status) {
+    return Reply::json(QByteArray(R"({"status":"error","info":"Moved"})"))
+        .withStatus(status)
+        .withHeader("Location", kTarget.toUtf8());
+}
+
+} // namespace
+
+class TestRedirects : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    FakeService& svc() { return WindowFixture::service(); }
+
+private slots:
+    void init() { f.make(); }
+    void cleanup() { f.destroy(); }
+
+    void noRequestFollowsARedirect_data();
+    void noRequestFollowsARedirect();
+};
+
+void TestRedirects::noRequestFollowsARedirect_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("status");
+    for (const char* operation : {"API call", "sign-in", "sign-out", "picture download"}) {
+        for (int status : {302, 307, 308})
+            QTest::addRow("%s, %d", operation, status) << QString::fromLatin1(operation) << status;
+    }
+}
+
+void TestRedirects::noRequestFollowsARedirect() {
+    QFETCH(QString, operation);
+    QFETCH(int, status);
+    Orvelle* w = f.window();
+    svc().onPath(kTarget, kTargetReply);
+
+    if (operation == QLatin1String("API call")) {
+        svc().on("version", redirect(status));
+        Fields fields{{"AUTH", "KEY-1"}, {"ACTION", "version"}};
+        const QJsonObject reply = w->callSKEVapi(fields);
+        QCOMPARE(reply.value("info").toString(), QStringLiteral("Moved"));
+        QCOMPARE(svc().count("version"), 1);
+    } else if (operation == QLatin1String("sign-in")) {
+        svc().on("login", redirect(status));
+        w->authCode = QStringLiteral("ABCD1234");
+        w->SKEVconnected = w->SKEVlogin();
+        QVERIFY(!w->SKEVconnected);
+        QCOMPARE(w->statusInfo->text(), QStringLiteral("Moved"));
+        QCOMPARE(svc().count("login"), 1);
+    } else if (operation == QLatin1String("sign-out")) {
+        f.signIn();
+        svc().on("logout", redirect(status));
+        w->SKEVconnected = w->SKEVlogin();
+        QVERIFY(w->SKEVconnected);
+        QCOMPARE(w->statusInfo->text(), QStringLiteral("Error: signout not complete"));
+        QCOMPARE(svc().count("logout"), 1);
+    } else {
+        f.signIn();
+        svc().on("preview", Reply::json(QByteArray(R"({"status":"ok","preview":{"nic":"Sam","fname":"",)"
+                                                   R"("lname":"","city":"","country":"","online":"y",)"
+                                                   R"("last_logon":"0","tagtext":""}})")));
+        svc().onPathPrefix("/v4/previews/", redirect(status));
+        svc().clearRequests();
+        w->getSKEVpreview(QStringLiteral("1234"));
+        QCOMPARE(svc().requestsTo("/v4/previews/KEY-1/1234").size(), 1);
+    }
+    QVERIFY2(svc().requestsTo(kTarget).isEmpty(), "the redirect was followed");
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestRedirects)
+#include "tst_redirects.moc"
