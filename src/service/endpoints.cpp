@@ -10,12 +10,13 @@ constexpr char kDefaultWeb[] = "https://www.skev.example";
 constexpr char kDefaultAppKey[] = "fa32f66e6f856750d752c61bc1f85538a848bc9b";
 constexpr char kDefaultAppId[] = "3d3aadfd35f59295e75f6e41fd9bd99c28f52ded";
 
+constexpr const char* kBaseVariables[] = {"ORVELLE_API_URL", "ORVELLE_WEB_URL"};
+
+// Start-up refuses an unusable setting, so an empty address here means "not set".
 QUrl baseFrom(const char* variable, const char* fallback)
 {
-    const QUrl url(QString::fromUtf8(qgetenv(variable)));
-    if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty())
-        return url;
-    return QUrl(QString::fromLatin1(fallback));
+    const QUrl url = Endpoints::readBase(qgetenv(variable), nullptr);
+    return url.isEmpty() ? QUrl(QString::fromLatin1(fallback)) : url;
 }
 
 QUrl join(QUrl base, const QString& path)
@@ -44,6 +45,40 @@ QUrl apiBase() { return baseFrom("ORVELLE_API_URL", kDefaultApi); }
 QUrl webBase() { return baseFrom("ORVELLE_WEB_URL", kDefaultWeb); }
 QUrl apiUrl(const QString& path) { return join(apiBase(), path); }
 QUrl webUrl(const QString& path) { return join(webBase(), path); }
+
+QUrl readBase(const QByteArray& value, QString* problem)
+{
+    const auto fail = [problem](const char* reason) {
+        if (problem)
+            *problem = QString::fromLatin1(reason);
+        return QUrl();
+    };
+    if (value.isEmpty())
+        return QUrl();
+    const QUrl url(QString::fromUtf8(value), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return fail("is not a valid address");
+    if (url.scheme() != QLatin1String("https"))
+        return fail("is not an https address");
+    if (url.host().isEmpty())
+        return fail("has no host name");
+    return url;
+}
+
+QStringList baseSettingProblems()
+{
+    QStringList lines;
+    for (const char* variable : kBaseVariables) {
+        QString problem;
+        readBase(qgetenv(variable), &problem);
+        if (!problem.isEmpty())
+            lines << QString::fromLatin1(variable) + QLatin1Char(' ') + problem
+                         + QStringLiteral("; set it to an https base address such as https://127.0.0.1:8443, "
+                                          "or unset it");
+    }
+    return lines;
+}
+
 QString appKey() { return settingOr("ORVELLE_APP_KEY", kDefaultAppKey); }
 QString appId() { return settingOr("ORVELLE_APP_ID", kDefaultAppId); }
 

@@ -18,6 +18,14 @@ QUrl webBase();
 QUrl apiUrl(const QString& path);
 QUrl webUrl(const QString& path);
 
+// Reads a replacement base address: an https address with a host. Empty text stands for "not set" and
+// gives an empty address; an unusable one gives an empty address and the reason in `problem`.
+QUrl readBase(const QByteArray& value, QString* problem);
+
+// One line per replacement base address that cannot be used, naming its variable; empty when there is
+// none. The program refuses to start then rather than reach the built-in hosts in silence.
+QStringList baseSettingProblems();
+
 // The application key sent at sign-in and the application identifier of the auth page and the upload
 // boundary. Compiled-in defaults, replaceable through ORVELLE_APP_KEY and ORVELLE_APP_ID.
 QString appKey();

@@ -1,4 +1,5 @@
-// Form bodies, reply reading, dates and display names.
+// Form bodies, reply reading, dates, display names and replacement service addresses.
+#include "service/endpoints.h"
 #include "service/formencode.h"
 #include "service/names.h"
 #include "service/reply.h"
@@ -27,6 +28,8 @@ private slots:
     void offsetFollowsClock();
     void buildsDisplayName_data();
     void buildsDisplayName();
+    void readsBaseAddress_data();
+    void readsBaseAddress();
 };
 
 void TestService::encodesText_data()
@@ -208,6 +211,31 @@ void TestService::buildsDisplayName()
     QFETCH(QString, lname);
     QFETCH(QString, name);
     QCOMPARE(displayName(nic, fname, lname), name);
+}
+
+void TestService::readsBaseAddress_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("url");     // empty: none
+    QTest::addColumn<QString>("problem"); // empty: none
+    QTest::newRow("not set") << QByteArray() << "" << "";
+    QTest::newRow("host and port") << QByteArray("https://127.0.0.1:8443") << "https://127.0.0.1:8443" << "";
+    QTest::newRow("with a path") << QByteArray("https://skev.test/base/") << "https://skev.test/base/" << "";
+    QTest::newRow("http") << QByteArray("http://skev.test") << "" << "is not an https address";
+    QTest::newRow("upper-case scheme") << QByteArray("HTTPS://skev.test") << "https://skev.test" << "";
+    QTest::newRow("no scheme") << QByteArray("skev.test") << "" << "is not a valid address";
+    QTest::newRow("space in host") << QByteArray("https://skev test") << "" << "is not a valid address";
+    QTest::newRow("no host") << QByteArray("https:/v4") << "" << "has no host name";
+}
+
+void TestService::readsBaseAddress()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, url);
+    QFETCH(QString, problem);
+    QString found;
+    QCOMPARE(Endpoints::readBase(value, &found).toString(), url);
+    QCOMPARE(found, problem);
 }
 
 QTEST_GUILESS_MAIN(TestService)
