@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "auth.h"
+#include "encoding.h"
 #include "upload.h"
 #include "web.h"
 
@@ -34,6 +35,35 @@ bool isServicePath(std::string_view path) {
     return path == "/v4/api.php" || path == "/v4/upload.php" || startsWith(path, "/_control/");
 }
 
+// Smaller bodies fit in one packet either way.
+constexpr size_t minCompressedBody = 1024;
+
+bool compressible(std::string_view contentType) {
+    return startsWith(contentType, "application/json") || startsWith(contentType, "text/");
+}
+
+// The answer's body, gzipped at the fastest level when the client takes gzip. cpp-httplib would otherwise
+// compress it itself and pick brotli at its slowest quality whenever the client lists "br", as Qt does:
+// seconds for a large listing. It leaves a body of a known length given through a provider as it is.
+void setBody(const httplib::Request& req, httplib::Response& res, std::string body, const std::string& contentType) {
+    if (body.empty()) {
+        res.set_content(std::string(), contentType);
+        return;
+    }
+    if (body.size() >= minCompressedBody && compressible(contentType) &&
+        acceptsGzip(req.get_header_value("Accept-Encoding"))) {
+        if (auto packed = gzipFast(body)) {
+            body = std::move(*packed);
+            res.set_header("Content-Encoding", "gzip");
+        }
+    }
+    auto shared = std::make_shared<const std::string>(std::move(body));
+    res.set_content_provider(shared->size(), contentType,
+                             [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(shared->data() + offset, length);
+                             });
+}
+
 } // namespace
 
 Server::Server(Service& service, Faults& faults, const std::string& certFile, const std::string& keyFile)
@@ -45,14 +75,15 @@ Server::Server(Service& service, Faults& faults, const std::string& certFile, co
     // Stalled requests hold a worker each; keep enough for the rest.
     http_.new_task_queue = [] { return new httplib::ThreadPool(24); };
     http_.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty())
+        // Every answer made here has a Content-Type; only the library's own error answers lack one.
+        if (res.has_header("Content-Type"))
             return;
         if (isServicePath(req.path)) {
             const char* info = res.status == 413 ? "The request is too large" : "The request could not be read";
-            res.set_content(errorReply(info).dump(), "application/json");
+            setBody(req, res, errorReply(info).dump(), "application/json");
         } else {
-            res.set_content("<!DOCTYPE html><html><body><h1>" + std::to_string(res.status) + "</h1></body></html>\n",
-                            "text/html; charset=utf-8");
+            setBody(req, res, "<!DOCTYPE html><html><body><h1>" + std::to_string(res.status) + "</h1></body></html>\n",
+                    "text/html; charset=utf-8");
         }
     });
     if (service_.options.verbose)
@@ -76,8 +107,8 @@ void Server::routes() {
     });
     http_.Get("/v4/api.php", [this](const Request& req, Response& res) {
         auto fault = faults_.take({}, req.path);
-        if (!faultBefore(fault, res, true))
-            deliver(res, {200, errorReply("Use POST").dump()}, fault);
+        if (!faultBefore(req, fault, res, true))
+            deliver(req, res, {200, errorReply("Use POST").dump()}, fault);
     });
     http_.Post("/v4/upload.php", [this](const Request& req, Response& res) { upload(req, res); });
 
@@ -166,10 +197,10 @@ void Server::api(const httplib::Request& req, httplib::Response& res, const http
     }
 
     auto fault = faults_.take(action, req.path);
-    if (faultBefore(fault, res, true))
+    if (faultBefore(req, fault, res, true))
         return;
     Json reply = error.empty() ? perform(action, *fields) : errorReply(error);
-    deliver(res, {200, reply.dump(fault && fault->kind == FaultKind::Omit ? fault->key : std::string())}, fault);
+    deliver(req, res, {200, reply.dump(fault && fault->kind == FaultKind::Omit ? fault->key : std::string())}, fault);
 }
 
 Json Server::perform(const std::string& action, const Fields& fields) {
@@ -210,7 +241,7 @@ Json Server::perform(const std::string& action, const Fields& fields) {
 
 void Server::upload(const httplib::Request& req, httplib::Response& res) {
     auto fault = faults_.take({}, req.path);
-    if (faultBefore(fault, res, true))
+    if (faultBefore(req, fault, res, true))
         return;
     auto part = [&](const char* name) -> const std::string* {
         auto it = req.files.find(name);
@@ -224,34 +255,34 @@ void Server::upload(const httplib::Request& req, httplib::Response& res) {
         std::fprintf(stderr, "skev-standin: upload failed: %s\n", e.what());
         reply = errorReply("The service had a problem; please try again later");
     }
-    deliver(res, {200, reply.dump(fault && fault->kind == FaultKind::Omit ? fault->key : std::string())}, fault);
+    deliver(req, res, {200, reply.dump(fault && fault->kind == FaultKind::Omit ? fault->key : std::string())}, fault);
 }
 
 void Server::picture(const httplib::Request& req, httplib::Response& res, std::optional<int64_t> pictureId) {
     auto fault = faults_.take({}, req.path);
-    if (faultBefore(fault, res, false))
+    if (faultBefore(req, fault, res, false))
         return;
     std::optional<std::string> bytes;
     if (pictureId)
         bytes = service_.pictures.read(*pictureId);
     if (!bytes) {
-        deliver(res, {404, "Not found\n", "text/plain"}, fault);
+        deliver(req, res, {404, "Not found\n", "text/plain"}, fault);
         return;
     }
-    deliver(res, {200, std::move(*bytes), "image/jpeg"}, fault);
+    deliver(req, res, {200, std::move(*bytes), "image/jpeg"}, fault);
 }
 
 void Server::page(const httplib::Request& req, httplib::Response& res, const Page& page) {
     auto fault = faults_.take({}, req.path);
-    if (faultBefore(fault, res, false))
+    if (faultBefore(req, fault, res, false))
         return;
-    deliver(res, {page.status, page.body, page.contentType}, fault);
+    deliver(req, res, {page.status, page.body, page.contentType}, fault);
 }
 
 void Server::control(const httplib::Request& req, httplib::Response& res) {
     if (!isLoopback(req.remote_addr)) {
         res.status = 403;
-        res.set_content(errorReply("Forbidden").dump(), "application/json");
+        setBody(req, res, errorReply("Forbidden").dump(), "application/json");
         return;
     }
     Json reply = okReply();
@@ -271,10 +302,11 @@ void Server::control(const httplib::Request& req, httplib::Response& res) {
         else
             reply = errorReply(error);
     }
-    res.set_content(reply.dump(), "application/json");
+    setBody(req, res, reply.dump(), "application/json");
 }
 
-bool Server::faultBefore(const std::optional<FaultRule>& fault, httplib::Response& res, bool json) {
+bool Server::faultBefore(const httplib::Request& req, const std::optional<FaultRule>& fault, httplib::Response& res,
+                         bool json) {
     if (!fault)
         return false;
     switch (fault->kind) {
@@ -285,24 +317,25 @@ bool Server::faultBefore(const std::optional<FaultRule>& fault, httplib::Respons
     case FaultKind::Stall:
         // Nothing is sent until the stall ends; then the answer is empty.
         faults_.wait(fault->ms);
-        res.set_content("", json ? "application/json" : "application/octet-stream");
+        setBody(req, res, "", json ? "application/json" : "application/octet-stream");
         return true;
     case FaultKind::Empty:
-        res.set_content("", json ? "application/json" : "application/octet-stream");
+        setBody(req, res, "", json ? "application/json" : "application/octet-stream");
         return true;
     case FaultKind::NotJson:
-        res.set_content("<html><body>Service temporarily unavailable</body></html>\n", "text/html");
+        setBody(req, res, "<html><body>Service temporarily unavailable</body></html>\n", "text/html");
         return true;
     case FaultKind::Http500:
         res.status = 500;
-        res.set_content("<!DOCTYPE html><html><head><title>500 Internal Server Error</title></head><body>"
-                        "<h1>Internal Server Error</h1></body></html>\n",
-                        "text/html");
+        setBody(req, res,
+                "<!DOCTYPE html><html><head><title>500 Internal Server Error</title></head><body>"
+                "<h1>Internal Server Error</h1></body></html>\n",
+                "text/html");
         return true;
     case FaultKind::Reauth:
         if (!json)
             return false;
-        res.set_content(reauthReply().dump(), "application/json");
+        setBody(req, res, reauthReply().dump(), "application/json");
         return true;
     case FaultKind::Drip:
     case FaultKind::Omit:
@@ -311,10 +344,11 @@ bool Server::faultBefore(const std::optional<FaultRule>& fault, httplib::Respons
     return false;
 }
 
-void Server::deliver(httplib::Response& res, Outcome outcome, const std::optional<FaultRule>& fault) {
+void Server::deliver(const httplib::Request& req, httplib::Response& res, Outcome outcome,
+                     const std::optional<FaultRule>& fault) {
     res.status = outcome.status;
     if (!fault || fault->kind != FaultKind::Drip) {
-        res.set_content(std::move(outcome.body), outcome.contentType.c_str());
+        setBody(req, res, std::move(outcome.body), outcome.contentType);
         return;
     }
     auto body = std::make_shared<std::string>(std::move(outcome.body));

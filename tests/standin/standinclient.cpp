@@ -33,13 +33,24 @@ StandinClient::Answer StandinClient::wait(QNetworkReply* reply) {
     Answer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->readAll();
+    answer.headers = reply->rawHeaderPairs();
     answer.failed = reply->error() != QNetworkReply::NoError && answer.status == 0;
     reply->deleteLater();
     return answer;
 }
 
-StandinClient::Answer StandinClient::post(const QString& path, const QByteArray& body, const QByteArray& contentType) {
+QByteArray StandinClient::Answer::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+StandinClient::Answer StandinClient::post(const QString& path, const QByteArray& body, const QByteArray& contentType,
+                                          const Headers& headers) {
     QNetworkRequest request(QUrl(m_base + path));
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
     request.setSslConfiguration(m_ssl);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Orvelle/1.4.7 (Macintosh)"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);

@@ -18,15 +18,19 @@ class StandinClient {
 public:
     struct Answer {
         int status = 0;
-        QByteArray body;
+        QByteArray body; // as sent, when the request names its own Accept-Encoding
         bool failed = false;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray header(const QByteArray& name) const;
     };
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
 
     explicit StandinClient(const StandinProcess& service);
 
     static QByteArray encode(const FormFields& fields);
 
-    Answer post(const QString& path, const QByteArray& body, const QByteArray& contentType);
+    Answer post(const QString& path, const QByteArray& body, const QByteArray& contentType,
+                const Headers& headers = {});
     Answer get(const QString& path);
     QJsonObject api(const FormFields& fields);
     QJsonObject api(const QString& key, const QString& action, const FormFields& more = {});

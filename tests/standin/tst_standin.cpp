@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <zlib.h>
+
 #include <memory>
 
 namespace {
@@ -30,6 +32,25 @@ QJsonObject entry(const QJsonArray& entries, const QString& msgid) {
         if (e.toObject().value("msgid").toString() == msgid)
             return e.toObject();
     return {};
+}
+
+QByteArray gunzip(const QByteArray& packed) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return {};
+    QByteArray out;
+    char buffer[65536];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = uInt(packed.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END && stream.avail_in == 0 ? out : QByteArray();
 }
 
 QByteArray jpeg(int width, int height) {
@@ -608,6 +629,35 @@ private slots:
         const auto answer = client().get(path);
         QCOMPARE(answer.status, status);
         QVERIFY2(QString::fromUtf8(answer.body).contains(text), answer.body.left(300).constData());
+    }
+
+    // Whatever the client takes, a large listing is sent plain or gzipped at once, never in brotli at the
+    // slowest setting that the HTTP library would pick for "br".
+    void contentEncoding_data() {
+        QTest::addColumn<QByteArray>("accept");
+        QTest::addColumn<QByteArray>("encoding"); // empty: none
+        QTest::newRow("what the program sends") << QByteArray("zstd, br, gzip, deflate") << QByteArray("gzip");
+        QTest::newRow("brotli only") << QByteArray("br") << QByteArray();
+        QTest::newRow("gzip refused") << QByteArray("gzip;q=0, br") << QByteArray();
+        QTest::newRow("anything") << QByteArray("*") << QByteArray("gzip");
+        QTest::newRow("anything but gzip") << QByteArray("*, gzip;q=0") << QByteArray();
+        QTest::newRow("weighted, upper case") << QByteArray("br;q=1.0, GZIP ; Q=0.5") << QByteArray("gzip");
+        QTest::newRow("plain only") << QByteArray("identity") << QByteArray();
+    }
+    void contentEncoding() {
+        QFETCH(QByteArray, accept);
+        QFETCH(QByteArray, encoding);
+        const QByteArray request = StandinClient::encode({{"AUTH", m_keyA}, {"ACTION", "inbox"}});
+        const auto plain = client().post("/v4/api.php", request, "application/x-www-form-urlencoded",
+                                         {{"Accept-Encoding", "identity"}});
+        QCOMPARE(plain.header("Content-Encoding"), QByteArray());
+        QVERIFY(list(QJsonDocument::fromJson(plain.body).object()).size() >= 20);
+
+        const auto answer = client().post("/v4/api.php", request, "application/x-www-form-urlencoded",
+                                          {{"Accept-Encoding", accept}});
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.header("Content-Encoding"), encoding);
+        QCOMPARE(encoding.isEmpty() ? answer.body : gunzip(answer.body), plain.body);
     }
 
     void demoData() {
