@@ -1,5 +1,6 @@
 // No request of the program follows a redirect: the form it posted (an auth code, a sign-in key) must
 // never reach another address, and the 3xx answer is the reply like any other.
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "shell/orvelle.h"
@@ -14,13 +15,8 @@ namespace {
 
 const QString kTarget = QStringLiteral("/elsewhere");
 
-// What the redirect target would answer: success, so that a followed redirect shows.
-const Reply kTargetReply = Reply::json(QByteArray(R"({"status":"ok","auth":{"key":"STOLEN"}})"));
-
 Reply redirect(int status) {
-    return Reply::json(QByteArray(R"({"status":"error","info":"Moved"})"))
-        .withStatus(status)
-        .withHeader("Location", kTarget.toUtf8());
+    return errorReply("Moved").withStatus(status).withHeader("Location", kTarget.toUtf8());
 }
 
 } // namespace
@@ -51,7 +47,7 @@ void TestRedirects::noRequestFollowsARedirect() {
     QFETCH(QString, operation);
     QFETCH(int, status);
     Orvelle* w = f.window();
-    svc().onPath(kTarget, kTargetReply);
+    svc().onPath(kTarget, okReply()); // success, so that a followed redirect shows
 
     if (operation == QLatin1String("API call")) {
         svc().on("version", redirect(status));
@@ -61,25 +57,28 @@ void TestRedirects::noRequestFollowsARedirect() {
         QCOMPARE(svc().count("version"), 1);
     } else if (operation == QLatin1String("sign-in")) {
         svc().on("login", redirect(status));
-        w->authCode = QStringLiteral("ABCD1234");
-        w->SKEVconnected = w->SKEVlogin();
+        f.signInWithCode(QStringLiteral("ABCD1234"));
         QVERIFY(!w->SKEVconnected);
         QCOMPARE(w->statusInfo->text(), QStringLiteral("Moved"));
         QCOMPARE(svc().count("login"), 1);
     } else if (operation == QLatin1String("sign-out")) {
-        f.signIn();
+        QVERIFY(f.signInAndClear());
         svc().on("logout", redirect(status));
-        w->SKEVconnected = w->SKEVlogin();
+        f.signOut();
         QVERIFY(w->SKEVconnected);
         QCOMPARE(w->statusInfo->text(), QStringLiteral("Error: signout not complete"));
         QCOMPARE(svc().count("logout"), 1);
     } else {
-        f.signIn();
-        svc().on("preview", Reply::json(QByteArray(R"({"status":"ok","preview":{"nic":"Sam","fname":"",)"
-                                                   R"("lname":"","city":"","country":"","online":"y",)"
-                                                   R"("last_logon":"0","tagtext":""}})")));
+        QVERIFY(f.signInAndClear());
+        svc().on("preview", previewReply(QJsonObject{{"nic", "Sam"},
+                                                     {"fname", ""},
+                                                     {"lname", ""},
+                                                     {"city", ""},
+                                                     {"country", ""},
+                                                     {"online", "y"},
+                                                     {"last_logon", "0"},
+                                                     {"tagtext", ""}}));
         svc().onPathPrefix("/v4/previews/", redirect(status));
-        svc().clearRequests();
         w->getSKEVpreview(QStringLiteral("1234"));
         QCOMPARE(svc().requestsTo("/v4/previews/KEY-1/1234").size(), 1);
     }
