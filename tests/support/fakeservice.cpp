@@ -273,13 +273,17 @@ FakeService::~FakeService() {
 }
 
 bool FakeService::start() {
+    return start(TestCa::serverCertFile(), TestCa::serverKeyFile());
+}
+
+bool FakeService::start(const QString& certFile, const QString& keyFile) {
     if (d->server) return true;
 
     // A client that gives up leaves a socket whose next write would otherwise kill the test process.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const QByteArray cert = QFile::encodeName(TestCa::serverCertFile());
-    const QByteArray key = QFile::encodeName(TestCa::serverKeyFile());
+    const QByteArray cert = QFile::encodeName(certFile);
+    const QByteArray key = QFile::encodeName(keyFile);
     auto server = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
     if (!server->is_valid()) return false;
     server->set_tcp_nodelay(true);

@@ -84,6 +84,8 @@ public:
 
     // Binds a new port on each start. Returns false when the server cannot listen.
     bool start();
+    // The same with another server certificate, such as one of TestCa::badServerFiles().
+    bool start(const QString& certFile, const QString& keyFile);
     // Releases stalled requests, cuts delays and drips short, stops listening and joins every server
     // thread. Scripts and records are kept. An idle kept-alive connection delays it by up to a second.
     void stop();

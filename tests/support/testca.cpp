@@ -51,7 +51,16 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
     check(X509_add_ext(cert, ext.get(), -1), "X509_add_ext");
 }
 
-Cert newCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey) {
+// What a server certificate is issued for, and when it is valid (seconds from now).
+struct Issue {
+    const char* commonName = "localhost";
+    const char* altNames = "IP:127.0.0.1,DNS:localhost";
+    long notBefore = -3600;
+    long notAfter = 30L * 24 * 3600;
+};
+
+Cert newCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey,
+             const Issue& issue = {}) {
     Cert cert(X509_new());
     if (!cert) fail("X509_new");
     check(X509_set_version(cert.get(), 2), "X509_set_version");
@@ -62,8 +71,8 @@ Cert newCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issu
     check(BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(cert.get())) != nullptr, "serial");
 
     // Backdated an hour so that a clock skew between the client's and the server's view cannot matter.
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 30L * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), issue.notBefore);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), issue.notAfter);
     check(X509_set_pubkey(cert.get(), key), "X509_set_pubkey");
 
     X509_NAME* name = X509_get_subject_name(cert.get());
@@ -84,7 +93,7 @@ Cert newCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issu
         addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
         addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
         addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-        addExtension(cert.get(), signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+        addExtension(cert.get(), signer, NID_subject_alt_name, issue.altNames);
         addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
         addExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
     }
@@ -110,6 +119,7 @@ struct Files {
     QString ca;
     QString serverCert;
     QString serverKey;
+    TestCa::ServerFiles bad[3];
 
     Files() {
         if (!dir.isValid()) qFatal("test CA: no temporary folder: %s", qPrintable(dir.errorString()));
@@ -125,6 +135,30 @@ struct Files {
         writeCert(ca, caCert.get());
         writeCert(serverCert, cert.get());
         writeKey(serverKey, key.get());
+
+        // A stranger CA under the trusted one's name: only the signature tells them apart.
+        Key strangerKey = newKey();
+        Cert strangerCa = newCert(strangerKey.get(), "Orvelle Test CA", nullptr, nullptr);
+        bad[int(TestCa::BadCertificate::UntrustedCa)] =
+            writeServer(QStringLiteral("untrusted"), strangerCa.get(), strangerKey.get(), {});
+        bad[int(TestCa::BadCertificate::OtherHost)] =
+            writeServer(QStringLiteral("otherhost"), caCert.get(), caKey.get(),
+                        {"other.skev.example", "DNS:other.skev.example"});
+        const long day = 24 * 3600;
+        bad[int(TestCa::BadCertificate::Expired)] =
+            writeServer(QStringLiteral("expired"), caCert.get(), caKey.get(),
+                        {"localhost", "IP:127.0.0.1,DNS:localhost", -30 * day, -day});
+    }
+
+    TestCa::ServerFiles writeServer(const QString& name, X509* issuer, EVP_PKEY* issuerKey,
+                                    const Issue& issue) {
+        TestCa::ServerFiles out{dir.filePath(name + QStringLiteral(".pem")),
+                                dir.filePath(name + QStringLiteral(".key"))};
+        Key key = newKey();
+        Cert cert = newCert(key.get(), issue.commonName, issuer, issuerKey, issue);
+        writeCert(out.cert, cert.get());
+        writeKey(out.key, key.get());
+        return out;
     }
 };
 
@@ -143,4 +177,7 @@ QString TestCa::serverCertFile() {
 }
 QString TestCa::serverKeyFile() {
     return files().serverKey;
+}
+TestCa::ServerFiles TestCa::badServerFiles(BadCertificate kind) {
+    return files().bad[int(kind)];
 }

@@ -12,4 +12,16 @@ QString caFile();
 QString serverCertFile();
 QString serverKeyFile();
 
+// Server certificates a client must refuse, each for 127.0.0.1 and localhost unless its kind says otherwise.
+enum class BadCertificate {
+    UntrustedCa, // issued by a second throw-away CA that nobody trusts
+    OtherHost,   // issued by the trusted CA for another host name only
+    Expired,     // issued by the trusted CA, valid until yesterday
+};
+struct ServerFiles {
+    QString cert;
+    QString key;
+};
+ServerFiles badServerFiles(BadCertificate kind);
+
 } // namespace TestCa
