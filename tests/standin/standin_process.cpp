@@ -2,13 +2,18 @@
 
 #include <QDeadlineTimer>
 
-StandinProcess::StandinProcess(const QStringList& extraArguments) {
-    if (!m_dir.isValid()) {
-        m_error = QStringLiteral("no temporary folder");
-        return;
+StandinProcess::StandinProcess(const QStringList& extraArguments, const QString& dataDir)
+    : m_dataDir(dataDir) {
+    if (m_dataDir.isEmpty()) {
+        m_ownDir = std::make_unique<QTemporaryDir>();
+        if (!m_ownDir->isValid()) {
+            m_error = QStringLiteral("no temporary folder");
+            return;
+        }
+        m_dataDir = m_ownDir->path();
     }
     QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
-                          m_dir.path(), QStringLiteral("--demo")};
+                          m_dataDir, QStringLiteral("--demo")};
     arguments += extraArguments;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(executable(), arguments);
@@ -44,6 +49,11 @@ StandinProcess::~StandinProcess() {
         m_process.kill();
         m_process.waitForFinished(2000);
     }
+}
+
+void StandinProcess::kill() {
+    m_process.kill();
+    m_process.waitForFinished(5000);
 }
 
 QString StandinProcess::executable() {
