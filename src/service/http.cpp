@@ -1,12 +1,11 @@
 #include "service/http.h"
 
+#include "service/gzip.h"
 #include "service/savefile.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -16,21 +15,18 @@ namespace {
 std::atomic<int> g_timeoutMs{Http::kDefaultTransferTimeoutMs};
 std::atomic<int> g_downloadTimeoutMs{Http::kDefaultDownloadTimeoutMs};
 
-// One manager for the UI thread; "Connection: close" still gives every request its own connection.
-QPointer<QNetworkAccessManager> g_manager;
-
-QNetworkAccessManager* sharedManager()
-{
-    if (!g_manager)
-        g_manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return g_manager;
-}
+// An inflated reply past this is a compression bomb, not an answer.
+constexpr qsizetype kMaxInflatedBytes = qsizetype(256) << 20;
 
 QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent, int timeoutMs = g_timeoutMs.load())
 {
     QNetworkRequest req(url);
     req.setRawHeader("User-Agent", userAgent);
     req.setRawHeader("Connection", "close");
+    // Asked for by hand, so Qt leaves a compressed body to us: Qt 6.4 inflates a large one so slowly that
+    // the transfer time-out ends it (a 60,000-message inbox took 50 s), and refuses one that inflates past
+    // a fixed ratio.
+    req.setRawHeader("Accept-Encoding", "gzip");
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // A redirect would re-post the form (an auth code, a sign-in key) to wherever it points; the 3xx answer
     // is the reply instead.
@@ -61,6 +57,16 @@ Http::Result finish(QNetworkReply* reply)
     result.error = reply->error();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (encoding == "gzip" || encoding == "x-gzip") {
+        std::optional<QByteArray> inflated = gunzip(result.body, kMaxInflatedBytes);
+        if (!inflated) {
+            result.error = QNetworkReply::ProtocolFailure;
+            result.body.clear();
+            return result;
+        }
+        result.body = std::move(*inflated);
+    }
     return result;
 }
 
@@ -68,18 +74,20 @@ Http::Result finish(QNetworkReply* reply)
 
 namespace Http {
 
-void closeConnections() { delete g_manager.data(); }
-
 void setTransferTimeout(int ms) { g_timeoutMs = ms; }
 int transferTimeout() { return g_timeoutMs.load(); }
 void setDownloadTimeout(int ms) { g_downloadTimeoutMs = ms; }
 int downloadTimeout() { return g_downloadTimeoutMs.load(); }
 
+// Every request has a manager of its own, freed with it. One manager kept for all of them grew by about
+// 8 kB with each TLS 1.3 connection (the session tickets of every connection stay in the TLS context it
+// keeps for the host): 8 MB over 1,000 polls, without end.
 Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const QByteArray& userAgent)
 {
+    QNetworkAccessManager manager;
     QNetworkRequest req = makeRequest(url, userAgent);
     req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    return finish(sharedManager()->post(req, body));
+    return finish(manager.post(req, body));
 }
 
 Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
@@ -99,7 +107,8 @@ Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& c
 
 bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent)
 {
-    const Result r = finish(sharedManager()->get(makeRequest(url, userAgent, g_downloadTimeoutMs.load())));
+    QNetworkAccessManager manager;
+    const Result r = finish(manager.get(makeRequest(url, userAgent, g_downloadTimeoutMs.load())));
     // Qt turns an HTTP error status into a reply error; the answer still arrived whole.
     const bool answered = r.httpStatus != 0 && r.error >= QNetworkReply::ContentAccessDenied &&
                           r.error != QNetworkReply::ProtocolUnknownError && r.error != QNetworkReply::ProtocolFailure;

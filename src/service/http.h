@@ -23,9 +23,6 @@ int transferTimeout();
 void setDownloadTimeout(int ms); // tests shorten it
 int downloadTimeout();
 
-// Ends the UI thread's network manager and its connections; the next request makes a new one.
-void closeConnections();
-
 // Waits in a nested event loop, so timers, clicks and menu commands run meanwhile.
 Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const QByteArray& userAgent);
 

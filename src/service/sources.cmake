@@ -5,7 +5,8 @@ list(APPEND ORVELLE_CORE_SOURCES
   service/http.cpp
   service/timefmt.cpp
   service/names.cpp
-  service/savefile.cpp)
+  service/savefile.cpp
+  service/gzip.cpp)
 list(APPEND ORVELLE_UI_SOURCES
   service/callskevapi.cpp
   service/signin.cpp)

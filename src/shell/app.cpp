@@ -1,7 +1,6 @@
 #include "shell/app.h"
 
 #include "service/endpoints.h"
-#include "service/http.h"
 #include "shell/orvelle.h"
 #include "shell/preferences.h"
 
@@ -18,9 +17,6 @@ App::App(int& argc, char** argv)
     setDesktopFileName(QStringLiteral("orvelle"));
     Endpoints::installTrustedCAs();
 }
-
-// Open connections close while the application object still exists: Qt's TLS layer needs it then.
-App::~App() { Http::closeConnections(); }
 
 void App::openHandling(Orvelle* window)
 {

@@ -9,7 +9,6 @@ class App : public QApplication {
     Q_OBJECT
 public:
     App(int& argc, char** argv);
-    ~App() override;
 
     // Reads the preferences file into the window and signs in or opens Settings.
     static void openHandling(Orvelle* window);
