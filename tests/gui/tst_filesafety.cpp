@@ -3,6 +3,7 @@
 // folder deep inside a scratch root whose whole tree is compared before and after.
 #include "downloadpaths.h"
 #include "foldertree.h"
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "shell/orvelle.h"
@@ -88,7 +89,7 @@ void TestFileSafety::hostileValuesStayInTemporaryFolder()
     const FolderTree before = FolderTree::of(scratch.path());
     svc().onRequestHook([](const FakeService::Request& r) -> std::optional<FakeService::Reply> {
         if (r.method == "GET")
-            return pictureReply();
+            return pictureReply(40, 60);
         return std::nullopt;
     });
 

@@ -5,6 +5,7 @@
 #include "downloadpaths.h"
 #include "duringrequest.h"
 #include "foldertree.h"
+#include "replies.h"
 #include "testca.h"
 #include "windowfixture.h"
 
@@ -120,7 +121,7 @@ void TestTls::apiCalls()
         f.signIn();
     const std::unique_ptr<FakeService> other = serviceWith(cert);
     other->on("login", Reply::json(WindowFixture::loginReply()));
-    other->on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
+    other->on("logout", okReply());
     sendRequestsTo(*other);
 
     if (action == QLatin1String("newmsgs")) {
@@ -166,7 +167,7 @@ void TestTls::downloads()
     const std::unique_ptr<FakeService> other = serviceWith(cert);
     other->onRequestHook([](const FakeService::Request& r) -> std::optional<Reply> {
         if (r.method == "GET")
-            return pictureReply();
+            return pictureReply(40, 60);
         return std::nullopt;
     });
     download.prepare(f, value);

@@ -26,6 +26,3 @@ struct DownloadPath {
 };
 
 QList<DownloadPath> downloadPaths();
-
-// A small JPEG, as a picture download answers.
-FakeService::Reply pictureReply();
