@@ -22,15 +22,8 @@ constexpr int kMembersTab = 1;
 
 // The mark cell says what the bullet means; the last-online cell sorts by its seconds.
 ListRow listRowOf(const MemberRow& row) {
-    ListRow r;
-    r.cells = row.cells;
-    r.tagColumn = 4;
-    r.tag = row.lastLogon;
-    if (row.online) {
-        r.helpTagColumn = 0;
-        r.helpTag = QStringLiteral("Online now");
-    }
-    return r;
+    return ListRow{row.cells, 4, row.lastLogon, row.online ? 0 : -1,
+                   row.online ? QStringLiteral("Online now") : QString()};
 }
 
 } // namespace

@@ -104,6 +104,8 @@ void ProfileView::fetchPicture(const QUrl& url) {
     if (m_fetching.contains(url)) return;
     m_fetching.insert(url);
     QNetworkReply* reply = Http::startGet(url, QByteArray());
+    // Goes when it has finished, also when the page it was for has gone.
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this, [this, url, reply] { pictureArrived(url, reply); });
 }
 

@@ -265,6 +265,16 @@ void TestMembers::menuCommands() {
     QCOMPARE(svc().count("online"), 1);
     QCOMPARE(svc().count("visitors"), 1);
 
+    // The list shown already is fetched again.
+    svc().on("visitors", listReply("visitors", {member("43", "New visitor")}, "visitors"));
+    QTest::keyClick(w(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(svc().count("visitors"), 2);
+    QCOMPARE(columnTexts(list(), 1), QStringList{"43"});
+    svc().on("online", listReply("online", {member("44", "On again")}));
+    QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(svc().count("online"), 3);
+
     QTest::keyClick(w(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(w()->searchEntryWindow);
     QTRY_VERIFY(w()->searchEntryWindow->isVisible());
