@@ -1,51 +1,54 @@
 // The short preview of a member: one line on the Messages tab and the preview picture.
 #include "members/previewtext.h"
 #include "members/profileviewer.h"
+#include "service/timefmt.h"
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/reply.h"
-#include "service/timefmt.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
+#include <QImage>
 #include <QPixmap>
 
 namespace {
 
-QString temporaryFile(const char* name) {
-    return QDir::temp().filePath(QLatin1String(name));
-}
+QString temporaryFile(const char* name) { return QDir::temp().filePath(QLatin1String(name)); }
 
-void keyError() {
-    MessageBox::show(QStringLiteral("Key error in getSKEVpreview"));
-}
+void keyError() { MessageBox::show(QStringLiteral("Key error in getSKEVpreview")); }
 
 } // namespace
 
-void Orvelle::getSKEVpreview(const QString& memberId) {
+void Orvelle::getSKEVpreview(const QString& memberId)
+{
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("preview")},
                   {QStringLiteral("ID"), memberId}};
     const QJsonObject reply = callSKEVapi(fields);
 
-    if (takeReply(reply, QStringLiteral("Key error in getSKEVpreview")) != StatusCheck::Ok) return;
+    if (takeReply(reply, QStringLiteral("Key error in getSKEVpreview")) != StatusCheck::Ok)
+        return;
     const std::optional<QJsonObject> preview = readObject(reply, QStringLiteral("preview"));
-    if (!preview) return keyError();
+    if (!preview)
+        return keyError();
     const std::optional<PreviewLineParts> parts = readPreviewLine(*preview);
-    if (!parts) return keyError();
+    if (!parts)
+        return keyError();
     const QString lastLogon = parts->online ? QString() : DateText()(UTCtoDate(parts->lastLogon));
-    if (modePanel->currentIndex() == 0) previewInfo->setText(previewLine(*parts, lastLogon));
+    if (modePanel->currentIndex() == 0)
+        previewInfo->setText(previewLine(*parts, lastLogon));
 
     // Both parts stay one path segment each, whatever the service or a member put in them.
     const std::optional<QUrl> picture = previewPictureUrl(Endpoints::apiBase(), authKey, memberId);
-    if (!picture) return;
+    if (!picture)
+        return;
     const QString file = temporaryFile("preview.jpg");
-    if (!Http::download(*picture, file, QByteArray())) return;
+    if (!Http::download(*picture, file, QByteArray()))
+        return;
 
     // The tab shown now, after the waits, decides where the picture goes.
     PictureCanvas* canvas = modePanel->currentIndex() == 0 ? thumbnail : previewPic;
@@ -53,19 +56,20 @@ void Orvelle::getSKEVpreview(const QString& memberId) {
     // same second for the one before.
     canvas->setBackdrop(QPixmap::fromImage(QImage(file)));
     const std::optional<QString> tagtext = readText(*preview, QStringLiteral("tagtext"));
-    if (!tagtext) return keyError();
+    if (!tagtext)
+        return keyError();
     const QString tag = previewHelpTag(*tagtext);
     canvas->setToolTip(tag);
     canvas->setAccessibleDescription(tag);
 }
 
-void Orvelle::cleanupImages() {
+void Orvelle::cleanupImages()
+{
     QFile::remove(temporaryFile("preview.jpg"));
     QFile::remove(temporaryFile("profile.jpg"));
     // The main window is never destroyed, so the viewer's page file would outlive the program.
-    if (profileViewerWindow) profileViewerWindow->removePageFile();
+    if (profileViewerWindow)
+        profileViewerWindow->removePageFile();
 }
 
-void Orvelle::previewPic_DoubleClick() {
-    getProfile(currentMember);
-}
+void Orvelle::previewPic_DoubleClick() { getProfile(currentMember); }

@@ -1,9 +1,9 @@
 #include "members/previewtext.h"
 
 #include "service/endpoints.h"
+#include "service/timefmt.h"
 #include "service/names.h"
 #include "service/reply.h"
-#include "service/timefmt.h"
 
 #include <algorithm>
 
@@ -12,14 +12,17 @@ namespace {
 constexpr qint64 kTimeLimit = Q_INT64_C(9000000000000000);
 } // namespace
 
-std::optional<PreviewLineParts> readPreviewLine(const QJsonObject& preview) {
+std::optional<PreviewLineParts> readPreviewLine(const QJsonObject& preview)
+{
     PreviewLineParts parts;
     const auto nic = readText(preview, QStringLiteral("nic"));
-    if (!nic) return std::nullopt;
+    if (!nic)
+        return std::nullopt;
     if (nic->isEmpty()) {
         const auto fname = readText(preview, QStringLiteral("fname"));
         const auto lname = readText(preview, QStringLiteral("lname"));
-        if (!fname || !lname) return std::nullopt;
+        if (!fname || !lname)
+            return std::nullopt;
         parts.name = displayName(QString(), *fname, *lname);
     } else {
         parts.name = *nic;
@@ -27,21 +30,25 @@ std::optional<PreviewLineParts> readPreviewLine(const QJsonObject& preview) {
     const auto city = readText(preview, QStringLiteral("city"));
     const auto country = readText(preview, QStringLiteral("country"));
     const auto online = readText(preview, QStringLiteral("online"));
-    if (!city || !country || !online) return std::nullopt;
+    if (!city || !country || !online)
+        return std::nullopt;
     parts.city = *city;
     parts.country = *country;
     parts.online = sameWord(*online, "y");
     if (!parts.online) {
         const auto lastLogon = readText(preview, QStringLiteral("last_logon"));
-        if (!lastLogon) return std::nullopt;
+        if (!lastLogon)
+            return std::nullopt;
         parts.lastLogon = std::clamp(createdSeconds(*lastLogon), -kTimeLimit, kTimeLimit);
     }
     return parts;
 }
 
-QString previewLine(const PreviewLineParts& parts, const QString& lastLogonText) {
+QString previewLine(const PreviewLineParts& parts, const QString& lastLogonText)
+{
     QString line = parts.name + QStringLiteral(" from ");
-    if (!parts.city.isEmpty()) line += parts.city + QStringLiteral(", ");
+    if (!parts.city.isEmpty())
+        line += parts.city + QStringLiteral(", ");
     line += parts.country + QStringLiteral(". ");
     if (parts.online)
         line += QStringLiteral("Online now");
@@ -50,12 +57,14 @@ QString previewLine(const PreviewLineParts& parts, const QString& lastLogonText)
     return line;
 }
 
-QString previewHelpTag(const QString& tagtext) {
+QString previewHelpTag(const QString& tagtext)
+{
     QString tags = tagtext;
     tags.replace(QStringLiteral("&nbsp;&bull;"), QStringLiteral(" \u2022 "));
     return tags + QChar(13) + QStringLiteral("Double click to view profile");
 }
 
-std::optional<QUrl> previewPictureUrl(const QUrl& apiBase, const QString& key, const QString& memberId) {
+std::optional<QUrl> previewPictureUrl(const QUrl& apiBase, const QString& key, const QString& memberId)
+{
     return withPathSegments(apiBase, {QStringLiteral("v4"), QStringLiteral("previews"), key, memberId});
 }
