@@ -1,6 +1,8 @@
 // The Members tab: the service's member lists, the member search and its window, choosing a member and
 // the order of rows on a heading click.
 #include "duringrequest.h"
+#include "replies.h"
+#include "widgetprobes.h"
 #include "windowfixture.h"
 
 #include "members/searchentry.h"
@@ -10,9 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QHeaderView>
-#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +36,7 @@ QJsonObject member(const QString& id, const QString& nic, const QString& online 
                        {"tagtext", "Boots"}};
 }
 
-Reply listReply(const QString& info, const QJsonArray& members,
+Reply memberListReply(const QString& info, const QJsonArray& members,
                 const QString& key = QStringLiteral("members")) {
     return Reply::json(QJsonObject{{"status", "ok"}, {"info", info}, {key, members}});
 }
@@ -45,38 +45,11 @@ Reply searchReply(const QJsonArray& members) {
     return Reply::json(QJsonObject{{"status", "ok"}, {"info", "search"}, {"members", members}});
 }
 
-Reply errorReply(const QString& info) {
-    return Reply::json(QJsonObject{{"status", "error"}, {"info", info}});
-}
-
-Reply pictureReply(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return Reply::bytes(bytes, "image/jpeg");
-}
-
-QStringList columnTexts(const QTreeWidget* list, int column) {
-    QStringList cells;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        cells.append(list->topLevelItem(i)->text(column));
-    return cells;
-}
-
 void clickHeading(QTreeWidget* list, int column) {
     QHeaderView* heading = list->header();
     QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
                       QPoint(heading->sectionViewportPosition(column) + heading->sectionSize(column) / 2,
                              heading->height() / 2));
-}
-
-void saveShot(QWidget* widget, const char* name) {
-    const QString dir = qEnvironmentVariable("ORVELLE_SHOTS");
-    if (!dir.isEmpty())
-        widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -91,7 +64,7 @@ class TestMembers : public QObject {
     // Three members listed as online, to see what later requests keep.
     void listThree() {
         svc().on("online",
-                 listReply("online", {member("11", "Ann"), member("12", "Ben"), member("13", "Cy")}));
+                 memberListReply("online", {member("11", "Ann"), member("12", "Ben"), member("13", "Cy")}));
         w()->showMemberList("online");
         QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
         svc().clearRequests();
@@ -168,7 +141,7 @@ void TestMembers::listsChosenList() {
     QFETCH(QString, kind);
     QFETCH(QString, title);
     QCOMPARE(w()->modePanel->currentIndex(), 0);
-    svc().on(kind, listReply(kind, {member("21", "Dee"), member("22", "Eve")},
+    svc().on(kind, memberListReply(kind, {member("21", "Dee"), member("22", "Eve")},
                              kind == "visitors" ? kind : "members"));
 
     w()->memberView->setCurrentIndex(entry);
@@ -186,7 +159,7 @@ void TestMembers::rowsShowEntries() {
     QJsonObject named = member("1021", "", "n", "");
     named.insert("fname", "Ann");
     named.insert("lname", "Lee");
-    svc().on("online", listReply("online", {member("95", "Sam", "Y", "1700000000", "Wales"), named,
+    svc().on("online", memberListReply("online", {member("95", "Sam", "Y", "1700000000", "Wales"), named,
                                             member("7", "Kim", "n", "1600000000", "France")}));
     // A picture and tags from an earlier member, which a new list replaces.
     w()->modePanel->setCurrentIndex(1);
@@ -252,8 +225,8 @@ void TestMembers::visitorsReadFromTheirKey() {
 }
 
 void TestMembers::menuCommands() {
-    svc().on("online", listReply("online", {member("41", "On")}));
-    svc().on("visitors", listReply("visitors", {member("42", "Vis")}, "visitors"));
+    svc().on("online", memberListReply("online", {member("41", "On")}));
+    svc().on("visitors", memberListReply("visitors", {member("42", "Vis")}, "visitors"));
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(w()->memberView->currentIndex(), 1);
     QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
@@ -266,11 +239,11 @@ void TestMembers::menuCommands() {
     QCOMPARE(svc().count("visitors"), 1);
 
     // The list shown already is fetched again.
-    svc().on("visitors", listReply("visitors", {member("43", "New visitor")}, "visitors"));
+    svc().on("visitors", memberListReply("visitors", {member("43", "New visitor")}, "visitors"));
     QTest::keyClick(w(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(svc().count("visitors"), 2);
     QCOMPARE(columnTexts(list(), 1), QStringList{"43"});
-    svc().on("online", listReply("online", {member("44", "On again")}));
+    svc().on("online", memberListReply("online", {member("44", "On again")}));
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(svc().count("online"), 3);
@@ -284,7 +257,7 @@ void TestMembers::menuCommands() {
 void TestMembers::listCommandFromEventsTabStays() {
     w()->modePanel->setCurrentIndex(2);
     QTRY_VERIFY(!w()->working->isVisible());
-    svc().on("online", listReply("online", {member("41", "On")}));
+    svc().on("online", memberListReply("online", {member("41", "On")}));
     w()->menuItem(QStringLiteral("membersOnline"))->trigger();
     QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
     QCOMPARE(w()->modePanel->currentIndex(), 2);
@@ -300,7 +273,7 @@ void TestMembers::listCommandFromEventsTabStays() {
 
 void TestMembers::emptyListKeepsRows() {
     listThree();
-    svc().on("recent", listReply("recent", {}));
+    svc().on("recent", memberListReply("recent", {}));
     w()->memberView->setCurrentIndex(3);
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("0 members found"));
     QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
@@ -365,7 +338,7 @@ void TestMembers::brokenEntryKeepsEarlierRows() {
     w()->modePanel->setCurrentIndex(0);
     QJsonObject broken = member("52", "B");
     broken.remove("country");
-    svc().on("online", listReply("online", {member("51", "A"), broken, member("53", "C")}));
+    svc().on("online", memberListReply("online", {member("51", "A"), broken, member("53", "C")}));
     w()->showMemberList("online");
     QCOMPARE(columnTexts(list(), 1), QStringList{"51"});
     QCOMPARE(f.boxes(), QStringList{QStringLiteral("Key error in showMemberList")});
@@ -376,10 +349,10 @@ void TestMembers::brokenEntryKeepsEarlierRows() {
 void TestMembers::laterListWinsOverEarlierAnswer() {
     // While the online list is on its way, the member chooses the visitors: that list, under its title,
     // is what stays.
-    svc().on("visitors", listReply("visitors", {member("62", "Vis")}, "visitors"));
+    svc().on("visitors", memberListReply("visitors", {member("62", "Vis")}, "visitors"));
     answerAfterStep(
         svc(), actionIs("online"), [&] { w()->memberView->setCurrentIndex(2); },
-        [](const FakeService::Request&) { return listReply("online", {member("61", "On")}); });
+        [](const FakeService::Request&) { return memberListReply("online", {member("61", "On")}); });
     w()->memberView->setCurrentIndex(1);
     QTRY_VERIFY(!w()->working->isVisible());
     QCOMPARE(columnTexts(list(), 1), QStringList{"62"});
@@ -390,7 +363,7 @@ void TestMembers::laterListWinsOverEarlierAnswer() {
 
 void TestMembers::headingsSort() {
     svc().on("online",
-             listReply("online", {member("1021", "Zed", "n", "1700000000"), member("95", "amy", "n", ""),
+             memberListReply("online", {member("1021", "Zed", "n", "1700000000"), member("95", "amy", "n", ""),
                                   member("300", "Bob", "n", "1500000000")}));
     w()->showMemberList("online");
     QCOMPARE(columnTexts(list(), 1), (QStringList{"1021", "95", "300"}));
@@ -414,7 +387,7 @@ void TestMembers::newListBackInReplyOrder() {
     clickHeading(list(), 1);
     clickHeading(list(), 1);
     QCOMPARE(columnTexts(list(), 1), (QStringList{"13", "12", "11"}));
-    svc().on("recent", listReply("recent", {member("2", "B"), member("3", "C"), member("1", "A")}));
+    svc().on("recent", memberListReply("recent", {member("2", "B"), member("3", "C"), member("1", "A")}));
     w()->showMemberList("recent");
     QCOMPARE(columnTexts(list(), 1), (QStringList{"2", "3", "1"}));
     QVERIFY(!list()->header()->isSortIndicatorShown());

@@ -277,10 +277,10 @@ void TestPreview::tagsMissingAfterPicture()
 void TestPreview::nextPictureOfSameFileSizeShows()
 {
     // Two pictures whose files are the same size, written within one second into the one file.
-    const Reply tall = picture(100, 150);
-    const Reply wide = picture(150, 100);
+    const Reply tall = pictureReply(100, 150);
+    const Reply wide = pictureReply(150, 100);
     QCOMPARE(tall.body.size(), wide.body.size());
-    svc().on("preview", previewReply());
+    svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", tall);
     svc().onPath("/v4/previews/KEY-1/556", wide);
     w()->getSKEVpreview("555");

@@ -1,6 +1,8 @@
 // A member's full profile: the request and its renumbering rule, the viewer with its page, photos and
 // website tab, the page's pictures, links, style sheet and file, and the member-number entry window.
 #include "duringrequest.h"
+#include "replies.h"
+#include "widgetprobes.h"
 #include "windowfixture.h"
 
 #include "members/profileentry.h"
@@ -66,10 +68,6 @@ Reply profileReply(const QJsonObject& profile = sam()) {
 Reply photosReply(const QJsonArray& photos) {
     return Reply::json(QJsonObject{{"status", "ok"}, {"photos", photos}});
 }
-Reply errorReply(const QString& info) {
-    return Reply::json(QJsonObject{{"status", "error"}, {"info", info}});
-}
-
 QJsonObject photo(const QString& path, const QString& caption) {
     return QJsonObject{{"src", WindowFixture::service().baseUrl() + path}, {"caption", caption}};
 }
@@ -84,18 +82,8 @@ QByteArray pictureBytes(int width, int height, const char* format = "JPG") {
     return bytes;
 }
 
-Reply pictureReply(int width, int height) {
-    return Reply::bytes(pictureBytes(width, height), "image/jpeg");
-}
-
 QRect inWindow(QWidget* control) {
     return QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size());
-}
-
-void saveShot(QWidget* widget, const char* name) {
-    const QString dir = qEnvironmentVariable("ORVELLE_SHOTS");
-    if (!dir.isEmpty())
-        widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 } // namespace
