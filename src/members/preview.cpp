@@ -1,5 +1,6 @@
 // The short preview of a member: one line on the Messages tab and the preview picture.
 #include "members/previewtext.h"
+#include "members/profileviewer.h"
 #include "service/timefmt.h"
 #include "service/endpoints.h"
 #include "service/http.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QImage>
 #include <QPixmap>
 
 namespace {
@@ -50,7 +52,9 @@ void Orvelle::getSKEVpreview(const QString& memberId)
 
     // The tab shown now, after the waits, decides where the picture goes.
     PictureCanvas* canvas = modePanel->currentIndex() == 0 ? thumbnail : previewPic;
-    canvas->setBackdrop(QPixmap(file));
+    // Not through QPixmap's file cache, which would take a picture of the same size written within the
+    // same second for the one before.
+    canvas->setBackdrop(QPixmap::fromImage(QImage(file)));
     const std::optional<QString> tagtext = readText(*preview, QStringLiteral("tagtext"));
     if (!tagtext)
         return keyError();
@@ -63,6 +67,9 @@ void Orvelle::cleanupImages()
 {
     QFile::remove(temporaryFile("preview.jpg"));
     QFile::remove(temporaryFile("profile.jpg"));
+    // The main window is never destroyed, so the viewer's page file would outlive the program.
+    if (profileViewerWindow)
+        profileViewerWindow->removePageFile();
 }
 
 void Orvelle::previewPic_DoubleClick() { getProfile(currentMember); }

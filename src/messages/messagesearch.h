@@ -1,24 +1,17 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/entrywindow.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class Orvelle;
 
 // Asks for the words to search the member's messages for; the results go into the main window's list.
-class messageSearch : public QDialog {
+class messageSearch : public EntryWindow {
     Q_OBJECT
 public:
     explicit messageSearch(Orvelle* main);
 
-    QLabel* Label1 = nullptr;
     QLineEdit* searchReq = nullptr;
     QPushButton* startSearch = nullptr;
 
-    void startSearch_Action();
-
-private:
-    Orvelle* m_main;
+    void startSearch_Action() { runRequest(); }
 };

@@ -117,4 +117,9 @@ bool download(const QUrl& url, const QString& filePath, const QByteArray& userAg
     return saveWhole(filePath, r.body);
 }
 
+QNetworkReply* startGet(const QUrl& url, const QByteArray& userAgent)
+{
+    return sharedManager()->get(makeRequest(url, userAgent, g_downloadTimeoutMs.load()));
+}
+
 } // namespace Http

@@ -36,4 +36,9 @@ Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& c
 // complete transfer.
 bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent);
 
+// Starts a GET with the download time-out and returns at once, for what may arrive in its own time (the
+// pictures inside a page, a style sheet). The caller deletes the reply once it has finished; until then
+// it belongs to the network manager and goes with it (closeConnections), so hold it in a QPointer.
+QNetworkReply* startGet(const QUrl& url, const QByteArray& userAgent);
+
 } // namespace Http

@@ -17,11 +17,16 @@ qint32 timeOffsetFrom(qint64 serverTimestamp, const QDateTime& nowLocal)
     return static_cast<qint32>(diff);
 }
 
-QDateTime utcToDate(qint64 t, qint32 offset)
+QDateTime utcReading(qint64 t, qint32 offset)
 {
     // Clamped far beyond any real date, so that adding the offset cannot overflow.
     constexpr qint64 kLimit = qint64(1) << 50;
-    const QDateTime utc = QDateTime::fromSecsSinceEpoch(std::clamp(t, -kLimit, kLimit) + offset, QTimeZone::utc());
+    return QDateTime::fromSecsSinceEpoch(std::clamp(t, -kLimit, kLimit) + offset, QTimeZone::utc());
+}
+
+QDateTime utcToDate(qint64 t, qint32 offset)
+{
+    const QDateTime utc = utcReading(t, offset);
     return QDateTime(utc.date(), utc.time(), Qt::LocalTime);
 }
 
@@ -101,9 +106,9 @@ QString abbreviatedDateFormat(const QLocale& locale)
     return format.isEmpty() ? locale.dateFormat(QLocale::ShortFormat) : format;
 }
 
-DateText::DateText(const QLocale& locale)
+DateText::DateText(const QLocale& locale, Style style)
     : m_locale(locale)
-    , m_dateFormat(abbreviatedDateFormat(locale))
+    , m_dateFormat(style == Short ? locale.dateFormat(QLocale::ShortFormat) : abbreviatedDateFormat(locale))
     , m_timeFormat(locale.timeFormat(QLocale::ShortFormat))
 {
 }

@@ -11,6 +11,9 @@ qint32 timeOffsetFrom(qint64 serverTimestamp, const QDateTime& nowLocal);
 
 // The local date-time whose calendar reading is the UTC reading of t + offset.
 QDateTime utcToDate(qint64 t, qint32 offset);
+// The same calendar reading as a UTC date-time, which formats without asking the system for its zone (a
+// file system look-up each time): for lists that format many dates.
+QDateTime utcReading(qint64 t, qint32 offset);
 
 // "2018-03-05" -> "05 Mar '18". Text that is not such a date comes back unchanged.
 QString formatSkevDate(const QString& date);
@@ -20,11 +23,12 @@ double leadingNumber(QStringView text);
 // "created" as whole seconds: its leading numeric part, 0 without one.
 qint64 createdSeconds(QStringView text);
 
-// The local date in the locale's abbreviated form (month name shortened, no weekday), one space, the
-// short time. The formats are worked out once, as a listing formats thousands of dates.
+// The local date in the locale's abbreviated form (month name shortened, no weekday), or in its short
+// form, one space, the short time. The formats are worked out once, as a listing formats thousands of dates.
 class DateText {
 public:
-    explicit DateText(const QLocale& locale = QLocale::system());
+    enum Style { Abbreviated, Short };
+    explicit DateText(const QLocale& locale = QLocale::system(), Style style = Abbreviated);
     QString operator()(const QDateTime& local) const;
     QString date(QDate date) const;
     QString time(QTime time) const;

@@ -189,14 +189,19 @@ bool Orvelle::_getFolders_Action()
     return true;
 }
 
+// Choosing the list shown already fetches it again, as the command asks for the list as it is now.
 bool Orvelle::_membersOnline_Action()
 {
+    if (memberView->currentIndex() == 1)
+        memberView_Change();
     memberView->setCurrentIndex(1);
     return true;
 }
 
 bool Orvelle::_myVisitors_Action()
 {
+    if (memberView->currentIndex() == 2)
+        memberView_Change();
     memberView->setCurrentIndex(2);
     return true;
 }

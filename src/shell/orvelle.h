@@ -139,6 +139,7 @@ public:
     void sendMessage_Action();
     void memberResults_Change();
     void memberResults_DoubleClick();
+    bool memberResults_CompareRows(int row1, int row2, int column, int& result);
     void memberView_Change();
     void previewPic_DoubleClick();
     void eventList_Change();
@@ -251,4 +252,16 @@ private:
     QString m_displayedMessageId;
     // The address the link button opens, checked when the message was shown; empty when there is none.
     QUrl m_linkToOpen;
+
+public:
+    // members: what a member list and a member search do with a reply once it is in, so they also run
+    // on a reply held in memory.
+    void showMemberListReply(const QJsonObject& reply);
+    void showSearchReply(const QJsonObject& reply, const QString& words);
+
+private:
+    // Fills memberResults from member entries; false when it stopped (a key error, shown with keyError).
+    bool fillMemberResults(const QJsonArray& entries, const QString& keyError);
+    // Member list and search requests made, so that an answer overtaken by a later one is left out.
+    quint64 m_memberListRequests = 0;
 };

@@ -10,4 +10,5 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/messagebox.cpp
   shell/resources.cpp
   shell/widgets.cpp
-  shell/listbox.cpp)
+  shell/listbox.cpp
+  shell/entrywindow.cpp)

@@ -1,5 +1,6 @@
 #include "shell/widgets.h"
 
+#include <QEvent>
 #include <QPainter>
 
 PictureCanvas::PictureCanvas(QWidget* parent)
@@ -59,4 +60,26 @@ void BusyIndicator::hideEvent(QHideEvent* event)
 {
     QProgressBar::hideEvent(event);
     m_spin.stop();
+}
+
+CanvasAligner::CanvasAligner(QWidget* page, QWidget* canvas, QWidget* content)
+    : QObject(page)
+    , m_page(page)
+    , m_canvas(canvas)
+    , m_content(content)
+{
+    page->installEventFilter(this);
+    content->installEventFilter(this);
+}
+
+bool CanvasAligner::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)
+        align();
+    return false;
+}
+
+void CanvasAligner::align()
+{
+    m_canvas->setGeometry(QRect(-m_page->mapTo(m_content, QPoint(0, 0)), m_content->size()));
 }

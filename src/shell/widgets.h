@@ -33,3 +33,17 @@ private:
     QTimer m_spin;
     int m_step = 0;
 };
+
+// Keeps a tab page's canvas aligned with the window content, so controls on tabs are placed in window
+// coordinates whatever the style makes of the tab bar. The canvas covers the whole content.
+class CanvasAligner : public QObject {
+public:
+    CanvasAligner(QWidget* page, QWidget* canvas, QWidget* content);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void align();
+
+private:
+    QWidget* m_page;
+    QWidget* m_canvas;
+    QWidget* m_content;
+};

@@ -28,28 +28,6 @@ protected:
     }
 };
 
-// Keeps a tab page's canvas aligned with the window, so controls on tabs are placed in window
-// coordinates whatever the style makes of the tab bar.
-class CanvasAligner : public QObject {
-public:
-    CanvasAligner(QWidget* page, QWidget* canvas, QWidget* content)
-        : QObject(page), m_page(page), m_canvas(canvas), m_content(content)
-    {
-        page->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show)
-            align();
-        return false;
-    }
-    void align() { m_canvas->setGeometry(QRect(-m_page->mapTo(m_content, QPoint(0, 0)), QSize(kWidth, kHeight))); }
-private:
-    QWidget* m_page;
-    QWidget* m_canvas;
-    QWidget* m_content;
-};
-
 template <class W>
 W* place(W* w, const char* name, int x, int y, int width, int height)
 {
@@ -285,6 +263,9 @@ void Orvelle::connectControls()
     connect(memberResults, &QTreeWidget::itemSelectionChanged, this, &Orvelle::memberResults_Change);
     connect(memberResults, &QTreeWidget::itemDoubleClicked, this, &Orvelle::memberResults_DoubleClick);
     connect(memberView, &QComboBox::currentIndexChanged, this, &Orvelle::memberView_Change);
+    memberResults->setCompareRows([this](int row1, int row2, int column, int& result) {
+        return memberResults_CompareRows(row1, row2, column, result);
+    });
     connect(previewPic, &PictureCanvas::doubleClicked, this, &Orvelle::previewPic_DoubleClick);
     connect(eventList, &QTreeWidget::itemSelectionChanged, this, &Orvelle::eventList_Change);
     connect(refreshCalendar, &QToolButton::clicked, this, &Orvelle::refreshCalendar_Action);

@@ -87,6 +87,7 @@ private slots:
     void unusableReplies();
     void tagsMissingAfterPicture();
     void failedDownloadChangesNothing();
+    void nextPictureOfSameFileSizeShows();
     void undecodablePictureLeavesCanvasEmpty_data();
     void undecodablePictureLeavesCanvasEmpty();
     void addressPartsStayInTheirSegments_data();
@@ -271,6 +272,21 @@ void TestPreview::tagsMissingAfterPicture()
     QCOMPARE(w()->thumbnail->backdrop().size(), QSize(50, 75));
     QCOMPARE(w()->thumbnail->toolTip(), QStringLiteral("old tags"));
     QCOMPARE(f.boxes(), QStringList{"Key error in getSKEVpreview"});
+}
+
+void TestPreview::nextPictureOfSameFileSizeShows()
+{
+    // Two pictures whose files are the same size, written within one second into the one file.
+    const Reply tall = pictureReply(100, 150);
+    const Reply wide = pictureReply(150, 100);
+    QCOMPARE(tall.body.size(), wide.body.size());
+    svc().on("preview", previewReply(sam()));
+    svc().onPath("/v4/previews/KEY-1/555", tall);
+    svc().onPath("/v4/previews/KEY-1/556", wide);
+    w()->getSKEVpreview("555");
+    QCOMPARE(w()->thumbnail->backdrop().size(), QSize(100, 150));
+    w()->getSKEVpreview("556");
+    QCOMPARE(w()->thumbnail->backdrop().size(), QSize(150, 100));
 }
 
 void TestPreview::failedDownloadChangesNothing()

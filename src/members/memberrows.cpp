@@ -1,0 +1,86 @@
+#include "members/memberrows.h"
+
+#include "service/names.h"
+#include "service/reply.h"
+#include "service/timefmt.h"
+
+namespace {
+
+std::optional<MemberRow> memberRow(const QJsonObject& entry, const LastOnlineText& lastOnlineText) {
+    const auto lastLogon = readText(entry, QStringLiteral("last_logon"));
+    const auto online = readText(entry, QStringLiteral("online"));
+    const auto nic = readText(entry, QStringLiteral("nic"));
+    const auto memberId = readText(entry, QStringLiteral("memberid"));
+    const auto country = readText(entry, QStringLiteral("country"));
+    if (!lastLogon || !online || !nic || !memberId || !country) return std::nullopt;
+    QString name = *nic;
+    if (name.isEmpty()) {
+        const auto fname = readText(entry, QStringLiteral("fname"));
+        const auto lname = readText(entry, QStringLiteral("lname"));
+        if (!fname || !lname) return std::nullopt;
+        name = displayName(QString(), *fname, *lname);
+    }
+    MemberRow row;
+    row.online = sameWord(*online, "y");
+    row.lastLogon = leadingNumber(*lastLogon);
+    const QString lastOnline =
+        lastLogon->isEmpty() ? QStringLiteral("never") : lastOnlineText(createdSeconds(*lastLogon));
+    row.cells =
+        QStringList{row.online ? QStringLiteral("\u2022") : QString(), *memberId, name, *country, lastOnline};
+    return row;
+}
+
+int order(double a, double b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+MemberListing memberRows(const QJsonArray& entries, const LastOnlineText& lastOnlineText) {
+    MemberListing listing;
+    listing.rows.reserve(entries.size());
+    for (const QJsonValue& entry : entries) {
+        std::optional<MemberRow> row = memberRow(entry.toObject(), lastOnlineText);
+        if (!row) {
+            listing.keyError = true;
+            break;
+        }
+        listing.rows.append(std::move(*row));
+    }
+    return listing;
+}
+
+std::optional<QJsonArray> memberEntries(const QJsonObject& reply, MemberReply kind) {
+    QString key = QStringLiteral("members");
+    if (kind == MemberReply::List) {
+        const auto info = readText(reply, QStringLiteral("info"));
+        if (!info) return std::nullopt;
+        if (sameWord(*info, "visitors")) key = QStringLiteral("visitors");
+    }
+    std::optional<QJsonArray> entries = readArray(reply, key);
+    if (!entries) return std::nullopt;
+    for (const QJsonValue& entry : *entries)
+        if (!entry.isObject()) return std::nullopt;
+    return entries;
+}
+
+QString memberListTitle(const QString& kind) {
+    if (kind == QLatin1String("online")) return QStringLiteral("Members currently online");
+    if (kind == QLatin1String("visitors"))
+        return QStringLiteral("Visitors to your profile in the last 14 days");
+    if (kind == QLatin1String("recent")) return QStringLiteral("Members who joined SKEV in the last 14 days");
+    if (kind == QLatin1String("correspondents"))
+        return QStringLiteral("Members you've messaged in the last 14 days");
+    return QString();
+}
+
+QString membersFoundLine(qsizetype count) {
+    return QString::number(count) + QStringLiteral(" members found");
+}
+
+std::optional<int> compareMemberCells(int column, QStringView text1, QStringView text2, double tag1,
+                                      double tag2) {
+    if (column == 1) return order(leadingNumber(text1), leadingNumber(text2));
+    if (column == 4) return order(tag1, tag2);
+    return std::nullopt;
+}

@@ -1,0 +1,53 @@
+// Fetching a member's full profile into the profile viewer, and the member-number entry window.
+#include "members/profileentry.h"
+#include "members/profilepage.h"
+#include "members/profileviewer.h"
+#include "service/reply.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+
+#include <QLabel>
+
+namespace {
+const QString kKeyError = QStringLiteral("Key error in getProfile");
+constexpr int kMembersTab = 1;
+} // namespace
+
+void Orvelle::getProfile(const QString& memberId) {
+    Fields fields{{QStringLiteral("AUTH"), authKey},
+                  {QStringLiteral("ACTION"), QStringLiteral("profile")},
+                  {QStringLiteral("ID"), memberId}};
+    const QJsonObject reply = callSKEVapi(fields);
+    if (takeReply(reply, kKeyError) != StatusCheck::Ok) return;
+    const std::optional<QJsonObject> profile = readObject(reply, QStringLiteral("profile"));
+    if (!profile) return MessageBox::show(kKeyError);
+    const std::optional<QString> redirect = profileRedirect(*profile);
+    if (!redirect) return MessageBox::show(kKeyError);
+    if (!redirect->isEmpty()) {
+        // The new number is told, not fetched.
+        statusInfo->setText(QStringLiteral("Member has a new number: ") + *redirect);
+        return;
+    }
+
+    getSKEVpreview(memberId);
+    previewID = memberId;
+    if (modePanel->currentIndex() == kMembersTab) currentMember = memberId;
+    sendMessage->setText(QStringLiteral("Send to ") + previewID);
+    sendMessage->setEnabled(true);
+
+    // An open viewer takes the new profile where it stands, without coming to the front.
+    if (!profileViewerWindow) {
+        profileViewerWindow = new profileViewer(this);
+        profileViewerWindow->show();
+    }
+    profileViewerWindow->showProfile(*profile);
+}
+
+bool Orvelle::_gotoProfile_Action() {
+    memberView->setCurrentIndex(0);
+    if (!profileEntryWindow) profileEntryWindow = new profileEntry(this);
+    profileEntryWindow->show();
+    profileEntryWindow->raise();
+    profileEntryWindow->activateWindow();
+    return true;
+}

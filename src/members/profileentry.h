@@ -1,0 +1,18 @@
+#pragma once
+
+#include "shell/entrywindow.h"
+
+class Orvelle;
+
+// Asks for a member number and opens that member's profile.
+class profileEntry : public EntryWindow {
+    Q_OBJECT
+public:
+    explicit profileEntry(Orvelle* main);
+
+    QLineEdit* profileReq = nullptr;
+    QPushButton* getProfile = nullptr;
+
+    // The number goes as typed, neither trimmed nor checked: the service answers for it.
+    void getProfile_Action() { runRequest(); }
+};

@@ -1,0 +1,135 @@
+#include "members/profilepage.h"
+
+#include "service/names.h"
+#include "service/reply.h"
+#include "service/timefmt.h"
+
+#include <QStringList>
+
+namespace {
+
+bool isHttps(const QUrl& url) {
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+// Items separated by commas; the separators are markup, the items are the member's text.
+QString tagsLine(const QString& tagtext) {
+    const QStringList items = tagtext.split(QLatin1Char(','));
+    QStringList escaped;
+    escaped.reserve(items.size());
+    for (const QString& item : items)
+        escaped.append(item.toHtmlEscaped());
+    return escaped.join(QStringLiteral(" &bull; "));
+}
+
+} // namespace
+
+std::optional<ProfileHeading> readProfileHeading(const QJsonObject& profile) {
+    const auto nic = readText(profile, QStringLiteral("nic"));
+    if (!nic) return std::nullopt;
+    ProfileHeading heading;
+    if (nic->isEmpty()) {
+        const auto fname = readText(profile, QStringLiteral("fname"));
+        const auto lname = readText(profile, QStringLiteral("lname"));
+        if (!fname || !lname) return std::nullopt;
+        heading.name = displayName(QString(), *fname, *lname);
+    } else {
+        heading.name = *nic;
+    }
+    const auto memberId = readText(profile, QStringLiteral("memberid"));
+    if (!memberId) return std::nullopt;
+    heading.memberId = *memberId;
+    return heading;
+}
+
+QString profileTitle(const ProfileHeading& heading) {
+    return QStringLiteral("Profile Viewer: ") + heading.name + QStringLiteral(" #") + heading.memberId;
+}
+
+std::optional<QString> profileRedirect(const QJsonObject& profile) {
+    const auto redirect = readText(profile, QStringLiteral("redirect"));
+    if (!redirect) return std::nullopt;
+    return leadingNumber(*redirect) > 0 ? *redirect : QString();
+}
+
+std::optional<QString> profilePage(const QJsonObject& profile, const QString& styles,
+                                   const TimestampText& timestampText) {
+    const std::optional<ProfileHeading> heading = readProfileHeading(profile);
+    const auto city = readText(profile, QStringLiteral("city"));
+    const auto country = readText(profile, QStringLiteral("country"));
+    const auto tagtext = readText(profile, QStringLiteral("tagtext"));
+    const auto online = readText(profile, QStringLiteral("online"));
+    if (!heading || !city || !country || !tagtext || !online) return std::nullopt;
+
+    const QString place =
+        QStringLiteral("From ") +
+        (city->isEmpty() ? *country : *city + QStringLiteral(", ") + *country).toHtmlEscaped();
+
+    const auto timestamp = [&](const QString& key) -> std::optional<QString> {
+        const auto value = readText(profile, key);
+        if (!value) return std::nullopt;
+        return timestampText(createdSeconds(*value)).toHtmlEscaped();
+    };
+    QString status;
+    if (sameWord(*online, "y")) {
+        status = QStringLiteral("Online now");
+    } else {
+        const auto lastLogon = timestamp(QStringLiteral("last_logon"));
+        if (!lastLogon) return std::nullopt;
+        status = QStringLiteral("Last logon ") + *lastLogon;
+    }
+    if (profile.contains(QLatin1String("viewdate"))) {
+        const auto viewed = timestamp(QStringLiteral("viewdate"));
+        if (!viewed) return std::nullopt;
+        status += QStringLiteral(", viewed your profile ") + *viewed;
+    }
+    if (profile.contains(QLatin1String("notes"))) {
+        const auto notes = readText(profile, QStringLiteral("notes"));
+        if (!notes) return std::nullopt;
+        status += QStringLiteral("<br /><br />Notes: ") + *notes;
+    }
+    const auto text = readText(profile, QStringLiteral("profile"));
+    if (!text) return std::nullopt;
+
+    const QChar quote = QLatin1Char('"');
+    return QStringLiteral("<html><head><link rel=") + quote + QStringLiteral("stylesheet") + quote +
+           QStringLiteral(" href=") + quote + styles.toHtmlEscaped() + quote +
+           QStringLiteral("></head><body><h1>") + heading->name.toHtmlEscaped() +
+           QStringLiteral("</h1><h2>") + place + QStringLiteral("</h2><p>") + tagsLine(*tagtext) +
+           QStringLiteral("</p><p><em>") + status + QStringLiteral("</em></p><hr /><p>") + *text +
+           QStringLiteral("</p></body></html>");
+}
+
+QString photoCaption(int index, int count, const QString& caption) {
+    QString text = QStringLiteral("Photo ") + QString::number(index + 1) + QStringLiteral(" of ") +
+                   QString::number(count);
+    if (!caption.isEmpty()) text += QStringLiteral(" : ") + caption;
+    return text;
+}
+
+int steppedPhoto(int index, int count, bool forward) {
+    if (count <= 0) return 0;
+    // An index outside the list (it changed meanwhile) goes to the end it was stepping towards.
+    if (forward) return index + 1 >= count || index + 1 < 0 ? 0 : index + 1;
+    return index - 1 < 0 || index - 1 >= count ? count - 1 : index - 1;
+}
+
+std::optional<QUrl> photoAddress(const QString& src) {
+    const QUrl url(src, QUrl::StrictMode);
+    if (!isHttps(url)) return std::nullopt;
+    return url;
+}
+
+bool isServiceResource(const QUrl& url, const QUrl& apiBase, const QUrl& webBase) {
+    if (!isHttps(url)) return false;
+    const auto sameOrigin = [&](const QUrl& base) {
+        return url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port(443) == base.port(443);
+    };
+    return sameOrigin(apiBase) || sameOrigin(webBase);
+}
+
+bool isWebLink(const QUrl& url) {
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}

@@ -1,0 +1,381 @@
+#include "members/profileviewer.h"
+
+#include "members/profilepage.h"
+#include "service/endpoints.h"
+#include "service/http.h"
+#include "service/reply.h"
+#include "service/timefmt.h"
+#include "shell/closekey.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/resources.h"
+#include "shell/widgets.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryFile>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 680;
+enum Tab { kProfileTab = 0, kPhotosTab = 1, kWebsiteTab = 2 };
+
+const QString kKeyError = QStringLiteral("Key error in getProfile");
+const QString kImagesLoading = QStringLiteral("Please wait... images loading");
+
+// The website's style sheet, fetched once per run and shared by every viewer of the run.
+struct PageStyles {
+    QString css;
+    bool fetched = false;
+    QPointer<QNetworkReply> pending;
+};
+PageStyles& pageStyles() {
+    static PageStyles styles;
+    return styles;
+}
+
+// Stands in for every picture the page may not have or does not have yet: the text document would
+// otherwise read a picture named by a local path straight from the disk.
+QImage placeholderPicture() {
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+bool isStyleSheetAnswer(QNetworkReply* reply) {
+    return reply->error() == QNetworkReply::NoError &&
+           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+}
+
+template <class W> W* place(W* w, const char* name, int x, int y, int width, int height) {
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+} // namespace
+
+ProfileView::ProfileView(QWidget* parent)
+    : QTextBrowser(parent) {
+    setOpenLinks(false);
+    setAccessibleName(QStringLiteral("Profile"));
+    connect(this, &QTextBrowser::anchorClicked, this, &ProfileView::openLink);
+}
+
+void ProfileView::showPage(const QString& html, const QUrl& base) {
+    m_page = html;
+    m_base = base;
+    render();
+}
+
+void ProfileView::setStyles(const QString& css) {
+    m_styles = css;
+    if (!m_page.isEmpty()) render();
+}
+
+void ProfileView::render() {
+    document()->setDefaultStyleSheet(m_styles);
+    document()->setBaseUrl(m_base);
+    setHtml(m_page);
+}
+
+QVariant ProfileView::loadResource(int type, const QUrl& name) {
+    // Style sheets linked from the page are answered by the default style sheet, and nothing else is
+    // read: no local file, no other host.
+    if (type != QTextDocument::ImageResource) return QVariant();
+    const QUrl url = m_base.resolved(name);
+    if (!isServiceResource(url, Endpoints::apiBase(), Endpoints::webBase())) return placeholderPicture();
+    const auto known = m_pictures.constFind(url);
+    if (known != m_pictures.cend() && !known->isNull()) return *known;
+    if (known == m_pictures.cend()) fetchPicture(url);
+    return placeholderPicture();
+}
+
+void ProfileView::fetchPicture(const QUrl& url) {
+    if (m_fetching.contains(url)) return;
+    m_fetching.insert(url);
+    QNetworkReply* reply = Http::startGet(url, QByteArray());
+    // Goes when it has finished, also when the page it was for has gone.
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    connect(reply, &QNetworkReply::finished, this, [this, url, reply] { pictureArrived(url, reply); });
+}
+
+void ProfileView::pictureArrived(const QUrl& url, QNetworkReply* reply) {
+    reply->deleteLater();
+    m_fetching.remove(url);
+    const QImage picture = QImage::fromData(reply->readAll());
+    m_pictures.insert(url, picture);
+    if (picture.isNull()) return;
+    // The placeholder given meanwhile is kept by the document; a resource added by name comes first.
+    document()->addResource(QTextDocument::ImageResource, url, picture);
+    document()->markContentsDirty(0, document()->characterCount());
+}
+
+void ProfileView::openLink(const QUrl& link) {
+    if (link.isRelative() && link.path().isEmpty() && link.hasFragment()) {
+        scrollToAnchor(link.fragment());
+        return;
+    }
+    const QUrl url = m_base.resolved(link);
+    if (isWebLink(url)) QDesktopServices::openUrl(url);
+}
+
+profileViewer::profileViewer(Orvelle* main)
+    : QWidget(main, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+    , HTMLstyles(Endpoints::webUrl(QStringLiteral("/api/styles.css")).toString())
+    , m_main(main) {
+    setObjectName(QStringLiteral("profileViewer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Orvelle Profile Viewer"));
+    resize(kWidth, kHeight);
+    setMinimumSize(320, 240);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    viewSwitch = place(new QTabWidget(this), "viewSwitch", 20, 14, 600, 650);
+    // Centred tabs leave the top-left corner to the progress wheel.
+    viewSwitch->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
+    const QString captions[] = {QStringLiteral("Profile"), QStringLiteral("Photos"),
+                                Endpoints::webBase().host()};
+    QWidget* canvas[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        auto* page = new QWidget;
+        viewSwitch->addTab(page, captions[i]);
+        canvas[i] = new QWidget(page);
+        new CanvasAligner(page, canvas[i], this);
+    }
+
+    profileView = place(new ProfileView(canvas[kProfileTab]), "profileView", 21, 52, 598, 612);
+
+    photoBox = place(new PictureCanvas(canvas[kPhotosTab]), "photoBox", 20, 64, 600, 600);
+    photoBox->setBackdrop(Resources::picture(QStringLiteral("SKEVlogoTrans.png")));
+    photoBox->setAccessibleName(QStringLiteral("Photo"));
+    prevPhoto =
+        place(new QPushButton(QStringLiteral("<< Prev"), canvas[kPhotosTab]), "prevPhoto", 21, 41, 70, 20);
+    nextPhoto =
+        place(new QPushButton(QStringLiteral("Next >>"), canvas[kPhotosTab]), "nextPhoto", 548, 41, 70, 20);
+    photoInfoCaption = place(new QLabel(canvas[kPhotosTab]), "photoInfoCaption", 103, 46, 433, 13);
+    photoInfoCaption->setAlignment(Qt::AlignCenter);
+    photoInfoCaption->setTextFormat(Qt::PlainText); // captions are the member's text
+    QFont small = photoInfoCaption->font();
+    small.setPixelSize(10);
+    photoInfoCaption->setFont(small);
+
+    profileProgress = place(new BusyIndicator(this), "profileProgress", 19, 14, 15, 16);
+    profileProgress->hide();
+    profileProgress->raise();
+
+    new CloseWindowKey(this);
+    connect(viewSwitch, &QTabWidget::currentChanged, this, &profileViewer::viewSwitch_Change);
+    connect(prevPhoto, &QPushButton::clicked, this, &profileViewer::prevPhoto_Action);
+    connect(nextPhoto, &QPushButton::clicked, this, &profileViewer::nextPhoto_Action);
+
+    PageStyles& styles = pageStyles();
+    if (styles.fetched) profileView->setStyles(styles.css);
+}
+
+profileViewer::~profileViewer() = default;
+
+void profileViewer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The page grows with the window; the photo controls keep their places.
+    viewSwitch->setGeometry(20, 14, width() - 40, height() - 30);
+    profileView->setGeometry(21, 52, width() - 42, height() - 68);
+}
+
+QString profileViewer::pageFileName() const {
+    return m_pageFile ? m_pageFile->fileName() : QString();
+}
+
+void profileViewer::removePageFile() {
+    m_pageFile.reset();
+}
+
+void profileViewer::keyError() {
+    MessageBox::show(kKeyError);
+}
+
+void profileViewer::showProfile(const QJsonObject& profile) {
+    const quint64 shown = ++m_shown;
+    profileProgress->show();
+    if (!showProfilePage(profile)) {
+        profileProgress->hide();
+        return;
+    }
+    Fields fields{{QStringLiteral("AUTH"), m_main->authKey},
+                  {QStringLiteral("ACTION"), QStringLiteral("photos")},
+                  {QStringLiteral("ID"), profileID}};
+    QPointer<profileViewer> self(this);
+    const QJsonObject reply = m_main->callSKEVapi(fields);
+    // Closed during the wait, or another profile shown in it meanwhile, with its own photos.
+    if (!self || shown != m_shown) return;
+    showPhotoList(reply, shown);
+    if (self && shown == m_shown) profileProgress->hide();
+}
+
+bool profileViewer::showProfilePage(const QJsonObject& profile) {
+    const std::optional<ProfileHeading> heading = readProfileHeading(profile);
+    if (!heading) {
+        keyError();
+        return false;
+    }
+    setWindowTitle(profileTitle(*heading));
+    profileID = heading->memberId;
+
+    auto file =
+        std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("OrvelleProfile-XXXXXX.html")));
+    if (!file->open()) {
+        MessageBox::show(QStringLiteral("Sorry; cannot create a temporary file"));
+        return false;
+    }
+    m_pageFile = std::move(file); // the page before goes with its file
+
+    const DateText dateText;
+    const std::optional<QString> page = profilePage(
+        profile, HTMLstyles, [&](qint64 seconds) { return dateText(m_main->UTCtoDate(seconds)); });
+    if (!page) {
+        keyError();
+        return false;
+    }
+    const QByteArray bytes = page->toUtf8();
+    if (m_pageFile->write(bytes) != bytes.size() || !m_pageFile->flush()) {
+        MessageBox::show(QStringLiteral("Sorry. An error occurred loading the profile"));
+        return false;
+    }
+
+    // The member before's photos are not this member's, even while this member's are on their way.
+    forgetPhotos();
+    PageStyles& styles = pageStyles();
+    if (!styles.fetched && !styles.pending) {
+        const QUrl address(HTMLstyles);
+        if (address.scheme() == QLatin1String("https")) {
+            QNetworkReply* reply = Http::startGet(address, QByteArray());
+            styles.pending = reply;
+            QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+                reply->deleteLater();
+                if (!isStyleSheetAnswer(reply)) return; // unstyled; the next profile asks again
+                PageStyles& done = pageStyles();
+                done.css = QString::fromUtf8(reply->readAll());
+                done.fetched = true;
+                if (Orvelle* main = Orvelle::existing(); main && main->profileViewerWindow)
+                    main->profileViewerWindow->profileView->setStyles(done.css);
+            });
+        }
+    }
+    profileView->showPage(*page, QUrl::fromLocalFile(m_pageFile->fileName()));
+    return true;
+}
+
+void profileViewer::forgetPhotos() {
+    photoList.reset();
+    photoCount = 0;
+    photoBox->setBackdrop(Resources::picture(QStringLiteral("SKEVlogoTrans.png")));
+    photoInfoCaption->clear();
+}
+
+void profileViewer::showPhotoList(const QJsonObject& reply, quint64 shown) {
+    if (m_main->takeReply(reply, kKeyError) != StatusCheck::Ok) return;
+    if (reply.value(QLatin1String("photos")).isNull()) {
+        MessageBox::show(kImagesLoading);
+        return;
+    }
+    const std::optional<QJsonArray> photos = readArray(reply, QStringLiteral("photos"));
+    bool entriesAreObjects = photos.has_value();
+    for (const QJsonValue& entry : photos.value_or(QJsonArray()))
+        entriesAreObjects = entriesAreObjects && entry.isObject();
+    if (!entriesAreObjects) return keyError();
+
+    photoList = *photos;
+    const qsizetype count = photos->size();
+    if (count > 0) {
+        viewSwitch->tabBar()->setEnabled(true);
+        const QJsonObject first = photos->first().toObject();
+        const std::optional<QString> src = readText(first, QStringLiteral("src"));
+        if (!src) return keyError();
+        QPointer<profileViewer> self(this);
+        const std::optional<QPixmap> picture = downloadPhoto(*src);
+        if (!self || shown != m_shown) return;
+        if (picture) {
+            photoBox->setBackdrop(*picture);
+            const std::optional<QString> caption = readText(first, QStringLiteral("caption"));
+            if (!caption) return keyError();
+            if (!caption->isEmpty()) photoInfoCaption->setText(*caption);
+        }
+        photoCount = 0;
+    } else {
+        viewSwitch->setCurrentIndex(kProfileTab);
+        // No tab can be chosen; the page itself stays usable, to scroll, select and follow links.
+        viewSwitch->tabBar()->setEnabled(false);
+    }
+    setWindowTitle(windowTitle() + QStringLiteral(" (") + QString::number(count) +
+                   QStringLiteral(" photos)"));
+}
+
+std::optional<QPixmap> profileViewer::downloadPhoto(const QString& src) {
+    // An address that is not https is no photo of the service's.
+    const std::optional<QUrl> address = photoAddress(src);
+    if (!address) return std::nullopt;
+    const QString file = QDir::temp().filePath(QStringLiteral("profile.jpg"));
+    if (!Http::download(*address, file, QByteArray())) return std::nullopt;
+    // Read at once: every download of every viewer writes this one file. Not through QPixmap's file
+    // cache, which knows a file by its name, size and time to the second, and so would give the photo
+    // before back when two of the same size arrive within a second.
+    return QPixmap::fromImage(QImage(file));
+}
+
+void profileViewer::changePhoto(const QString& direction) {
+    if (!photoList) {
+        MessageBox::show(kImagesLoading);
+        return;
+    }
+    const QJsonArray photos = *photoList;
+    if (photos.size() <= 1) {
+        photoInfoCaption->setText(QStringLiteral("No more photos"));
+        return;
+    }
+    profileProgress->show();
+    photoCount = steppedPhoto(photoCount, int(photos.size()), direction == QLatin1String("next"));
+    const int index = photoCount;
+    const QJsonObject entry = photos.at(index).toObject();
+    // An entry without an address is passed over like a photo that did not download.
+    const std::optional<QString> src = readText(entry, QStringLiteral("src"));
+    const quint64 shown = m_shown;
+    QPointer<profileViewer> self(this);
+    const std::optional<QPixmap> picture = src ? downloadPhoto(*src) : std::nullopt;
+    if (!self) return;
+    // Another step or another profile during the download has shown its own photo.
+    if (shown == m_shown && index == photoCount && picture) {
+        photoBox->setBackdrop(*picture);
+        photoInfoCaption->setText(photoCaption(
+            index, int(photos.size()), readText(entry, QStringLiteral("caption")).value_or(QString())));
+    }
+    profileProgress->hide();
+}
+
+void profileViewer::prevPhoto_Action() {
+    changePhoto(QStringLiteral("prev"));
+}
+
+void profileViewer::nextPhoto_Action() {
+    changePhoto(QStringLiteral("next"));
+}
+
+void profileViewer::viewSwitch_Change() {
+    if (viewSwitch->currentIndex() != kWebsiteTab) return;
+    if (const std::optional<QUrl> page =
+            withPathSegments(Endpoints::webBase(), {QStringLiteral("profiles"), profileID}))
+        QDesktopServices::openUrl(*page);
+    viewSwitch->setCurrentIndex(kProfileTab);
+}

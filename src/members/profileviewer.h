@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class BusyIndicator;
+class Orvelle;
+class PictureCanvas;
+class QLabel;
+class QNetworkReply;
+class QPushButton;
+class QTabWidget;
+class QTemporaryFile;
+
+// The HTML viewer of a profile page. It runs no scripts and fetches nothing by itself: pictures come only
+// from the service's own hosts over HTTPS, links open in the system browser only when they are web
+// addresses, and the website's style sheet is applied once it has been fetched.
+class ProfileView : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit ProfileView(QWidget* parent);
+
+    // Shows a page; base is the page's own file, against which relative references resolve.
+    void showPage(const QString& html, const QUrl& base);
+    // Styles the page shown now and every later one.
+    void setStyles(const QString& css);
+
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    void render();
+    void fetchPicture(const QUrl& url);
+    void pictureArrived(const QUrl& url, QNetworkReply* reply);
+    void openLink(const QUrl& link);
+
+    QString m_page;
+    QUrl m_base;
+    QString m_styles;
+    // Pictures downloaded for the pages shown; a null picture for one that could not be had.
+    QHash<QUrl, QImage> m_pictures;
+    QSet<QUrl> m_fetching;
+};
+
+// The profile viewer: a member's profile page, the member's photos one at a time, and a tab that opens
+// the member's page on the website.
+class profileViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit profileViewer(Orvelle* main);
+    ~profileViewer() override;
+
+    qint32 photoCount = 0;
+    std::optional<QJsonArray> photoList;
+    QString HTMLstyles;
+    QString profileID;
+
+    QTabWidget* viewSwitch = nullptr;
+    ProfileView* profileView = nullptr;
+    PictureCanvas* photoBox = nullptr;
+    QPushButton* prevPhoto = nullptr;
+    QPushButton* nextPhoto = nullptr;
+    QLabel* photoInfoCaption = nullptr;
+    BusyIndicator* profileProgress = nullptr;
+
+    // The page, then the member's photos: one request and the first photo's download, both yielding.
+    void showProfile(const QJsonObject& profile);
+    // The page alone: the title, the page file and the page. False when it stopped on a failure.
+    bool showProfilePage(const QJsonObject& profile);
+    void changePhoto(const QString& direction);
+    void prevPhoto_Action();
+    void nextPhoto_Action();
+    void viewSwitch_Change();
+
+    // The temporary file of the page shown; empty when there is none.
+    QString pageFileName() const;
+    // Deletes the page's temporary file (the program is ending).
+    void removePageFile();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showPhotoList(const QJsonObject& reply, quint64 shown);
+    void forgetPhotos();
+    // Downloads a photo into "profile.jpg" in the temporary folder; no value when that failed.
+    std::optional<QPixmap> downloadPhoto(const QString& src);
+    void keyError();
+
+    Orvelle* m_main;
+    std::unique_ptr<QTemporaryFile> m_pageFile;
+    // Counts the profiles shown, so that a wait can tell that another profile has taken the window.
+    quint64 m_shown = 0;
+};

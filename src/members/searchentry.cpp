@@ -1,0 +1,20 @@
+#include "members/searchentry.h"
+
+#include "shell/orvelle.h"
+
+searchEntry::searchEntry(Orvelle* main)
+    : EntryWindow(main,
+                  {"searchEntry",
+                   "SKEV Search",
+                   "Enter your search term",
+                   {18, 3, 162, 18},
+                   "searchReq",
+                   "Search words",
+                   {55, 25, 88, 25},
+                   "startSearch",
+                   "Search",
+                   {55, 60, 88, 20},
+                   true},
+                  [main](const QString& words) { main->doSKEVsearch(words); })
+    , searchReq(m_field)
+    , startSearch(m_button) {}

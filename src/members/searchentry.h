@@ -1,0 +1,18 @@
+#pragma once
+
+#include "shell/entrywindow.h"
+
+class Orvelle;
+
+// Asks for the words to search the members for; the members found go into the Members tab's list.
+class searchEntry : public EntryWindow {
+    Q_OBJECT
+public:
+    explicit searchEntry(Orvelle* main);
+
+    QLineEdit* searchReq = nullptr;
+    QPushButton* startSearch = nullptr;
+
+    // The search runs to its end before the window closes.
+    void startSearch_Action() { runRequest(); }
+};

@@ -1,0 +1,626 @@
+// The Members tab: the service's member lists, the member search and its window, choosing a member and
+// the order of rows on a heading click.
+#include "duringrequest.h"
+#include "replies.h"
+#include "widgetprobes.h"
+#include "windowfixture.h"
+
+#include "members/searchentry.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/widgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using Reply = FakeService::Reply;
+Q_DECLARE_METATYPE(FakeService::Reply)
+
+namespace {
+
+const QString kDot = QStringLiteral("\u2022");
+const QString kHint =
+    QStringLiteral("Select a search from the menu or enter a user's profile number directly with Cmd-U");
+
+QJsonObject member(const QString& id, const QString& nic, const QString& online = QStringLiteral("n"),
+                   const QString& lastLogon = QStringLiteral("1700000000"),
+                   const QString& country = QStringLiteral("UK")) {
+    return QJsonObject{{"memberid", id},     {"nic", nic},  {"fname", "First"}, {"lname", "Last"},
+                       {"country", country}, {"city", "X"}, {"online", online}, {"last_logon", lastLogon},
+                       {"tagtext", "Boots"}};
+}
+
+Reply memberListReply(const QString& info, const QJsonArray& members,
+                const QString& key = QStringLiteral("members")) {
+    return Reply::json(QJsonObject{{"status", "ok"}, {"info", info}, {key, members}});
+}
+
+Reply searchReply(const QJsonArray& members) {
+    return Reply::json(QJsonObject{{"status", "ok"}, {"info", "search"}, {"members", members}});
+}
+
+void clickHeading(QTreeWidget* list, int column) {
+    QHeaderView* heading = list->header();
+    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
+                      QPoint(heading->sectionViewportPosition(column) + heading->sectionSize(column) / 2,
+                             heading->height() / 2));
+}
+
+} // namespace
+
+class TestMembers : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    FakeService& svc() { return WindowFixture::service(); }
+    Orvelle* w() { return f.window(); }
+    ListBox* list() { return w()->memberResults; }
+
+    // Three members listed as online, to see what later requests keep.
+    void listThree() {
+        svc().on("online",
+                 memberListReply("online", {member("11", "Ann"), member("12", "Ben"), member("13", "Cy")}));
+        w()->showMemberList("online");
+        QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
+        svc().clearRequests();
+        MessageBox::clearShown();
+    }
+    searchEntry* openSearch() {
+        w()->menuItem(QStringLiteral("findMembers"))->trigger();
+        return w()->searchEntryWindow;
+    }
+    void selectRow(int row) {
+        list()->setCurrentItem(list()->topLevelItem(row));
+        QTRY_VERIFY(!w()->working->isVisible());
+    }
+
+private slots:
+    void init() {
+        f.make();
+        f.signIn();
+        QTRY_VERIFY(!w()->working->isVisible());
+        svc().on("preview", Reply::json(QJsonObject{{"status", "ok"}, {"preview", member("0", "P")}}));
+        svc().onPathPrefix("/v4/previews/", pictureReply(100, 150));
+        svc().clearRequests();
+        MessageBox::clearShown();
+    }
+    void cleanup() { f.destroy(); }
+
+    void listsChosenList_data();
+    void listsChosenList();
+    void rowsShowEntries();
+    void visitorsReadFromTheirKey_data();
+    void visitorsReadFromTheirKey();
+    void menuCommands();
+    void listCommandFromEventsTabStays();
+    void emptyListKeepsRows();
+    void failuresKeepRows_data();
+    void failuresKeepRows();
+    void brokenEntryKeepsEarlierRows();
+    void laterListWinsOverEarlierAnswer();
+    void headingsSort();
+    void newListBackInReplyOrder();
+    void choosingMemberPreviewsAndArmsSend();
+    void returningToTabRearmsSend();
+    void doubleClickOpensProfile();
+    void searchEntryShowsHint();
+    void searchWindowLayout();
+    void searchWindowIsSingle();
+    void searchSendsWordsAsTyped_data();
+    void searchSendsWordsAsTyped();
+    void searchRunsToItsEndBeforeClosing();
+    void searchListsResults_data();
+    void searchListsResults();
+    void searchWithoutResultsKeepsAll();
+    void searchFailures_data();
+    void searchFailures();
+    void searchWindowClosesOnCtrlW();
+};
+
+void TestMembers::listsChosenList_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Online") << 1 << "online"
+                            << "Members currently online";
+    QTest::newRow("My visitors") << 2 << "visitors"
+                                 << "Visitors to your profile in the last 14 days";
+    QTest::newRow("New") << 3 << "recent"
+                         << "Members who joined SKEV in the last 14 days";
+    QTest::newRow("Correspondents") << 4 << "correspondents"
+                                    << "Members you've messaged in the last 14 days";
+}
+
+void TestMembers::listsChosenList() {
+    QFETCH(int, entry);
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QCOMPARE(w()->modePanel->currentIndex(), 0);
+    svc().on(kind, memberListReply(kind, {member("21", "Dee"), member("22", "Eve")},
+                             kind == "visitors" ? kind : "members"));
+
+    w()->memberView->setCurrentIndex(entry);
+
+    QCOMPARE(svc().requests(kind).size(), 1);
+    QCOMPARE(svc().last(kind).fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", kind}}));
+    QCOMPARE(w()->listInfo->text(), title);
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"21", "22"}));
+    QCOMPARE(w()->statusInfo->text(), QStringLiteral("2 members found"));
+    QCOMPARE(w()->modePanel->currentIndex(), 1);
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestMembers::rowsShowEntries() {
+    QJsonObject named = member("1021", "", "n", "");
+    named.insert("fname", "Ann");
+    named.insert("lname", "Lee");
+    svc().on("online", memberListReply("online", {member("95", "Sam", "Y", "1700000000", "Wales"), named,
+                                            member("7", "Kim", "n", "1600000000", "France")}));
+    // A picture and tags from an earlier member, which a new list replaces.
+    w()->modePanel->setCurrentIndex(1);
+    w()->previewPic->setBackdrop(QPixmap(20, 20));
+    QVERIFY(w()->sendMessage->isEnabled());
+
+    w()->showMemberList("online");
+
+    QCOMPARE(list()->headerItem()->text(0), QStringLiteral(" "));
+    QCOMPARE(list()->headerItem()->text(1), QStringLiteral("#"));
+    QCOMPARE(list()->headerItem()->text(2), QStringLiteral("Nick"));
+    QCOMPARE(list()->headerItem()->text(3), QStringLiteral("Country"));
+    QCOMPARE(list()->headerItem()->text(4), QStringLiteral("Last online"));
+    QCOMPARE(columnTexts(list(), 0), (QStringList{kDot, "", ""}));
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"95", "1021", "7"}));
+    QCOMPARE(columnTexts(list(), 2), (QStringList{"Sam", "Ann Lee", "Kim"}));
+    QCOMPARE(columnTexts(list(), 3), (QStringList{"Wales", "UK", "France"}));
+    const QDateTime shown = w()->UTCtoDate(1700000000);
+    const QLocale locale;
+    QCOMPARE(list()->topLevelItem(0)->text(4), locale.toString(shown.date(), QLocale::ShortFormat) +
+                                                   QLatin1Char(' ') +
+                                                   locale.toString(shown.time(), QLocale::ShortFormat));
+    QCOMPARE(list()->topLevelItem(1)->text(4), QStringLiteral("never"));
+    QCOMPARE(list()->topLevelItem(0)->toolTip(0), QStringLiteral("Online now"));
+    QVERIFY(list()->topLevelItem(1)->toolTip(0).isEmpty());
+    QCOMPARE(list()->topLevelItem(0)->data(4, ListBox::kTagRole).toDouble(), 1700000000.0);
+    QCOMPARE(list()->topLevelItem(1)->data(4, ListBox::kTagRole).toDouble(), 0.0);
+    QCOMPARE(w()->previewPic->backdrop().size(), QSize(100, 150)); // the placeholder
+    QVERIFY(!w()->sendMessage->isEnabled());
+    QVERIFY(!list()->header()->isSortIndicatorShown());
+    QCOMPARE(list()->rowById("1021"), list()->topLevelItem(1));
+    saveShot(w(), "members-list");
+}
+
+void TestMembers::visitorsReadFromTheirKey_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QStringList>("rows");
+    const QJsonArray visitors{member("31", "V")};
+    const QJsonArray members{member("32", "M")};
+    QTest::newRow("info visitors") << Reply::json(QJsonObject{{"status", "ok"},
+                                                              {"info", "visitors"},
+                                                              {"visitors", visitors},
+                                                              {"members", members}})
+                                   << QStringList{"31"};
+    QTest::newRow("info Visitors") << Reply::json(QJsonObject{{"status", "ok"},
+                                                              {"info", "Visitors"},
+                                                              {"visitors", visitors},
+                                                              {"members", members}})
+                                   << QStringList{"31"};
+    QTest::newRow("other info") << Reply::json(QJsonObject{{"status", "ok"},
+                                                           {"info", "recent"},
+                                                           {"visitors", visitors},
+                                                           {"members", members}})
+                                << QStringList{"32"};
+}
+
+void TestMembers::visitorsReadFromTheirKey() {
+    QFETCH(Reply, reply);
+    QFETCH(QStringList, rows);
+    svc().on("visitors", reply);
+    w()->memberView->setCurrentIndex(2);
+    QCOMPARE(columnTexts(list(), 1), rows);
+}
+
+void TestMembers::menuCommands() {
+    svc().on("online", memberListReply("online", {member("41", "On")}));
+    svc().on("visitors", memberListReply("visitors", {member("42", "Vis")}, "visitors"));
+    QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(w()->memberView->currentIndex(), 1);
+    QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
+    QCOMPARE(w()->modePanel->currentIndex(), 1);
+
+    QTest::keyClick(w(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w()->memberView->currentIndex(), 2);
+    QCOMPARE(columnTexts(list(), 1), QStringList{"42"});
+    QCOMPARE(svc().count("online"), 1);
+    QCOMPARE(svc().count("visitors"), 1);
+
+    // The list shown already is fetched again.
+    svc().on("visitors", memberListReply("visitors", {member("43", "New visitor")}, "visitors"));
+    QTest::keyClick(w(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(svc().count("visitors"), 2);
+    QCOMPARE(columnTexts(list(), 1), QStringList{"43"});
+    svc().on("online", memberListReply("online", {member("44", "On again")}));
+    QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(svc().count("online"), 3);
+
+    QTest::keyClick(w(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w()->searchEntryWindow);
+    QTRY_VERIFY(w()->searchEntryWindow->isVisible());
+    QCOMPARE(svc().count("search"), 0);
+}
+
+void TestMembers::listCommandFromEventsTabStays() {
+    w()->modePanel->setCurrentIndex(2);
+    QTRY_VERIFY(!w()->working->isVisible());
+    svc().on("online", memberListReply("online", {member("41", "On")}));
+    w()->menuItem(QStringLiteral("membersOnline"))->trigger();
+    QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
+    QCOMPARE(w()->modePanel->currentIndex(), 2);
+
+    // An error, too, moves from the Messages tab only.
+    w()->modePanel->setCurrentIndex(0);
+    svc().on("visitors", errorReply("Visitors are private"));
+    w()->menuItem(QStringLiteral("myVisitors"))->trigger();
+    QCOMPARE(w()->statusInfo->text(), QStringLiteral("Visitors are private"));
+    QCOMPARE(w()->modePanel->currentIndex(), 1);
+    QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
+}
+
+void TestMembers::emptyListKeepsRows() {
+    listThree();
+    svc().on("recent", memberListReply("recent", {}));
+    w()->memberView->setCurrentIndex(3);
+    QCOMPARE(w()->statusInfo->text(), QStringLiteral("0 members found"));
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
+    QCOMPARE(w()->listInfo->text(), QStringLiteral("Members who joined SKEV in the last 14 days"));
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestMembers::failuresKeepRows_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("toMembersTab");
+
+    const QStringList none;
+    const QStringList keyError{QStringLiteral("Key error in showMemberList")};
+    QTest::newRow("error") << errorReply("Try later") << "Try later" << none << true;
+    QTest::newRow("empty answer") << Reply::empty() << "Connection failed" << none << true;
+    QTest::newRow("error without info")
+        << Reply::json(QByteArray(R"({"status":"error"})")) << "" << keyError << false;
+    QTest::newRow("no info") << Reply::json(QByteArray(R"({"status":"ok","members":[]})")) << "" << keyError
+                             << false;
+    QTest::newRow("visitors without their list")
+        << Reply::json(QByteArray(R"({"status":"ok","info":"visitors","members":[]})")) << "" << keyError
+        << false;
+    QTest::newRow("members text") << Reply::json(
+                                         QByteArray(R"({"status":"ok","info":"online","members":"x"})"))
+                                  << "" << keyError << false;
+    QTest::newRow("members null") << Reply::json(
+                                         QByteArray(R"({"status":"ok","info":"online","members":null})"))
+                                  << "" << keyError << false;
+    QTest::newRow("element not an object")
+        << Reply::json(QByteArray(
+               R"({"status":"ok","info":"online","members":[{"memberid":"5","nic":"A","country":"","online":"n","last_logon":""},"6"]})"))
+        << "" << keyError << false;
+    QTest::newRow("reauth left over") << Reply::json(QByteArray(R"({"status":"reauth"})"))
+                                      << "Error: unable to connect to SKEV" << none << true;
+}
+
+void TestMembers::failuresKeepRows() {
+    QFETCH(Reply, reply);
+    QFETCH(QString, status);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, toMembersTab);
+    listThree();
+    w()->modePanel->setCurrentIndex(0);
+    // A failed sign-in after "reauth" gives up at once.
+    svc().on("login", errorReply("Auth code not valid"));
+    svc().on("correspondents", reply);
+
+    w()->memberView->setCurrentIndex(4);
+
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
+    QCOMPARE(list()->rowById("12"), list()->topLevelItem(1));
+    if (!boxes.isEmpty() || status != QLatin1String("Error: unable to connect to SKEV"))
+        QCOMPARE(f.boxes(), boxes);
+    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(w()->modePanel->currentIndex(), toMembersTab ? 1 : 0);
+}
+
+void TestMembers::brokenEntryKeepsEarlierRows() {
+    listThree();
+    w()->modePanel->setCurrentIndex(0);
+    QJsonObject broken = member("52", "B");
+    broken.remove("country");
+    svc().on("online", memberListReply("online", {member("51", "A"), broken, member("53", "C")}));
+    w()->showMemberList("online");
+    QCOMPARE(columnTexts(list(), 1), QStringList{"51"});
+    QCOMPARE(f.boxes(), QStringList{QStringLiteral("Key error in showMemberList")});
+    QCOMPARE(w()->statusInfo->text(), QStringLiteral("3 members found"));
+    QCOMPARE(w()->modePanel->currentIndex(), 0);
+}
+
+void TestMembers::laterListWinsOverEarlierAnswer() {
+    // While the online list is on its way, the member chooses the visitors: that list, under its title,
+    // is what stays.
+    svc().on("visitors", memberListReply("visitors", {member("62", "Vis")}, "visitors"));
+    answerAfterStep(
+        svc(), actionIs("online"), [&] { w()->memberView->setCurrentIndex(2); },
+        [](const FakeService::Request&) { return memberListReply("online", {member("61", "On")}); });
+    w()->memberView->setCurrentIndex(1);
+    QTRY_VERIFY(!w()->working->isVisible());
+    QCOMPARE(columnTexts(list(), 1), QStringList{"62"});
+    QCOMPARE(w()->listInfo->text(), QStringLiteral("Visitors to your profile in the last 14 days"));
+    QCOMPARE(w()->statusInfo->text(), QStringLiteral("1 members found"));
+    QCOMPARE(svc().count("online"), 1);
+}
+
+void TestMembers::headingsSort() {
+    svc().on("online",
+             memberListReply("online", {member("1021", "Zed", "n", "1700000000"), member("95", "amy", "n", ""),
+                                  member("300", "Bob", "n", "1500000000")}));
+    w()->showMemberList("online");
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"1021", "95", "300"}));
+
+    clickHeading(list(), 1);
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"95", "300", "1021"}));
+    clickHeading(list(), 1);
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"1021", "300", "95"}));
+    clickHeading(list(), 4);
+    QCOMPARE(columnTexts(list(), 4).first(), QStringLiteral("never"));
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"95", "300", "1021"}));
+    clickHeading(list(), 4);
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"1021", "300", "95"}));
+    clickHeading(list(), 2);
+    QCOMPARE(columnTexts(list(), 2).first(), QStringLiteral("Bob"));
+    QCOMPARE(list()->rowById("95"), list()->topLevelItem(columnTexts(list(), 1).indexOf("95")));
+}
+
+void TestMembers::newListBackInReplyOrder() {
+    listThree();
+    clickHeading(list(), 1);
+    clickHeading(list(), 1);
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"13", "12", "11"}));
+    svc().on("recent", memberListReply("recent", {member("2", "B"), member("3", "C"), member("1", "A")}));
+    w()->showMemberList("recent");
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"2", "3", "1"}));
+    QVERIFY(!list()->header()->isSortIndicatorShown());
+}
+
+void TestMembers::choosingMemberPreviewsAndArmsSend() {
+    listThree();
+    svc().on("preview", Reply::json(QJsonObject{{"status", "ok"},
+                                                {"preview", QJsonObject{{"nic", "Ben"},
+                                                                        {"city", ""},
+                                                                        {"country", "UK"},
+                                                                        {"online", "y"},
+                                                                        {"tagtext", "Boots"}}}}));
+    svc().onPath("/v4/previews/KEY-1/12", pictureReply(60, 90));
+
+    selectRow(1);
+
+    QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("12"));
+    QCOMPARE(w()->previewID, QStringLiteral("12"));
+    QCOMPARE(w()->currentMember, QStringLiteral("12"));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 12"));
+    QVERIFY(w()->sendMessage->isEnabled());
+    QCOMPARE(w()->previewPic->backdrop().size(), QSize(60, 90));
+    QVERIFY(w()->previewPic->toolTip().startsWith(QStringLiteral("Boots")));
+
+    list()->clearSelection();
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    QVERIFY(!w()->sendMessage->isEnabled());
+}
+
+void TestMembers::returningToTabRearmsSend() {
+    listThree();
+    selectRow(2);
+    w()->modePanel->setCurrentIndex(0);
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    w()->modePanel->setCurrentIndex(1);
+    QCOMPARE(w()->previewID, QStringLiteral("13"));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 13"));
+    QVERIFY(w()->sendMessage->isEnabled());
+}
+
+void TestMembers::doubleClickOpensProfile() {
+    listThree();
+    svc().on("profile", errorReply("Profile hidden"));
+    QTreeWidgetItem* row = list()->topLevelItem(0);
+    const QRect cell = list()->visualItemRect(row);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_COMPARE(svc().count("profile"), 1);
+    QCOMPARE(svc().last("profile").fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "profile"}, {"ID", "11"}}));
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Profile hidden"));
+}
+
+void TestMembers::searchEntryShowsHint() {
+    listThree();
+    {
+        QSignalBlocker quiet(w()->memberView);
+        w()->memberView->setCurrentIndex(1);
+    }
+    w()->previewPic->setToolTip(QStringLiteral("Boots\rDouble click to view profile"));
+    w()->memberView->setCurrentIndex(0);
+    QCOMPARE(w()->listInfo->text(), kHint);
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
+    QVERIFY(w()->previewPic->toolTip().isEmpty());
+    QCOMPARE(w()->previewPic->backdrop().size(), QSize(100, 150));
+    QVERIFY(svc().requests().isEmpty());
+    QVERIFY(!w()->searchEntryWindow);
+}
+
+void TestMembers::searchWindowLayout() {
+    searchEntry* window = openSearch();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->parentWidget(), w());
+    QVERIFY(window->windowFlags() & Qt::Window);
+    QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(window->windowTitle(), QStringLiteral("SKEV Search"));
+    QCOMPARE(window->size(), QSize(200, 100));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(window->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(window->Label1->text(), QStringLiteral("Enter your search term"));
+    QCOMPARE(window->Label1->geometry(), QRect(18, 3, 162, 18));
+    QVERIFY(window->Label1->alignment() & Qt::AlignHCenter);
+    QCOMPARE(window->searchReq->objectName(), QStringLiteral("searchReq"));
+    QCOMPARE(window->searchReq->geometry(), QRect(55, 25, 88, 25));
+    QCOMPARE(window->startSearch->objectName(), QStringLiteral("startSearch"));
+    QCOMPARE(window->startSearch->geometry(), QRect(55, 60, 88, 20));
+    QCOMPARE(window->startSearch->text(), QStringLiteral("Search"));
+    QVERIFY(window->startSearch->isDefault());
+    QVERIFY(window->Label1->sizeHint().width() <= window->Label1->width());
+    QVERIFY(window->startSearch->sizeHint().width() <= window->startSearch->width() + 20);
+    saveShot(window, "member-search-window");
+}
+
+void TestMembers::searchWindowIsSingle() {
+    searchEntry* first = openSearch();
+    QTest::keyClicks(first->searchReq, QStringLiteral("abc"));
+    QCOMPARE(openSearch(), first);
+    QCOMPARE(w()->findChildren<searchEntry*>().size(), 1);
+    QCOMPARE(first->searchReq->text(), QStringLiteral("abc"));
+    first->close();
+    QTRY_VERIFY(!w()->searchEntryWindow);
+    searchEntry* second = openSearch();
+    QVERIFY(second->isVisible());
+    QVERIFY(second->searchReq->text().isEmpty());
+    QCOMPARE(svc().count("search"), 0);
+}
+
+void TestMembers::searchSendsWordsAsTyped_data() {
+    QTest::addColumn<QString>("words");
+    QTest::newRow("two words") << QStringLiteral("leather Leeds");
+    QTest::newRow("spaces kept") << QStringLiteral("  padded ");
+    QTest::newRow("form separators") << QStringLiteral("a+b&c=d%");
+    QTest::newRow("accents") << QString::fromUtf8("Zoë");
+    QTest::newRow("nothing typed") << QString();
+}
+
+void TestMembers::searchSendsWordsAsTyped() {
+    QFETCH(QString, words);
+    svc().on("search", searchReply({}));
+    searchEntry* window = openSearch();
+    window->searchReq->setText(words);
+    QTest::keyClick(window->searchReq, Qt::Key_Return);
+    QTRY_VERIFY(!w()->searchEntryWindow);
+    QCOMPARE(svc().requests("search").size(), 1);
+    QCOMPARE(svc().last("search").fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "search"}, {"TEXT", words}}));
+}
+
+void TestMembers::searchRunsToItsEndBeforeClosing() {
+    bool openDuringRequest = false;
+    answerAfterStep(
+        svc(), actionIs("search"),
+        [&] { openDuringRequest = w()->searchEntryWindow && w()->searchEntryWindow->isVisible(); },
+        [](const FakeService::Request&) { return searchReply({member("71", "Found")}); });
+    searchEntry* window = openSearch();
+    window->searchReq->setText("found");
+    QTest::mouseClick(window->startSearch, Qt::LeftButton);
+    QTRY_VERIFY(!w()->searchEntryWindow);
+    QVERIFY(openDuringRequest);
+    QCOMPARE(columnTexts(list(), 1), QStringList{"71"});
+}
+
+void TestMembers::searchListsResults_data() {
+    QTest::addColumn<int>("tab");
+    QTest::newRow("from Messages") << 0;
+    QTest::newRow("from Members") << 1;
+    QTest::newRow("from Events") << 2;
+}
+
+void TestMembers::searchListsResults() {
+    QFETCH(int, tab);
+    listThree();
+    {
+        QSignalBlocker quiet(w()->memberView);
+        w()->memberView->setCurrentIndex(3);
+    }
+    w()->modePanel->setCurrentIndex(tab);
+    QTRY_VERIFY(!w()->working->isVisible());
+    svc().on("search", searchReply({member("81", "Lea", "y"), member("82", "Max")}));
+
+    w()->doSKEVsearch(QStringLiteral("boots 'n' <b>"));
+
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"81", "82"}));
+    QCOMPARE(list()->topLevelItem(0)->toolTip(0), QStringLiteral("Online now"));
+    QCOMPARE(w()->statusInfo->text(), QStringLiteral("2 members found"));
+    QCOMPARE(w()->modePanel->currentIndex(), 1);
+    QCOMPARE(w()->memberView->currentIndex(), 0);
+    QCOMPARE(w()->listInfo->text(), QStringLiteral("Results of your search for 'boots 'n' <b>'"));
+    QCOMPARE(w()->listInfo->textFormat(), Qt::PlainText);
+    // Coming to the Members tab arms the Send button again, as every tab change to it does.
+    QCOMPARE(w()->sendMessage->isEnabled(), tab != 1);
+}
+
+void TestMembers::searchWithoutResultsKeepsAll() {
+    listThree();
+    w()->modePanel->setCurrentIndex(0);
+    const QString title = w()->listInfo->text();
+    svc().on("search", searchReply({}));
+    w()->doSKEVsearch(QStringLiteral("nobody"));
+    QCOMPARE(w()->statusInfo->text(), QStringLiteral("0 members found"));
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
+    QCOMPARE(w()->listInfo->text(), title);
+    QCOMPARE(w()->modePanel->currentIndex(), 0);
+    QCOMPARE(w()->memberView->currentIndex(), 0);
+}
+
+void TestMembers::searchFailures_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("boxes");
+    const QStringList keyError{QStringLiteral("Key error in doSKEVsearch")};
+    QTest::newRow("error") << errorReply("Enter a search word") << "Enter a search word" << QStringList();
+    QTest::newRow("no members") << Reply::json(QByteArray(R"({"status":"ok","info":"search"})")) << ""
+                                << keyError;
+    QTest::newRow("members an object")
+        << Reply::json(QByteArray(R"({"status":"ok","members":{"0":{}}})")) << "" << keyError;
+    QTest::newRow("element a number")
+        << Reply::json(QByteArray(R"({"status":"ok","members":[1]})")) << "" << keyError;
+    QTest::newRow("entry without number")
+        << Reply::json(QByteArray(
+               R"({"status":"ok","members":[{"nic":"A","country":"","online":"n","last_logon":""}]})"))
+        << "1 members found" << keyError;
+}
+
+void TestMembers::searchFailures() {
+    QFETCH(Reply, reply);
+    QFETCH(QString, status);
+    QFETCH(QStringList, boxes);
+    listThree();
+    w()->modePanel->setCurrentIndex(0);
+    const QString title = w()->listInfo->text();
+    svc().on("search", reply);
+    w()->doSKEVsearch(QStringLiteral("x"));
+    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(f.boxes(), boxes);
+    QCOMPARE(w()->modePanel->currentIndex(), 0);
+    QCOMPARE(w()->listInfo->text(), title);
+    if (status != QLatin1String("1 members found"))
+        QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
+    else
+        QCOMPARE(list()->topLevelItemCount(), 0);
+}
+
+void TestMembers::searchWindowClosesOnCtrlW() {
+    searchEntry* window = openSearch();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, QStringLiteral("\x17"));
+    QApplication::sendEvent(window->searchReq, &press);
+    QVERIFY2(!press.isAccepted(), "the close key is left to others");
+    QTRY_VERIFY(!w()->searchEntryWindow);
+    QCOMPARE(svc().count("search"), 0);
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestMembers)
+#include "tst_members.moc"

@@ -1,0 +1,847 @@
+// A member's full profile: the request and its renumbering rule, the viewer with its page, photos and
+// website tab, the page's pictures, links, style sheet and file, and the member-number entry window.
+#include "duringrequest.h"
+#include "replies.h"
+#include "widgetprobes.h"
+#include "windowfixture.h"
+
+#include "members/profileentry.h"
+#include "members/profileviewer.h"
+#include "service/http.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/resources.h"
+#include "shell/widgets.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+using Reply = FakeService::Reply;
+Q_DECLARE_METATYPE(FakeService::Reply)
+
+namespace {
+
+const QString kAbsent = QStringLiteral("(absent)");
+const QString kKeyError = QStringLiteral("Key error in getProfile");
+const QString kWait = QStringLiteral("Please wait... images loading");
+const QByteArray kStyles = "h1 { color: #7a0c0c; }\nem { color: #555555; }\n";
+
+QJsonObject sam(const QJsonObject& changes = {}) {
+    QJsonObject p{{"redirect", "0"},
+                  {"nic", "Sam"},
+                  {"fname", "Samuel"},
+                  {"lname", "Jones"},
+                  {"memberid", "555"},
+                  {"city", "Leeds"},
+                  {"country", "UK"},
+                  {"tagtext", "Boots,Breeches"},
+                  {"online", "y"},
+                  {"last_logon", "1700000000"},
+                  {"profile", "<p>Likes <b>long</b> rides.</p>"}};
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value() == kAbsent)
+            p.remove(it.key());
+        else
+            p.insert(it.key(), it.value());
+    }
+    return p;
+}
+
+Reply profileReply(const QJsonObject& profile = sam()) {
+    return Reply::json(QJsonObject{{"status", "ok"}, {"profile", profile}});
+}
+Reply photosReply(const QJsonArray& photos) {
+    return Reply::json(QJsonObject{{"status", "ok"}, {"photos", photos}});
+}
+QJsonObject photo(const QString& path, const QString& caption) {
+    return QJsonObject{{"src", WindowFixture::service().baseUrl() + path}, {"caption", caption}};
+}
+
+QByteArray pictureBytes(int width, int height, const char* format = "JPG") {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QRect inWindow(QWidget* control) {
+    return QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size());
+}
+
+} // namespace
+
+class TestProfile : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    QTemporaryDir temp;
+    FakeService& svc() { return WindowFixture::service(); }
+    Orvelle* w() { return f.window(); }
+    profileViewer* v() { return w()->profileViewerWindow; }
+
+    // Scripts the three photos of member 555 with pictures of three sizes.
+    QJsonArray threePhotos() {
+        svc().onPath("/v4/photos/members/1.jpg", pictureReply(300, 200));
+        svc().onPath("/v4/photos/members/2.jpg", pictureReply(200, 300));
+        svc().onPath("/v4/photos/members/3.jpg", pictureReply(250, 250));
+        return QJsonArray{photo("/v4/photos/members/1.jpg", "On the bike"),
+                          photo("/v4/photos/members/2.jpg", ""), photo("/v4/photos/members/3.jpg", "Rally")};
+    }
+    void openProfile(const QJsonObject& profile = sam(), const QJsonArray& photos = {}) {
+        svc().on("profile", profileReply(profile));
+        svc().on("photos", photosReply(photos));
+        w()->getProfile(profile.value("memberid").toString());
+        QVERIFY(v());
+        QVERIFY(!v()->profileProgress->isVisible());
+    }
+    QList<FakeService::Request> gets(const QString& path) const {
+        QList<FakeService::Request> found;
+        const QList<FakeService::Request> all = WindowFixture::service().requests();
+        for (const FakeService::Request& r : all)
+            if (r.method == "GET" && r.path == path) found.append(r);
+        return found;
+    }
+    // Clicks on the link whose text this is.
+    void clickLink(const QString& text) {
+        QTextBrowser* page = v()->profileView;
+        const QTextCursor found = page->document()->find(text);
+        QVERIFY2(!found.isNull(), qPrintable(text));
+        QTextCursor at(page->document());
+        at.setPosition(found.selectionStart() + 1);
+        const QPoint point = page->cursorRect(at).center();
+        QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, point);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(temp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    }
+    void init() {
+        f.make();
+        f.signIn();
+        QTRY_VERIFY(!w()->working->isVisible());
+        svc().on("preview", Reply::json(QJsonObject{{"status", "ok"},
+                                                    {"preview", QJsonObject{{"nic", "Sam"},
+                                                                            {"city", ""},
+                                                                            {"country", "UK"},
+                                                                            {"online", "y"},
+                                                                            {"tagtext", "Boots"}}}}));
+        svc().onPathPrefix("/v4/previews/", pictureReply(100, 150));
+        svc().clearRequests();
+        MessageBox::clearShown();
+    }
+    void cleanup() {
+        f.destroy();
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    }
+
+    void opensViewer();
+    void viewerLayout();
+    void renumberedMember_data();
+    void renumberedMember();
+    void profileFailures_data();
+    void profileFailures();
+    void missingKeyKeepsWhatWasDone();
+    void currentMemberOnlyOnMembersTab_data();
+    void currentMemberOnlyOnMembersTab();
+    void openViewerTakesNextProfile();
+    void onePhotoHasNoMore();
+    void threePhotosGoRound();
+    void noPhotosDisablesTabs();
+    void photosFailures_data();
+    void photosFailures();
+    void photoAddressNotHttps();
+    void stepBeforePhotoListAsksToWait();
+    void failedStepKeepsItsPlace();
+    void websiteTabOpensMemberPage();
+    void pageShowsMemberTextAsText();
+    void pageLinksOpenOnlyWebAddresses();
+    void pagePicturesOnlyFromService();
+    void pageUnstyledWithoutStyleSheet();
+    void pageStyledOncePerRun();
+    void pageFileLivesWithPage();
+    void pageFileGoesAtQuit();
+    void pageFileCannotBeMade();
+    void viewerClosedDuringPhotosRequest();
+    void anotherProfileDuringPhotosRequest();
+    void editCommandsActOnPage();
+    void closeKeyClosesViewer();
+    void entryWindowLayout();
+    void gotoProfileCommand();
+    void entrySendsNumberAsTyped_data();
+    void entrySendsNumberAsTyped();
+    void doubleClicksOpenProfile();
+    void profileButtonOfMessageOpensProfile();
+};
+
+void TestProfile::opensViewer() {
+    openProfile(sam(), threePhotos());
+
+    QCOMPARE(svc().requests("profile").size(), 1);
+    QCOMPARE(svc().last("profile").fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "profile"}, {"ID", "555"}}));
+    QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("555"));
+    QCOMPARE(svc().last("photos").fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "photos"}, {"ID", "555"}}));
+    QCOMPARE(w()->previewID, QStringLiteral("555"));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 555"));
+    QVERIFY(w()->sendMessage->isEnabled());
+
+    QVERIFY(v()->isVisible());
+    QCOMPARE(v()->parentWidget(), w());
+    QVERIFY(v()->windowFlags() & Qt::Window);
+    QVERIFY(v()->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Sam #555 (3 photos)"));
+    QCOMPARE(v()->profileID, QStringLiteral("555"));
+    const QString text = v()->profileView->toPlainText();
+    QVERIFY2(text.startsWith(QString::fromUtf8("Sam\nFrom Leeds, UK\nBoots \u2022 Breeches\nOnline now\n")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Likes long rides.")));
+
+    QCOMPARE(gets("/v4/photos/members/1.jpg").size(), 1);
+    QVERIFY(gets("/v4/photos/members/2.jpg").isEmpty());
+    QVERIFY(QFile::exists(QDir::temp().filePath("profile.jpg")));
+    QCOMPARE(v()->photoBox->backdrop().size(), QSize(300, 200));
+    QCOMPARE(v()->photoBox->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    QCOMPARE(v()->photoInfoCaption->text(), QStringLiteral("On the bike"));
+    QCOMPARE(v()->photoCount, 0);
+    QCOMPARE(v()->photoList->size(), 3);
+    QVERIFY(v()->viewSwitch->tabBar()->isEnabled());
+    QCOMPARE(v()->viewSwitch->currentIndex(), 0);
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestProfile::viewerLayout() {
+    openProfile(sam(), threePhotos());
+    QCOMPARE(v()->size(), QSize(640, 680));
+    QVERIFY(v()->maximumSize().width() > 640); // resizable
+    QCOMPARE(v()->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(v()->viewSwitch->count(), 3);
+    QCOMPARE(v()->viewSwitch->tabText(0), QStringLiteral("Profile"));
+    QCOMPARE(v()->viewSwitch->tabText(1), QStringLiteral("Photos"));
+    QCOMPARE(v()->viewSwitch->tabText(2), QStringLiteral("127.0.0.1"));
+    QCOMPARE(inWindow(v()->viewSwitch), QRect(20, 14, 600, 650));
+    QCOMPARE(inWindow(v()->profileView), QRect(21, 52, 598, 612));
+    QCOMPARE(inWindow(v()->profileProgress), QRect(19, 14, 15, 16));
+    // The wheel sits left of the centred tabs.
+    QVERIFY(v()->viewSwitch->tabBar()->mapTo(v(), QPoint(0, 0)).x() > 19 + 15);
+    saveShot(v(), "profile-viewer-profile");
+
+    v()->viewSwitch->setCurrentIndex(1);
+    QCOMPARE(inWindow(v()->photoBox), QRect(20, 64, 600, 600));
+    QCOMPARE(inWindow(v()->prevPhoto), QRect(21, 41, 70, 20));
+    QCOMPARE(inWindow(v()->nextPhoto), QRect(548, 41, 70, 20));
+    QCOMPARE(inWindow(v()->photoInfoCaption), QRect(103, 46, 433, 13));
+    QCOMPARE(v()->prevPhoto->text(), QStringLiteral("<< Prev"));
+    QCOMPARE(v()->nextPhoto->text(), QStringLiteral("Next >>"));
+    QVERIFY(v()->photoInfoCaption->alignment() & Qt::AlignHCenter);
+    QVERIFY(QFontMetrics(v()->photoInfoCaption->font()).height() <= 13);
+    for (QPushButton* button : {v()->prevPhoto, v()->nextPhoto})
+        QVERIFY(QFontMetrics(button->font()).horizontalAdvance(button->text()) + 8 <= button->width());
+    saveShot(v(), "profile-viewer-photos");
+
+    // The page grows with the window; the photo controls stay.
+    v()->resize(800, 700);
+    QCOMPARE(inWindow(v()->profileView).size(), QSize(758, 632));
+    QCOMPARE(inWindow(v()->prevPhoto), QRect(21, 41, 70, 20));
+}
+
+void TestProfile::renumberedMember_data() {
+    QTest::addColumn<QJsonValue>("redirect");
+    QTest::addColumn<QString>("status"); // empty: the profile is shown
+    QTest::newRow("new number") << QJsonValue("1013") << "Member has a new number: 1013";
+    QTest::newRow("new number as a JSON number") << QJsonValue(1013) << "Member has a new number: 1013";
+    QTest::newRow("zero") << QJsonValue("0") << "";
+    QTest::newRow("empty") << QJsonValue("") << "";
+    QTest::newRow("not a number") << QJsonValue("abc") << "";
+    QTest::newRow("negative") << QJsonValue("-3") << "";
+}
+
+void TestProfile::renumberedMember() {
+    QFETCH(QJsonValue, redirect);
+    QFETCH(QString, status);
+    w()->previewID = QStringLiteral("1");
+    svc().on("profile", profileReply(sam({{"redirect", redirect}})));
+    svc().on("photos", photosReply({}));
+    w()->getProfile("555");
+    if (status.isEmpty()) {
+        QVERIFY(v());
+        QCOMPARE(v()->profileID, QStringLiteral("555"));
+        return;
+    }
+    QCOMPARE(w()->statusInfo->text(), status);
+    QVERIFY(!v());
+    QCOMPARE(svc().count("preview"), 0);
+    QCOMPARE(svc().count("photos"), 0);
+    QCOMPARE(w()->previewID, QStringLiteral("1"));
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestProfile::profileFailures_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("boxes");
+    const QStringList keyError{kKeyError};
+    QTest::newRow("error") << errorReply("No such member") << "No such member" << QStringList();
+    QTest::newRow("empty answer") << Reply::empty() << "Connection failed" << QStringList();
+    QTest::newRow("no profile") << Reply::json(QByteArray(R"({"status":"ok"})")) << "" << keyError;
+    QTest::newRow("profile text") << Reply::json(QByteArray(R"({"status":"ok","profile":"Sam"})")) << ""
+                                  << keyError;
+    QTest::newRow("profile an array")
+        << Reply::json(QByteArray(R"({"status":"ok","profile":[]})")) << "" << keyError;
+    QTest::newRow("no redirect") << profileReply(sam({{"redirect", kAbsent}})) << "" << keyError;
+}
+
+void TestProfile::profileFailures() {
+    QFETCH(Reply, reply);
+    QFETCH(QString, status);
+    QFETCH(QStringList, boxes);
+    w()->previewID = QStringLiteral("1");
+    svc().on("profile", reply);
+    w()->getProfile("555");
+    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(f.boxes(), boxes);
+    QVERIFY(!v());
+    QCOMPARE(svc().count("preview"), 0);
+    QCOMPARE(w()->previewID, QStringLiteral("1"));
+}
+
+void TestProfile::missingKeyKeepsWhatWasDone() {
+    svc().on("profile", profileReply(sam({{"country", kAbsent}})));
+    svc().on("photos", photosReply({}));
+    w()->getProfile("555");
+    QCOMPARE(f.boxes(), QStringList{kKeyError});
+    QVERIFY(v());
+    QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Sam #555"));
+    QCOMPARE(w()->previewID, QStringLiteral("555"));
+    QCOMPARE(svc().count("photos"), 0);
+    QVERIFY(!v()->profileProgress->isVisible());
+}
+
+void TestProfile::currentMemberOnlyOnMembersTab_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("currentMember");
+    QTest::newRow("Messages") << 0 << "9";
+    QTest::newRow("Members") << 1 << "555";
+    QTest::newRow("Events") << 2 << "9";
+}
+
+void TestProfile::currentMemberOnlyOnMembersTab() {
+    QFETCH(int, tab);
+    QFETCH(QString, currentMember);
+    w()->currentMember = QStringLiteral("9");
+    w()->modePanel->setCurrentIndex(tab);
+    QTRY_VERIFY(!w()->working->isVisible());
+    openProfile();
+    QCOMPARE(w()->previewID, QStringLiteral("555"));
+    QCOMPARE(w()->currentMember, currentMember);
+}
+
+void TestProfile::openViewerTakesNextProfile() {
+    openProfile(sam(), threePhotos());
+    profileViewer* first = v();
+    const QString firstFile = first->pageFileName();
+    openProfile(sam({{"memberid", "600"}, {"nic", "Kim"}}), {});
+    QCOMPARE(v(), first);
+    QCOMPARE(w()->findChildren<profileViewer*>().size(), 1);
+    QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Kim #600 (0 photos)"));
+    QCOMPARE(v()->profileID, QStringLiteral("600"));
+    QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("Kim\n")));
+    // Sam's photo is not Kim's.
+    QCOMPARE(v()->photoBox->backdrop().size(),
+             Resources::picture(QStringLiteral("SKEVlogoTrans.png")).size());
+    QVERIFY(v()->photoInfoCaption->text().isEmpty());
+    QVERIFY(!QFile::exists(firstFile));
+    QVERIFY(QFile::exists(v()->pageFileName()));
+}
+
+void TestProfile::onePhotoHasNoMore() {
+    svc().onPath("/v4/photos/members/1.jpg", pictureReply(300, 200));
+    openProfile(sam(), {photo("/v4/photos/members/1.jpg", "Only one")});
+    QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Sam #555 (1 photos)"));
+    v()->viewSwitch->setCurrentIndex(1);
+    svc().clearRequests();
+    QTest::mouseClick(v()->nextPhoto, Qt::LeftButton);
+    QCOMPARE(v()->photoInfoCaption->text(), QStringLiteral("No more photos"));
+    QTest::mouseClick(v()->prevPhoto, Qt::LeftButton);
+    QCOMPARE(v()->photoInfoCaption->text(), QStringLiteral("No more photos"));
+    QCOMPARE(v()->photoBox->backdrop().size(), QSize(300, 200));
+    QCOMPARE(v()->photoCount, 0);
+    QVERIFY(svc().requests().isEmpty());
+}
+
+void TestProfile::threePhotosGoRound() {
+    openProfile(sam(), threePhotos());
+    v()->viewSwitch->setCurrentIndex(1);
+
+    QTest::mouseClick(v()->prevPhoto, Qt::LeftButton);
+    QTRY_COMPARE(v()->photoInfoCaption->text(), QStringLiteral("Photo 3 of 3 : Rally"));
+    QCOMPARE(v()->photoBox->backdrop().size(), QSize(250, 250));
+    QCOMPARE(v()->photoCount, 2);
+    QVERIFY(!v()->profileProgress->isVisible());
+
+    QTest::mouseClick(v()->nextPhoto, Qt::LeftButton);
+    QTRY_COMPARE(v()->photoInfoCaption->text(), QStringLiteral("Photo 1 of 3 : On the bike"));
+    QCOMPARE(v()->photoBox->backdrop().size(), QSize(300, 200));
+
+    QTest::mouseClick(v()->nextPhoto, Qt::LeftButton);
+    QTRY_COMPARE(v()->photoInfoCaption->text(), QStringLiteral("Photo 2 of 3"));
+    QCOMPARE(v()->photoBox->backdrop().size(), QSize(200, 300));
+    QCOMPARE(v()->photoCount, 1);
+    QCOMPARE(gets("/v4/photos/members/1.jpg").size(), 2);
+    saveShot(v(), "profile-viewer-stepped");
+}
+
+void TestProfile::noPhotosDisablesTabs() {
+    openProfile(sam(), threePhotos());
+    v()->viewSwitch->setCurrentIndex(1);
+    openProfile(sam({{"memberid", "556"}}), {});
+    QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Sam #556 (0 photos)"));
+    QCOMPARE(v()->viewSwitch->currentIndex(), 0);
+    QVERIFY(!v()->viewSwitch->tabBar()->isEnabled());
+    QTest::mouseClick(v()->viewSwitch->tabBar(), Qt::LeftButton, {},
+                      v()->viewSwitch->tabBar()->tabRect(1).center());
+    QCOMPARE(v()->viewSwitch->currentIndex(), 0);
+    // The page itself can still be scrolled and read.
+    QVERIFY(v()->profileView->isEnabled());
+    QVERIFY(v()->photoList && v()->photoList->isEmpty());
+    // Photos again for the next member.
+    openProfile(sam(), threePhotos());
+    QVERIFY(v()->viewSwitch->tabBar()->isEnabled());
+}
+
+void TestProfile::photosFailures_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("title");
+    const QString plain = QStringLiteral("Profile Viewer: Sam #555");
+    const QStringList keyError{kKeyError};
+    QTest::newRow("error") << errorReply("Photos are private") << "Photos are private" << QStringList()
+                           << plain;
+    QTest::newRow("no photos") << Reply::json(QByteArray(R"({"status":"ok"})")) << "" << keyError << plain;
+    QTest::newRow("photos null") << Reply::json(QByteArray(R"({"status":"ok","photos":null})")) << ""
+                                 << QStringList{kWait} << plain;
+    QTest::newRow("photos text") << Reply::json(QByteArray(R"({"status":"ok","photos":"none"})")) << ""
+                                 << keyError << plain;
+    QTest::newRow("element not an object")
+        << Reply::json(QByteArray(R"({"status":"ok","photos":[{"src":"x","caption":""},5]})")) << ""
+        << keyError << plain;
+    QTest::newRow("first without src")
+        << Reply::json(QByteArray(R"({"status":"ok","photos":[{"caption":"x"}]})")) << "" << keyError
+        << plain;
+}
+
+void TestProfile::photosFailures() {
+    QFETCH(Reply, reply);
+    QFETCH(QString, status);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, title);
+    svc().on("profile", profileReply());
+    svc().on("photos", reply);
+    w()->getProfile("555");
+    QVERIFY(v());
+    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(f.boxes(), boxes);
+    QCOMPARE(v()->windowTitle(), title);
+    QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("Sam\n")));
+    QVERIFY(!v()->profileProgress->isVisible());
+    // No list of this member's photos: stepping asks to wait, whatever an element said.
+    if (!v()->photoList) {
+        MessageBox::clearShown();
+        QTest::mouseClick(v()->nextPhoto, Qt::LeftButton);
+        QCOMPARE(f.boxes(), QStringList{kWait});
+    }
+}
+
+void TestProfile::photoAddressNotHttps() {
+    svc().onPath("/v4/photos/members/1.jpg", pictureReply(300, 200));
+    const QString http = svc().baseUrl().replace("https://", "http://") + "/v4/photos/members/1.jpg";
+    openProfile(sam(), {QJsonObject{{"src", http}, {"caption", "x"}},
+                        QJsonObject{{"src", "file:///etc/hostname"}, {"caption", "y"}}});
+    QVERIFY(gets("/v4/photos/members/1.jpg").isEmpty());
+    QVERIFY(v()->photoBox->backdrop().size() != QSize(300, 200));
+    QVERIFY(v()->photoInfoCaption->text().isEmpty());
+    QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Sam #555 (2 photos)"));
+    QTest::mouseClick(v()->nextPhoto, Qt::LeftButton);
+    QCOMPARE(v()->photoCount, 1);
+    QVERIFY(v()->photoInfoCaption->text().isEmpty());
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestProfile::stepBeforePhotoListAsksToWait() {
+    svc().on("profile", profileReply());
+    const Reply photos = photosReply(threePhotos());
+    answerAfterStep(
+        svc(), actionIs("photos"), [&] { QTest::mouseClick(v()->nextPhoto, Qt::LeftButton); },
+        [photos](const FakeService::Request&) { return photos; });
+    w()->getProfile("555");
+    QCOMPARE(f.boxes(), QStringList{kWait});
+    QCOMPARE(v()->photoInfoCaption->text(), QStringLiteral("On the bike"));
+    QCOMPARE(v()->photoCount, 0);
+}
+
+void TestProfile::failedStepKeepsItsPlace() {
+    openProfile(sam(), threePhotos());
+    Http::setDownloadTimeout(300);
+    svc().onPath("/v4/photos/members/2.jpg", Reply::stalled());
+    QTest::mouseClick(v()->nextPhoto, Qt::LeftButton);
+    QTRY_VERIFY(!v()->profileProgress->isVisible());
+    QCOMPARE(v()->photoCount, 1);
+    QCOMPARE(v()->photoBox->backdrop().size(), QSize(300, 200));
+    QCOMPARE(v()->photoInfoCaption->text(), QStringLiteral("On the bike"));
+    QVERIFY(f.boxes().isEmpty());
+    svc().releaseStalls();
+    QTest::mouseClick(v()->nextPhoto, Qt::LeftButton);
+    QTRY_COMPARE(v()->photoInfoCaption->text(), QStringLiteral("Photo 3 of 3 : Rally"));
+}
+
+void TestProfile::websiteTabOpensMemberPage() {
+    openProfile(sam({{"memberid", "55 5/.."}}), threePhotos());
+    QTest::mouseClick(v()->viewSwitch->tabBar(), Qt::LeftButton, {},
+                      v()->viewSwitch->tabBar()->tabRect(2).center());
+    QCOMPARE(f.openedUrls(), QList<QUrl>{QUrl(svc().baseUrl() + "/profiles/55%205%2F..")});
+    QCOMPARE(v()->viewSwitch->currentIndex(), 0);
+    v()->viewSwitch->setCurrentIndex(1);
+    QCOMPARE(f.openedUrls().size(), 1);
+}
+
+void TestProfile::pageShowsMemberTextAsText() {
+    openProfile(sam({{"nic", "<i>Sam</i> & co"},
+                     {"city", "<b>Leeds</b>"},
+                     {"tagtext", "<u>Boots</u>,a&amp;b"},
+                     {"profile", "<p>Hello <b>there</b></p><script>document.write('x')</script>"},
+                     {"notes", "<i>met</i>"}}));
+    const QString text = v()->profileView->toPlainText();
+    QVERIFY2(text.startsWith(
+                 QString::fromUtf8("<i>Sam</i> & co\nFrom <b>Leeds</b>, UK\n<u>Boots</u> \u2022 a&amp;b\n")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Notes: met")));
+    QVERIFY(text.contains(QStringLiteral("Hello there")));
+    QVERIFY(!text.contains(QStringLiteral("<b>there")));
+    QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: <i>Sam</i> & co #555 (0 photos)"));
+}
+
+void TestProfile::pageLinksOpenOnlyWebAddresses() {
+    openProfile(sam({{"profile", "<p><a href=\"https://example.org/a\">web page</a> "
+                                 "<a href=\"http://example.org/b\">old page</a> "
+                                 "<a href=\"javascript:alert(1)\">script link</a> "
+                                 "<a href=\"file:///etc/passwd\">file link</a> "
+                                 "<a href=\"notes.html\">relative link</a></p>"}}));
+    for (const char* text : {"web page", "old page", "script link", "file link", "relative link"})
+        clickLink(QLatin1String(text));
+    QCOMPARE(f.openedUrls(), (QList<QUrl>{QUrl("https://example.org/a"), QUrl("http://example.org/b")}));
+    QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("Sam\n")));
+}
+
+void TestProfile::pagePicturesOnlyFromService() {
+    FakeService elsewhere;
+    QVERIFY(elsewhere.start());
+    elsewhere.onPathPrefix("/", Reply::bytes(pictureBytes(40, 900, "PNG"), "image/png"));
+    svc().onPath("/pics/a.png", Reply::bytes(pictureBytes(40, 300, "PNG"), "image/png"));
+    const QString local = temp.filePath("local.png");
+    {
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pictureBytes(40, 900, "PNG"));
+    }
+    openProfile(sam({{"profile", "<p><img src=\"" + svc().baseUrl() +
+                                     "/pics/a.png\"></p>"
+                                     "<p><img src=\"" +
+                                     elsewhere.baseUrl() +
+                                     "/tracker.png\"></p>"
+                                     "<p><img src=\"" +
+                                     local +
+                                     "\"></p>"
+                                     "<p><img src=\"" +
+                                     QUrl::fromLocalFile(local).toString() +
+                                     "\"></p>"
+                                     "<p><img src=\"local.png\"></p>"}}));
+    QTRY_COMPARE(gets("/pics/a.png").size(), 1);
+    QAbstractTextDocumentLayout* layout = v()->profileView->document()->documentLayout();
+    QTRY_VERIFY(layout->documentSize().height() > 300);
+    QVERIFY(layout->documentSize().height() < 900);
+    QVERIFY(elsewhere.requests().isEmpty());
+    elsewhere.stop();
+}
+
+void TestProfile::pageUnstyledWithoutStyleSheet() {
+    // The website has no style sheet to give: the page is shown unstyled, and the next one asks again.
+    openProfile();
+    QTRY_COMPARE(gets("/api/styles.css").size(), 1);
+    QCOMPARE(gets("/api/styles.css").first().query, QString());
+    openProfile(sam({{"memberid", "556"}}));
+    QTRY_COMPARE(gets("/api/styles.css").size(), 2);
+    QVERIFY(v()->profileView->document()->defaultStyleSheet().isEmpty());
+    QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("Sam\n")));
+}
+
+void TestProfile::pageStyledOncePerRun() {
+    svc().onPath("/api/styles.css", Reply::bytes(kStyles, "text/css"));
+    openProfile();
+    QTextDocument* page = v()->profileView->document();
+    QTRY_COMPARE(page->defaultStyleSheet(), QString::fromUtf8(kStyles));
+    const QTextCharFormat heading = page->begin().begin().fragment().charFormat();
+    QCOMPARE(page->begin().text(), QStringLiteral("Sam"));
+    QCOMPARE(heading.foreground().color(), QColor(0x7a, 0x0c, 0x0c));
+
+    // Fetched once: the next profile and a new viewer are styled from the start.
+    openProfile(sam({{"memberid", "556"}}));
+    v()->close();
+    QTRY_VERIFY(!v());
+    openProfile();
+    QCOMPARE(v()->profileView->document()->defaultStyleSheet(), QString::fromUtf8(kStyles));
+    QCOMPARE(gets("/api/styles.css").size(), 1);
+}
+
+void TestProfile::pageFileLivesWithPage() {
+    openProfile();
+    const QString first = v()->pageFileName();
+    QCOMPARE(QFileInfo(first).absolutePath(), QDir(temp.path()).canonicalPath());
+    QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("OrvelleProfile-")));
+    QFile file(first);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(content.startsWith("<html><head><link rel=\"stylesheet\" href=\""));
+    QVERIFY(content.contains("<h1>Sam</h1><h2>From Leeds, UK</h2>"));
+
+    openProfile(sam({{"memberid", "556"}}));
+    const QString second = v()->pageFileName();
+    QVERIFY(second != first);
+    QVERIFY(!QFile::exists(first));
+    QVERIFY(QFile::exists(second));
+
+    v()->close();
+    QTRY_VERIFY(!v());
+    QVERIFY(!QFile::exists(second));
+}
+
+void TestProfile::pageFileGoesAtQuit() {
+    svc().onPath("/v4/photos/members/1.jpg", pictureReply(300, 200));
+    openProfile(sam(), {photo("/v4/photos/members/1.jpg", "")});
+    const QString page = v()->pageFileName();
+    QVERIFY(QFile::exists(page));
+    QVERIFY(QFile::exists(QDir::temp().filePath("profile.jpg")));
+    svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
+    w()->menuItem(QStringLiteral("FileQuit"))->trigger();
+    QCOMPARE(f.quits(), 1);
+    QVERIFY(!QFile::exists(page));
+    QVERIFY(!QFile::exists(QDir::temp().filePath("profile.jpg")));
+}
+
+void TestProfile::pageFileCannotBeMade() {
+    // A folder where even the superuser makes no files.
+    qputenv("TMPDIR", "/proc");
+    svc().on("profile", profileReply());
+    svc().on("photos", photosReply({}));
+    w()->getProfile("555");
+    QCOMPARE(f.boxes(), QStringList{QStringLiteral("Sorry; cannot create a temporary file")});
+    QVERIFY(v());
+    QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Sam #555"));
+    QVERIFY(v()->profileView->toPlainText().isEmpty());
+    QCOMPARE(svc().count("photos"), 0);
+    QVERIFY(!v()->profileProgress->isVisible());
+}
+
+void TestProfile::viewerClosedDuringPhotosRequest() {
+    svc().on("profile", profileReply());
+    svc().onPath("/v4/photos/members/1.jpg", pictureReply(300, 200));
+    const Reply photos =
+        photosReply({photo("/v4/photos/members/1.jpg", ""), photo("/v4/photos/members/2.jpg", "")});
+    answerAfterStep(
+        svc(), actionIs("photos"), [&] { v()->close(); },
+        [photos](const FakeService::Request&) { return photos; });
+    w()->getProfile("555");
+    QTRY_VERIFY(!v());
+    QVERIFY(gets("/v4/photos/members/1.jpg").isEmpty());
+    QVERIFY(f.boxes().isEmpty());
+
+    // Closed while a photo downloads.
+    openProfile(sam(), {photo("/v4/photos/members/1.jpg", ""), photo("/v4/photos/members/2.jpg", "")});
+    answerAfterStep(
+        svc(), [](const FakeService::Request& r) { return r.path == "/v4/photos/members/2.jpg"; },
+        [&] { v()->close(); }, [](const FakeService::Request&) { return pictureReply(200, 300); });
+    v()->nextPhoto_Action();
+    QTRY_VERIFY(!v());
+}
+
+void TestProfile::anotherProfileDuringPhotosRequest() {
+    svc().on("profile", profileReply());
+    const Reply samsPhotos = photosReply(threePhotos());
+    bool once = false;
+    answerAfterStep(
+        svc(), actionIs("photos"),
+        [&] {
+            once = true;
+            svc().on("profile", profileReply(sam({{"memberid", "600"}, {"nic", "Kim"}})));
+            w()->getProfile("600");
+        },
+        [samsPhotos](const FakeService::Request& r) {
+            return r.field("ID") == "600" ? photosReply({}) : samsPhotos;
+        });
+    w()->getProfile("555");
+    QVERIFY(once);
+    QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Kim #600 (0 photos)"));
+    QVERIFY(!v()->viewSwitch->tabBar()->isEnabled());
+    QVERIFY(v()->photoList && v()->photoList->isEmpty());
+    QVERIFY(gets("/v4/photos/members/1.jpg").isEmpty());
+    QVERIFY(!v()->profileProgress->isVisible());
+}
+
+void TestProfile::editCommandsActOnPage() {
+    openProfile();
+    const QString text = v()->profileView->toPlainText();
+    v()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(v()));
+    v()->profileView->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), v()->profileView);
+    QApplication::clipboard()->clear();
+
+    w()->menuItem(QStringLiteral("EditSelectAll"))->trigger();
+    w()->menuItem(QStringLiteral("EditCopy"))->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), text);
+    for (const char* item : {"EditCut", "EditPaste", "EditClear"})
+        w()->menuItem(QLatin1String(item))->trigger();
+    QCOMPARE(v()->profileView->toPlainText(), text);
+
+    // The keys of the commands work in the viewer itself.
+    QApplication::clipboard()->clear();
+    v()->profileView->moveCursor(QTextCursor::Start);
+    QTest::keyClick(v()->profileView, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(v()->profileView, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), text);
+}
+
+void TestProfile::closeKeyClosesViewer() {
+    openProfile();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, QStringLiteral("\x17"));
+    QApplication::sendEvent(v()->profileView->viewport(), &press);
+    QTRY_VERIFY(!v());
+}
+
+void TestProfile::entryWindowLayout() {
+    QVERIFY(w()->_gotoProfile_Action());
+    profileEntry* window = w()->profileEntryWindow;
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->parentWidget(), w());
+    QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(window->windowTitle(), QStringLiteral("SKEV profile"));
+    QCOMPARE(window->size(), QSize(200, 100));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(window->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(window->Label1->text(), QStringLiteral("Enter the SKEV number"));
+    QCOMPARE(window->Label1->geometry(), QRect(19, 6, 162, 18));
+    QVERIFY(window->Label1->alignment() & Qt::AlignHCenter);
+    QVERIFY(window->Label1->sizeHint().width() <= window->Label1->width());
+    QCOMPARE(window->profileReq->objectName(), QStringLiteral("profileReq"));
+    QCOMPARE(window->profileReq->geometry(), QRect(56, 28, 88, 25));
+    QCOMPARE(window->getProfile->objectName(), QStringLiteral("getProfile"));
+    QCOMPARE(window->getProfile->geometry(), QRect(56, 63, 88, 20));
+    QCOMPARE(window->getProfile->text(), QStringLiteral("Get profile"));
+    QVERIFY(window->getProfile->isDefault());
+    saveShot(window, "profile-entry-window");
+
+    // One at a time; after closing, a new one with an empty field.
+    QTest::keyClicks(window->profileReq, QStringLiteral("12"));
+    w()->_gotoProfile_Action();
+    QCOMPARE(w()->profileEntryWindow.data(), window);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier,
+                    QStringLiteral("\x17"));
+    QApplication::sendEvent(window->profileReq, &press);
+    QTRY_VERIFY(!w()->profileEntryWindow);
+    w()->_gotoProfile_Action();
+    QVERIFY(w()->profileEntryWindow->profileReq->text().isEmpty());
+    QCOMPARE(svc().count("profile"), 0);
+}
+
+void TestProfile::gotoProfileCommand() {
+    {
+        QSignalBlocker quiet(w()->memberView);
+        w()->memberView->setCurrentIndex(2);
+    }
+    QTest::keyClick(w(), Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(w()->memberView->currentIndex(), 0);
+    QCOMPARE(
+        w()->listInfo->text(),
+        QStringLiteral("Select a search from the menu or enter a user's profile number directly with Cmd-U"));
+    QVERIFY(w()->profileEntryWindow);
+    QVERIFY(w()->profileEntryWindow->isVisible());
+}
+
+void TestProfile::entrySendsNumberAsTyped_data() {
+    QTest::addColumn<QString>("number");
+    QTest::newRow("number") << QStringLiteral("555");
+    QTest::newRow("spaces kept") << QStringLiteral(" 555 ");
+    QTest::newRow("nothing typed") << QString();
+}
+
+void TestProfile::entrySendsNumberAsTyped() {
+    QFETCH(QString, number);
+    bool openDuringRequest = false;
+    answerAfterStep(
+        svc(), actionIs("profile"),
+        [&] { openDuringRequest = w()->profileEntryWindow && w()->profileEntryWindow->isVisible(); },
+        [](const FakeService::Request&) { return errorReply("There is no member with that number"); });
+    w()->_gotoProfile_Action();
+    profileEntry* window = w()->profileEntryWindow;
+    window->profileReq->setText(number);
+    QTest::keyClick(window->profileReq, Qt::Key_Return);
+    QTRY_VERIFY(!w()->profileEntryWindow);
+    QVERIFY(openDuringRequest);
+    QCOMPARE(svc().last("profile").fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "profile"}, {"ID", number}}));
+    QCOMPARE(w()->statusInfo->text(), QStringLiteral("There is no member with that number"));
+}
+
+void TestProfile::doubleClicksOpenProfile() {
+    svc().on("profile", errorReply("Hidden"));
+    w()->previewID = QStringLiteral("77");
+    QTest::mouseDClick(w()->thumbnail, Qt::LeftButton);
+    QTRY_COMPARE(svc().count("profile"), 1);
+    QCOMPARE(svc().last("profile").field("ID"), QStringLiteral("77"));
+
+    w()->currentMember = QStringLiteral("78");
+    w()->modePanel->setCurrentIndex(1);
+    QTest::mouseDClick(w()->previewPic, Qt::LeftButton);
+    QTRY_COMPARE(svc().count("profile"), 2);
+    QCOMPARE(svc().last("profile").field("ID"), QStringLiteral("78"));
+}
+
+void TestProfile::profileButtonOfMessageOpensProfile() {
+    svc().on("message", Reply::json(QJsonObject{{"status", "ok"},
+                                                {"message", QJsonObject{{"msgid", "m1"},
+                                                                        {"content", "Meet #1013"},
+                                                                        {"profiles", "[\"1013\"]"}}}}));
+    svc().on("profile", profileReply(sam({{"memberid", "1013"}})));
+    svc().on("photos", photosReply({}));
+    QTreeWidgetItem* row =
+        w()->appendMailboxRow({QString(), "Sam", "today", "Meet #1013", "m1", "555"}, 1700000000);
+    w()->mBox->setCurrentItem(row);
+    QTRY_VERIFY(!w()->attachProfile->isHidden());
+    QTest::mouseClick(w()->attachProfile, Qt::LeftButton);
+    QTRY_VERIFY(v());
+    QCOMPARE(svc().last("profile").field("ID"), QStringLiteral("1013"));
+    QCOMPARE(v()->profileID, QStringLiteral("1013"));
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestProfile)
+#include "tst_profile.moc"
