@@ -109,12 +109,11 @@ QImage fitEventPicture(const QImage& source) {
     canvas.fill(Qt::transparent);
     const QRect target = eventPictureFit(source.size());
     if (target.isEmpty()) return canvas;
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (source.size() == target.size())
-        painter.drawImage(target.topLeft(), source);
-    else
-        painter.drawImage(target, source);
+    // A painter's smooth scaling samples a large picture too sparsely when shrinking it; QImage averages.
+    const QImage drawn = source.size() == target.size()
+                             ? source
+                             : source.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter(&canvas).drawImage(target.topLeft(), drawn);
     return canvas;
 }
 

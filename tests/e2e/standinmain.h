@@ -14,7 +14,7 @@ inline StandinProcess* g_standin = nullptr;
 #define ORVELLE_STANDIN_TEST_MAIN_WITH(TestClass, standinArguments)                                          \
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
-        StandinProcess standin(standinArguments);                                                            \
+        StandinProcess standin{standinArguments};                                                            \
         g_standin = &standin;                                                                                \
         TestClass test;                                                                                      \
         return runWindowTestAgainst(argc, argv, &test, [&] {                                                 \

@@ -44,6 +44,7 @@ private slots:
     void fitsPicture_data();
     void fitsPicture();
     void drawsCentredOnTransparentCanvas();
+    void shrinksByAveraging();
     void loadsAndFitsFile_data();
     void loadsAndFitsFile();
 };
@@ -272,6 +273,20 @@ void TestCalendarText::drawsCentredOnTransparentCanvas() {
     QCOMPARE(canvas.pixelColor(0, 50), QColor(Qt::red));
     QCOMPARE(canvas.pixelColor(199, 149), QColor(Qt::red));
     QCOMPARE(canvas.pixelColor(100, 100), QColor(Qt::red));
+}
+
+void TestCalendarText::shrinksByAveraging() {
+    // Stripes of two black pixels and one white shrink twenty times to an even dark grey: every canvas
+    // pixel stands for all the picture's pixels under it, not for the two or four nearest its centre.
+    QImage stripes(4000, 3000, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x)
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixel(x, y, x % 3 == 2 ? 0xffffffff : 0xff000000);
+    const QImage canvas = fitEventPicture(stripes);
+    for (int x = 10; x < 190; ++x) {
+        const int grey = canvas.pixelColor(x, 100).red();
+        QVERIFY2(grey > 60 && grey < 110, qPrintable(QStringLiteral("%1 at x = %2").arg(grey).arg(x)));
+    }
 }
 
 void TestCalendarText::loadsAndFitsFile_data() {
