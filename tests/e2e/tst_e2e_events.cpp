@@ -21,10 +21,9 @@ class TestEndToEndEvents : public QObject {
 
     Orvelle* w() { return f.window(); }
     void signIn() {
-        Orvelle* w = f.make();
-        w->authCode = g_standin->authCodeA();
-        w->SKEVconnected = w->SKEVlogin();
-        QVERIFY(w->SKEVconnected);
+        f.make();
+        f.signInWithCode(g_standin->authCodeA());
+        QVERIFY(w()->SKEVconnected);
     }
     QTreeWidgetItem* rowTitled(const QString& title) {
         for (int i = 0; i < w()->eventList->topLevelItemCount(); ++i)
@@ -99,7 +98,7 @@ void TestEndToEndEvents::aboutReportsUpdate() {
     QTRY_VERIFY(!w()->aboutWindow);
 
     // Signed out, nothing is asked.
-    w()->SKEVconnected = w()->SKEVlogin();
+    f.signOut();
     QVERIFY(!w()->SKEVconnected);
     w()->menuItem(QStringLiteral("aboutMenu"))->trigger();
     QCOMPARE(w()->aboutWindow->updateLabel->text(), QString());

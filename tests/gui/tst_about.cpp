@@ -1,5 +1,7 @@
 // The About window: version line, update check, the download page and exporting the settings.
 #include "duringrequest.h"
+#include "inmodal.h"
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "settings/aboutwindow.h"
@@ -15,7 +17,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -131,9 +132,7 @@ void TestAbout::checksForUpdate_data() {
 void TestAbout::checksForUpdate() {
     QFETCH(Reply, reply);
     QFETCH(QString, line);
-    f.signIn();
-    QTRY_VERIFY(!w()->working->isVisible());
-    svc().clearRequests();
+    QVERIFY(f.signInAndClear());
     svc().on("version", reply);
 
     about* a = openAbout();
@@ -156,8 +155,7 @@ void TestAbout::signedOutAsksNothing() {
 }
 
 void TestAbout::reopeningChecksAgain() {
-    f.signIn();
-    QTRY_VERIFY(!w()->working->isVisible());
+    QVERIFY(f.signInAndClear());
     svc().on("version", versionReply(147));
     about* a = openAbout();
     QCOMPARE(a->updateLabel->text(), QStringLiteral("No updates available"));
@@ -174,8 +172,7 @@ void TestAbout::reopeningChecksAgain() {
 }
 
 void TestAbout::closedDuringCheck() {
-    f.signIn();
-    QTRY_VERIFY(!w()->working->isVisible());
+    QVERIFY(f.signInAndClear());
     answerAfterStep(
         svc(), actionIs("version"), [&] { QVERIFY(w()->aboutWindow->close()); },
         [](const FakeService::Request&) { return versionReply(148); });
@@ -208,9 +205,9 @@ void TestAbout::exportSettings() {
 
     // The window's contextual menu, asked for as a secondary click would.
     QAction* exportItem = nullptr;
-    QTimer::singleShot(0, a, [&] {
-        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    actInModal(a, [&](QWidget* modal) {
+        auto* menu = qobject_cast<QMenu*>(modal);
+        QVERIFY(menu);
         QCOMPARE(menu->actions().size(), 1);
         exportItem = menu->actions().first();
         QCOMPARE(exportItem->text(), QStringLiteral("Export settings"));
@@ -238,9 +235,8 @@ void TestAbout::exportSettingsAfterRealBox() {
     MessageBox::stopRecording();
     bool writtenWhileBoxUp = true;
     QString text;
-    QTimer::singleShot(0, a, [&] {
-        QTRY_VERIFY(QApplication::activeModalWidget());
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    actInModal(a, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
         text = box->text();
         writtenWhileBoxUp = QFile::exists(exported());

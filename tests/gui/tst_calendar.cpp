@@ -1,5 +1,7 @@
 // The Events tab: listing the calendar, the detail view of the selected event, its picture and its page.
 #include "duringrequest.h"
+#include "replies.h"
+#include "widgetprobes.h"
 #include "windowfixture.h"
 
 #include "service/http.h"
@@ -7,7 +9,6 @@
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -56,20 +57,6 @@ Reply calendarReply(const QJsonArray& calendar, const QString& status = "ok") {
     return Reply::json(QJsonObject{{"status", status}, {"calendar", calendar}});
 }
 
-QByteArray encoded(int width, int height, const char* format = "JPG") {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-Reply picture(int width, int height) {
-    return Reply::bytes(encoded(width, height), "image/jpeg");
-}
-
 } // namespace
 
 class TestCalendar : public QObject {
@@ -85,12 +72,7 @@ class TestCalendar : public QObject {
             if (r.method == "GET") gets.append(r);
         return gets;
     }
-    QStringList column(int c) const {
-        QStringList texts;
-        for (int i = 0; i < f.window()->eventList->topLevelItemCount(); ++i)
-            texts << f.window()->eventList->topLevelItem(i)->text(c);
-        return texts;
-    }
+    QStringList column(int c) const { return columnTexts(f.window()->eventList, c); }
     QTreeWidgetItem* rowTitled(const QString& title) const {
         for (int i = 0; i < f.window()->eventList->topLevelItemCount(); ++i)
             if (f.window()->eventList->topLevelItem(i)->text(0) == title)
@@ -121,10 +103,7 @@ private slots:
         for (const QString& name : tempFiles())
             QFile::remove(tempFile(name));
         f.make();
-        f.signIn();
-        QTRY_VERIFY(!w()->working->isVisible());
-        svc().clearRequests();
-        MessageBox::clearShown();
+        QVERIFY(f.signInAndClear());
     }
     void cleanup() { f.destroy(); }
 
@@ -214,8 +193,7 @@ void TestCalendar::unusableReplies_data() {
     QTest::newRow("error page") << Reply::text("Bad gateway").withStatus(502) << "Connection failed"
                                 << QStringList() << QStringList();
     QTest::newRow("error without calendar")
-        << Reply::json(QByteArray(R"({"status":"error","info":"Calendar closed"})")) << "Calendar closed"
-        << QStringList() << QStringList();
+        << errorReply("Calendar closed") << "Calendar closed" << QStringList() << QStringList();
     QTest::newRow("error without info")
         << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key << QStringList();
     QTest::newRow("no calendar") << Reply::json(QByteArray(R"({"status":"ok"})")) << QString() << key
@@ -282,7 +260,7 @@ void TestCalendar::showsEvent() {
     QFETCH(QString, description);
     QFETCH(QString, id);
     svc().on("calendar", calendarReply(threeEvents()));
-    svc().onPath("/v4/photos/events/12/e12.jpg", picture(400, 200));
+    svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
     openEventsTab();
 
     select(title);
@@ -321,7 +299,7 @@ void TestCalendar::detailKeyErrorShowsNothing() {
     events.replace(1, calendarEvent("13", "Anniversary", "2018-04-01", {{"location", kAbsent}}));
     events.replace(2, calendarEvent("14", "Bike tour", "2018-05-20", {{"img", QJsonValue::Null}}));
     svc().on("calendar", calendarReply(events));
-    svc().onPath("/v4/photos/events/12/e12.jpg", picture(400, 200));
+    svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
     openEventsTab();
     select("Club night");
 
@@ -337,7 +315,7 @@ void TestCalendar::detailKeyErrorShowsNothing() {
 
 void TestCalendar::downloadsPictureOnce() {
     svc().on("calendar", calendarReply(threeEvents()));
-    svc().onPath("/v4/photos/events/12/e12.jpg", picture(400, 200));
+    svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
     openEventsTab();
 
     select("Club night");
@@ -369,7 +347,7 @@ void TestCalendar::pictureInTemporaryFolderNeedsNoRequest() {
     // The cache is kept by file name alone: another event's picture of that name is taken as it is.
     QFile cached(tempFile("e12.jpg"));
     QVERIFY(cached.open(QIODevice::WriteOnly));
-    cached.write(encoded(150, 300, "PNG"));
+    cached.write(pictureReply(150, 300).body);
     cached.close();
     svc().on("calendar", calendarReply(threeEvents()));
     openEventsTab();
@@ -388,7 +366,7 @@ void TestCalendar::pictureInTemporaryFolderNeedsNoRequest() {
 
 void TestCalendar::noPictureHidesCanvas() {
     svc().on("calendar", calendarReply(threeEvents()));
-    svc().onPath("/v4/photos/events/12/e12.jpg", picture(400, 200));
+    svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
     openEventsTab();
     select("Club night");
     QVERIFY(w()->eventCanvas->isVisible());
@@ -421,7 +399,7 @@ void TestCalendar::unsafePictureNamesShowNothing_data() {
 void TestCalendar::unsafePictureNamesShowNothing() {
     QFETCH(QString, img);
     QFETCH(QString, id);
-    svc().onPathPrefix("/", picture(400, 200));
+    svc().onPathPrefix("/", pictureReply(400, 200));
     svc().on("calendar", calendarReply(QJsonArray{calendarEvent(id, "Odd", "2018-03-05", {{"img", img}})}));
     openEventsTab();
     w()->eventCanvas->show();
@@ -441,7 +419,7 @@ void TestCalendar::undecodablePictureIsDeleted_data() {
     QTest::addColumn<Reply>("answer");
     QTest::newRow("downloaded error page") << false << Reply::text("Not Found").withStatus(404);
     QTest::newRow("downloaded, not a picture") << false << Reply::bytes("GIF89a?", "image/jpeg");
-    QTest::newRow("cached, not a picture") << true << picture(400, 200);
+    QTest::newRow("cached, not a picture") << true << pictureReply(400, 200);
 }
 
 void TestCalendar::undecodablePictureIsDeleted() {
@@ -467,7 +445,7 @@ void TestCalendar::undecodablePictureIsDeleted() {
     QVERIFY(f.boxes().isEmpty());
 
     // The next selection fetches the picture again.
-    svc().onPath("/v4/photos/events/12/e12.jpg", picture(400, 200));
+    svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
     select("Bike tour");
     select("Club night");
     QCOMPARE(pictureRequests().size(), cached ? 1 : 2);
@@ -478,7 +456,7 @@ void TestCalendar::failedDownloadLeavesCanvas() {
     QJsonArray events = threeEvents();
     events.replace(2, calendarEvent("14", "Bike tour", "2018-05-20", {{"img", "e14.png"}}));
     svc().on("calendar", calendarReply(events));
-    svc().onPath("/v4/photos/events/14/e14.png", picture(150, 300));
+    svc().onPath("/v4/photos/events/14/e14.png", pictureReply(150, 300));
     svc().onPath("/v4/photos/events/12/e12.jpg", Reply::stalled());
     Http::setDownloadTimeout(300);
     openEventsTab();
@@ -502,7 +480,7 @@ void TestCalendar::laterSelectionKeepsItsPicture() {
     // The member selects an event without picture while the first event's picture is on its way.
     answerAfterStep(
         svc(), [](const FakeService::Request& r) { return r.method == "GET"; },
-        [&] { select("Anniversary"); }, [](const FakeService::Request&) { return picture(400, 200); });
+        [&] { select("Anniversary"); }, [](const FakeService::Request&) { return pictureReply(400, 200); });
 
     w()->eventList->setCurrentItem(rowTitled("Club night"));
 
