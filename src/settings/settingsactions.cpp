@@ -1,3 +1,4 @@
+#include "settings/aboutwindow.h"
 #include "settings/settingswindow.h"
 #include "shell/orvelle.h"
 
@@ -11,5 +12,18 @@ bool Orvelle::_prefsMenu_Action()
     return true;
 }
 
-// The About window is still to come.
-bool Orvelle::_aboutMenu_Action() { return true; }
+bool Orvelle::_aboutMenu_Action()
+{
+    if (aboutWindow) {
+        aboutWindow->show();
+        aboutWindow->raise();
+        aboutWindow->activateWindow();
+        return true;
+    }
+    aboutWindow = new about(this);
+    aboutWindow->show();
+    aboutWindow->activateWindow();
+    // After showing: the update check waits for the service, and the window is to be seen meanwhile.
+    aboutWindow->Open();
+    return true;
+}

@@ -129,8 +129,11 @@ void ListBox::resetHeadingOrder() {
 }
 
 void ListBox::sortByHeading(int column) {
-    // The heading has already turned its indicator: the same column again reverses the order.
+    // The heading has already turned its indicator: the same column again reverses the order. The first
+    // click after the order was reset sorts ascending, whichever column the hidden indicator was on.
     QHeaderView* heading = header();
+    if (!heading->isSortIndicatorShown())
+        heading->setSortIndicator(column, Qt::AscendingOrder);
     heading->setSortIndicatorShown(true);
     const Qt::SortOrder order =
         heading->sortIndicatorSection() == column ? heading->sortIndicatorOrder() : Qt::AscendingOrder;

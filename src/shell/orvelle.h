@@ -216,6 +216,8 @@ private:
 
     // Events: rows ever added to eventList (-1: none yet).
     int m_eventListLastAdded = -1;
+    // Counts the events shown, so a picture that arrives after another event was shown is not put up.
+    quint64 m_eventShown = 0;
 
 public:
     // The one reading of a reply every operation makes, after callSKEVapi. "error" shows its "info" in

@@ -8,10 +8,13 @@
 // main() for an end-to-end test: one skev-standin with its demo data for the whole process.
 inline StandinProcess* g_standin = nullptr;
 
-#define ORVELLE_STANDIN_TEST_MAIN(TestClass)                                                                 \
+#define ORVELLE_STANDIN_TEST_MAIN(TestClass) ORVELLE_STANDIN_TEST_MAIN_WITH(TestClass, QStringList())
+
+// The same, with further command-line options for skev-standin (for example "--latest-version").
+#define ORVELLE_STANDIN_TEST_MAIN_WITH(TestClass, standinArguments)                                          \
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
-        StandinProcess standin;                                                                              \
+        StandinProcess standin{standinArguments};                                                            \
         g_standin = &standin;                                                                                \
         TestClass test;                                                                                      \
         return runWindowTestAgainst(argc, argv, &test, [&] {                                                 \

@@ -128,6 +128,11 @@ void TestListBox::headingClickOrdersWithTheWindowsComparison() {
 
     list->resetHeadingOrder();
     QVERIFY(!list->header()->isSortIndicatorShown());
+    // After a reset the first click sorts ascending, also on the column the indicator was left on.
+    list->clearRows();
+    list->fill({row("i1", "10"), row("i2", "9"), row("i3", "100")});
+    clickHeading(0);
+    QCOMPARE(ids(*list), (QStringList{"i2", "i1", "i3"}));
 }
 
 void TestListBox::headingSortKeepsSelectionQuietly() {

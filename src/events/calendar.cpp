@@ -1,0 +1,117 @@
+// The events calendar: listing it into eventList, the detail view of the selected event with its
+// picture, and the event's page on the website.
+#include "events/calendartext.h"
+#include "messages/messagetext.h"
+#include "service/endpoints.h"
+#include "service/http.h"
+#include "service/reply.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/widgets.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPixmap>
+
+namespace {
+
+const QString kListingKeyError = QStringLiteral("Key error in getSKEVcalendar");
+const QString kDetailKeyError = QStringLiteral("Key error in eventList_Change");
+
+} // namespace
+
+void Orvelle::getSKEVcalendar() {
+    calView->setEnabled(false);
+    eventList->clearRows();
+    eventList->resetHeadingOrder();
+    const quint64 generation = eventList->generation();
+    Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("calendar")}};
+    const QJsonObject reply = callSKEVapi(fields);
+
+    // An "error" shows its text and the listing still goes on, should the reply hold a calendar.
+    const StatusCheck::Kind status = takeReply(reply, kListingKeyError);
+    if (status != StatusCheck::Ok && status != StatusCheck::Error) return;
+    const std::optional<QJsonArray> calendar = readArray(reply, QStringLiteral("calendar"));
+    calendarList = calendar.value_or(QJsonArray());
+    // Another listing filled the list while this one waited: rows must come from this reply alone.
+    if (eventList->generation() != generation) eventList->clearRows();
+    if (!calendar) {
+        // The "error" text already tells what went wrong; a calendar missing from "ok" is a key error.
+        if (status == StatusCheck::Ok) MessageBox::show(kListingKeyError);
+        return;
+    }
+    const CalendarRows rows = calendarRows(*calendar);
+    QList<ListRow> listRows;
+    listRows.reserve(rows.rows.size());
+    for (const QStringList& cells : rows.rows) {
+        ListRow row;
+        row.cells = cells;
+        listRows.append(row);
+    }
+    const quint64 filling = eventList->generation();
+    const bool filled = eventList->fill(listRows);
+    if (!rows.rows.isEmpty() && eventList->generation() == filling)
+        m_eventListLastAdded = eventList->topLevelItemCount() - 1;
+    if (filled && rows.keyError) MessageBox::show(kListingKeyError);
+}
+
+void Orvelle::eventList_Change() {
+    // The hidden column holds the event's place in calendarList, whatever order the rows are in. Read
+    // before any wait: a refresh meanwhile deletes the rows.
+    QList<QJsonObject> events;
+    for (const QTreeWidgetItem* row : eventList->selectedItems()) {
+        bool isNumber = false;
+        const int position = row->text(2).toInt(&isNumber);
+        if (isNumber && position >= 0 && position < calendarList.size())
+            events.append(calendarList.at(position).toObject());
+    }
+    for (const QJsonObject& event : events) {
+        const std::optional<EventDetail> detail = readEventDetail(event);
+        if (!detail) {
+            MessageBox::show(kDetailKeyError);
+            continue;
+        }
+        eventName->setText(detail->title);
+        eventDesc->setPlainText(detail->description);
+        eventTime->setText(detail->timeText);
+        calView->setEnabled(true);
+        currentEvent = detail->event;
+        const quint64 shown = ++m_eventShown;
+
+        // "img" becomes a file name in the temporary folder and a path segment: only a plain name will do.
+        const std::optional<QUrl> address = eventPictureUrl(Endpoints::apiBase(), detail->event, detail->img);
+        if (!address) {
+            eventCanvas->hide();
+            continue;
+        }
+        // Pictures are kept by file name alone, for later selections and later runs.
+        const QString file = QDir::temp().filePath(detail->img);
+        if (!QFileInfo::exists(file)) {
+            const bool downloaded = Http::download(*address, file, QByteArray());
+            // A failed download leaves the canvas as it was; another event shown meanwhile keeps its own.
+            if (!downloaded || shown != m_eventShown) continue;
+        }
+        const QImage picture = loadEventPicture(file);
+        if (picture.isNull()) {
+            // An error page saved in the picture's place would otherwise be taken from the cache for ever.
+            QFile::remove(file);
+            eventCanvas->hide();
+            continue;
+        }
+        eventCanvas->setBackdrop(QPixmap::fromImage(picture));
+        eventCanvas->show();
+    }
+}
+
+void Orvelle::refreshCalendar_Action() {
+    getSKEVcalendar();
+}
+
+void Orvelle::calView_Action() {
+    // The same page as a calendar entry referenced in a message.
+    if (const std::optional<QUrl> page = calendarPageUrl(Endpoints::webBase(), currentEvent))
+        QDesktopServices::openUrl(*page);
+}

@@ -1,0 +1,110 @@
+// The real window against the real local service: the events calendar with its pictures, and the About
+// window's update check against a service that offers version 148.
+#include "standinmain.h"
+
+#include "settings/aboutwindow.h"
+#include "shell/orvelle.h"
+#include "shell/widgets.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestEndToEndEvents : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    QTemporaryDir temp;
+
+    Orvelle* w() { return f.window(); }
+    void signIn() {
+        f.make();
+        f.signInWithCode(g_standin->authCodeA());
+        QVERIFY(w()->SKEVconnected);
+    }
+    QTreeWidgetItem* rowTitled(const QString& title) {
+        for (int i = 0; i < w()->eventList->topLevelItemCount(); ++i)
+            if (w()->eventList->topLevelItem(i)->text(0) == title) return w()->eventList->topLevelItem(i);
+        return nullptr;
+    }
+    void select(const QString& title) {
+        QTreeWidgetItem* row = rowTitled(title);
+        QVERIFY2(row, qPrintable(title));
+        w()->eventList->setCurrentItem(row);
+        QCOMPARE(w()->eventName->text(), title);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(temp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    }
+    void cleanup() {
+        if (w() && w()->SKEVconnected) w()->SKEVconnected = w()->SKEVlogin();
+        f.destroy();
+    }
+
+    void listsEventsWithPictures();
+    void aboutReportsUpdate();
+};
+
+void TestEndToEndEvents::listsEventsWithPictures() {
+    signIn();
+    w()->modePanel->setCurrentIndex(2);
+    QTRY_COMPARE(w()->eventList->topLevelItemCount(), 10);
+    QCOMPARE(w()->statusInfo->text(), QString());
+    QVERIFY(!w()->calView->isEnabled());
+
+    // An evening event with a 400 x 200 picture, downloaded into the temporary folder.
+    select("Leather Weekend Berlin");
+    QVERIFY2(w()->eventTime->text().startsWith(QStringLiteral("From 19:30 to 23:00 on ")),
+             qPrintable(w()->eventTime->text()));
+    QCOMPARE(w()->eventDesc->toPlainText(),
+             QString::fromUtf8("The big spring weekend: welcome party, bar night and brunch.\n\n"
+                               "Club house, Fuggerstraße, Berlin"));
+    QVERIFY(w()->eventCanvas->isVisible());
+    const QImage shown = w()->eventCanvas->backdrop().toImage();
+    QCOMPARE(shown.size(), QSize(200, 200));
+    QCOMPARE(shown.pixelColor(100, 49).alpha(), 0);
+    QCOMPARE(shown.pixelColor(100, 50).alpha(), 255);
+    const QStringList pictures =
+        QDir(temp.path()).entryList({QStringLiteral("skev_event1_*.jpg")}, QDir::Files);
+    QCOMPARE(pictures.size(), 1);
+
+    // Whole days, and no picture.
+    select("Summer Camp");
+    QVERIFY2(w()->eventTime->text().contains(QStringLiteral(" until ")), qPrintable(w()->eventTime->text()));
+    QVERIFY(w()->eventCanvas->isVisible());
+    select("Annual General Meeting");
+    QCOMPARE(w()->eventTime->text(), QString());
+    QVERIFY(!w()->eventCanvas->isVisible());
+
+    QVERIFY(w()->calView->isEnabled());
+    QTest::mouseClick(w()->calView, Qt::LeftButton);
+    QCOMPARE(f.openedUrls(), QList<QUrl>{QUrl(g_standin->baseUrl() + QStringLiteral("/e/3"))});
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestEndToEndEvents::aboutReportsUpdate() {
+    signIn();
+    w()->menuItem(QStringLiteral("aboutMenu"))->trigger();
+    QVERIFY(w()->aboutWindow);
+    QCOMPARE(w()->aboutWindow->versionLabel->text(), QStringLiteral("1.4.7"));
+    QCOMPARE(w()->aboutWindow->updateLabel->text(), QStringLiteral("An update is available"));
+    w()->aboutWindow->close();
+    QTRY_VERIFY(!w()->aboutWindow);
+
+    // Signed out, nothing is asked.
+    f.signOut();
+    QVERIFY(!w()->SKEVconnected);
+    w()->menuItem(QStringLiteral("aboutMenu"))->trigger();
+    QCOMPARE(w()->aboutWindow->updateLabel->text(), QString());
+    QVERIFY(f.boxes().isEmpty());
+}
+
+ORVELLE_STANDIN_TEST_MAIN_WITH(TestEndToEndEvents,
+                               (QStringList{QStringLiteral("--latest-version"), QStringLiteral("148")}))
+#include "tst_e2e_events.moc"

@@ -1,0 +1,547 @@
+// The Events tab: listing the calendar, the detail view of the selected event, its picture and its page.
+#include "duringrequest.h"
+#include "replies.h"
+#include "widgetprobes.h"
+#include "windowfixture.h"
+
+#include "service/http.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/widgets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Reply = FakeService::Reply;
+Q_DECLARE_METATYPE(FakeService::Reply)
+
+namespace {
+
+const QString kAbsent = QStringLiteral("(absent)"); // a change that removes the key
+
+QJsonObject calendarEvent(const QString& id, const QString& title, const QString& start,
+                          const QJsonObject& changes = {}) {
+    QJsonObject e{{"event", id},
+                  {"title", title},
+                  {"eventstart", start},
+                  {"eventend", ""},
+                  {"time", "1930"},
+                  {"finish", "2300"},
+                  {"description", "About " + title},
+                  {"location", "Hall " + id},
+                  {"img", ""}};
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value() == kAbsent)
+            e.remove(it.key());
+        else
+            e.insert(it.key(), it.value());
+    }
+    return e;
+}
+
+// Three events, not in title order: "Club night" (12, picture e12.jpg), "Anniversary" (13, no picture),
+// "Bike tour" (14, whole days).
+QJsonArray threeEvents() {
+    return QJsonArray{
+        calendarEvent("12", "Club night", "2018-03-05", {{"img", "e12.jpg"}}),
+        calendarEvent("13", "Anniversary", "2018-04-01", {{"time", ""}, {"eventend", ""}}),
+        calendarEvent("14", "Bike tour", "2018-05-20", {{"time", ""}, {"eventend", "2018-05-22"}})};
+}
+
+Reply calendarReply(const QJsonArray& calendar, const QString& status = "ok") {
+    return Reply::json(QJsonObject{{"status", status}, {"calendar", calendar}});
+}
+
+} // namespace
+
+class TestCalendar : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    QTemporaryDir temp;
+    FakeService& svc() { return WindowFixture::service(); }
+    Orvelle* w() { return f.window(); }
+    QString tempFile(const QString& name) const { return temp.path() + QLatin1Char('/') + name; }
+    QList<FakeService::Request> pictureRequests() const {
+        QList<FakeService::Request> gets;
+        for (const FakeService::Request& r : WindowFixture::service().requests())
+            if (r.method == "GET") gets.append(r);
+        return gets;
+    }
+    QStringList column(int c) const { return columnTexts(f.window()->eventList, c); }
+    QTreeWidgetItem* rowTitled(const QString& title) const {
+        for (int i = 0; i < f.window()->eventList->topLevelItemCount(); ++i)
+            if (f.window()->eventList->topLevelItem(i)->text(0) == title)
+                return f.window()->eventList->topLevelItem(i);
+        return nullptr;
+    }
+    void select(const QString& title) {
+        QTreeWidgetItem* row = rowTitled(title);
+        QVERIFY2(row, qPrintable(title));
+        w()->eventList->setCurrentItem(row);
+        QVERIFY(row->isSelected());
+    }
+    void openEventsTab() {
+        w()->modePanel->setCurrentIndex(2);
+        QTRY_VERIFY(!w()->working->isVisible());
+    }
+    // The files a test leaves in the program's temporary folder.
+    QStringList tempFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(temp.isValid());
+        // The program's temporary folder, so the picture files can be watched.
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        QCOMPARE(QDir::tempPath(), QDir(temp.path()).canonicalPath());
+    }
+    void init() {
+        for (const QString& name : tempFiles())
+            QFile::remove(tempFile(name));
+        f.make();
+        QVERIFY(f.signInAndClear());
+    }
+    void cleanup() { f.destroy(); }
+
+    void listsCalendar();
+    void fetchesOnceRowsWereGiven();
+    void errorStillLists();
+    void unusableReplies_data();
+    void unusableReplies();
+    void showsEvent_data();
+    void showsEvent();
+    void sortedListShowsSelectedEvent();
+    void detailKeyErrorShowsNothing();
+    void downloadsPictureOnce();
+    void pictureInTemporaryFolderNeedsNoRequest();
+    void noPictureHidesCanvas();
+    void unsafePictureNamesShowNothing_data();
+    void unsafePictureNamesShowNothing();
+    void undecodablePictureIsDeleted_data();
+    void undecodablePictureIsDeleted();
+    void failedDownloadLeavesCanvas();
+    void laterSelectionKeepsItsPicture();
+    void refreshKeepsDetailDisablesView();
+    void refreshDuringListingListsOneReply();
+    void viewOpensEventPage();
+};
+
+void TestCalendar::listsCalendar() {
+    svc().on("calendar", calendarReply(threeEvents()));
+    openEventsTab();
+
+    QCOMPARE(svc().count("calendar"), 1);
+    QCOMPARE(svc().last("calendar").fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "calendar"}}));
+    QCOMPARE(column(0), (QStringList{"Club night", "Anniversary", "Bike tour"}));
+    QCOMPARE(column(1), (QStringList{"2018-03-05", "2018-04-01", "2018-05-20"}));
+    QCOMPARE(column(2), (QStringList{"0", "1", "2"}));
+    QVERIFY(w()->eventList->isColumnHidden(2));
+    QCOMPARE(w()->eventList->headerItem()->text(0), QStringLiteral("Event"));
+    QCOMPARE(w()->eventList->headerItem()->text(1), QStringLiteral("Date"));
+    QVERIFY(!w()->calView->isEnabled());
+    QCOMPARE(w()->statusInfo->text(), QString());
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestCalendar::fetchesOnceRowsWereGiven() {
+    // An empty calendar gives no row, so the next visit to the tab asks again.
+    svc().on("calendar", calendarReply({}));
+    openEventsTab();
+    QCOMPARE(w()->eventList->topLevelItemCount(), 0);
+    QVERIFY(!w()->calView->isEnabled());
+    w()->modePanel->setCurrentIndex(0);
+    openEventsTab();
+    QCOMPARE(svc().count("calendar"), 2);
+
+    // Once rows were given, the tab no longer asks, even after a refresh emptied the list.
+    svc().on("calendar", calendarReply(threeEvents()));
+    QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
+    QTRY_COMPARE(w()->eventList->topLevelItemCount(), 3);
+    svc().on("calendar", calendarReply({}));
+    QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
+    QTRY_COMPARE(svc().count("calendar"), 4);
+    QCOMPARE(w()->eventList->topLevelItemCount(), 0);
+    w()->modePanel->setCurrentIndex(1);
+    w()->modePanel->setCurrentIndex(2);
+    QCOMPARE(svc().count("calendar"), 4);
+}
+
+void TestCalendar::errorStillLists() {
+    // An "error" whose reply still holds a calendar: its text is shown and the rows are listed.
+    svc().on("calendar",
+             Reply::json(QJsonObject{
+                 {"status", "Error"}, {"info", "Some events are private"}, {"calendar", threeEvents()}}));
+    openEventsTab();
+    QCOMPARE(w()->statusInfo->text(), QStringLiteral("Some events are private"));
+    QCOMPARE(column(0), (QStringList{"Club night", "Anniversary", "Bike tour"}));
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestCalendar::unusableReplies_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("titles");
+
+    const QStringList key{QStringLiteral("Key error in getSKEVcalendar")};
+    QTest::newRow("no connection") << Reply::empty() << "Connection failed" << QStringList() << QStringList();
+    QTest::newRow("error page") << Reply::text("Bad gateway").withStatus(502) << "Connection failed"
+                                << QStringList() << QStringList();
+    QTest::newRow("error without calendar")
+        << errorReply("Calendar closed") << "Calendar closed" << QStringList() << QStringList();
+    QTest::newRow("error without info")
+        << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key << QStringList();
+    QTest::newRow("no calendar") << Reply::json(QByteArray(R"({"status":"ok"})")) << QString() << key
+                                 << QStringList();
+    QTest::newRow("calendar an object") << Reply::json(QByteArray(R"({"status":"ok","calendar":{"0":{}}})"))
+                                        << QString() << key << QStringList();
+    QTest::newRow("calendar a text") << Reply::json(QByteArray(R"({"status":"ok","calendar":"[]"})"))
+                                     << QString() << key << QStringList();
+    QTest::newRow("calendar null") << Reply::json(QByteArray(R"({"status":"ok","calendar":null})"))
+                                   << QString() << key << QStringList();
+    QJsonArray withText = threeEvents();
+    withText.insert(1, QStringLiteral("Anniversary"));
+    QTest::newRow("an event that is text")
+        << calendarReply(withText) << QString() << key << QStringList{"Club night"};
+    QJsonArray withoutTitle = threeEvents();
+    withoutTitle.replace(2, calendarEvent("14", "x", "2018-05-20", {{"title", kAbsent}}));
+    QTest::newRow("an event without title")
+        << calendarReply(withoutTitle) << QString() << key << QStringList{"Club night", "Anniversary"};
+    QJsonArray startAsArray = threeEvents();
+    startAsArray.replace(0, calendarEvent("12", "Club night", "x", {{"eventstart", QJsonArray{}}}));
+    QTest::newRow("a start date that is an array")
+        << calendarReply(startAsArray) << QString() << key << QStringList();
+}
+
+void TestCalendar::unusableReplies() {
+    QFETCH(Reply, reply);
+    QFETCH(QString, status);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, titles);
+    svc().on("calendar", reply);
+
+    openEventsTab();
+
+    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(f.boxes(), boxes);
+    QCOMPARE(column(0), titles);
+    QVERIFY(!w()->calView->isEnabled());
+    QVERIFY(pictureRequests().isEmpty());
+}
+
+void TestCalendar::showsEvent_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("id");
+
+    QTest::newRow("start and end time") << "Club night"
+                                        << "From 19:30 to 23:00 on 05 Mar '18"
+                                        << "About Club night\n\nHall 12"
+                                        << "12";
+    QTest::newRow("no time, no end") << "Anniversary"
+                                     << ""
+                                     << "About Anniversary\n\nHall 13"
+                                     << "13";
+    QTest::newRow("whole days") << "Bike tour"
+                                << "From 20 May '18 until 22 May '18"
+                                << "About Bike tour\n\nHall 14"
+                                << "14";
+}
+
+void TestCalendar::showsEvent() {
+    QFETCH(QString, title);
+    QFETCH(QString, time);
+    QFETCH(QString, description);
+    QFETCH(QString, id);
+    svc().on("calendar", calendarReply(threeEvents()));
+    svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
+    openEventsTab();
+
+    select(title);
+
+    QCOMPARE(w()->eventName->text(), title);
+    QCOMPARE(w()->eventTime->text(), time);
+    // The line feed and the carriage return each end a line, so the location follows an empty line.
+    QCOMPARE(w()->eventDesc->toPlainText(), description);
+    QVERIFY(w()->eventDesc->isVisible());
+    QVERIFY(w()->calView->isEnabled());
+    QCOMPARE(w()->currentEvent, id);
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestCalendar::sortedListShowsSelectedEvent() {
+    svc().on("calendar", calendarReply(threeEvents()));
+    openEventsTab();
+
+    // A click on the "Event" heading orders the rows by title.
+    QHeaderView* heading = w()->eventList->header();
+    QTest::mouseClick(
+        heading->viewport(), Qt::LeftButton, {},
+        QPoint(heading->sectionViewportPosition(0) + heading->sectionSize(0) / 2, heading->height() / 2));
+    QCOMPARE(column(0), (QStringList{"Anniversary", "Bike tour", "Club night"}));
+    QCOMPARE(column(2), (QStringList{"1", "2", "0"}));
+
+    for (const QString& title : QStringList{"Bike tour", "Anniversary"}) {
+        select(title);
+        QCOMPARE(w()->eventName->text(), title);
+    }
+    QCOMPARE(w()->currentEvent, QStringLiteral("13"));
+}
+
+void TestCalendar::detailKeyErrorShowsNothing() {
+    QJsonArray events = threeEvents();
+    events.replace(1, calendarEvent("13", "Anniversary", "2018-04-01", {{"location", kAbsent}}));
+    events.replace(2, calendarEvent("14", "Bike tour", "2018-05-20", {{"img", QJsonValue::Null}}));
+    svc().on("calendar", calendarReply(events));
+    svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
+    openEventsTab();
+    select("Club night");
+
+    for (const QString& title : QStringList{"Anniversary", "Bike tour"}) {
+        MessageBox::clearShown();
+        select(title);
+        QCOMPARE(f.boxes(), QStringList{"Key error in eventList_Change"});
+        QCOMPARE(w()->eventName->text(), QStringLiteral("Club night"));
+        QCOMPARE(w()->currentEvent, QStringLiteral("12"));
+        QVERIFY(w()->eventCanvas->isVisible());
+    }
+}
+
+void TestCalendar::downloadsPictureOnce() {
+    svc().on("calendar", calendarReply(threeEvents()));
+    svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
+    openEventsTab();
+
+    select("Club night");
+
+    QList<FakeService::Request> gets = pictureRequests();
+    QCOMPARE(gets.size(), 1);
+    QCOMPARE(gets.first().target, QByteArray("/v4/photos/events/12/e12.jpg"));
+    // No extra headers: no "User-Agent" of the program's own.
+    QVERIFY(!gets.first().header("user-agent").startsWith("Orvelle"));
+    QVERIFY(QFile::exists(tempFile("e12.jpg")));
+    QVERIFY(w()->eventCanvas->isVisible());
+    const QImage shown = w()->eventCanvas->backdrop().toImage();
+    QCOMPARE(shown.size(), QSize(200, 200));
+    // 400 x 200 is drawn 200 x 100 at (0, 50) on a transparent picture.
+    QCOMPARE(shown.pixelColor(100, 49).alpha(), 0);
+    QCOMPARE(shown.pixelColor(100, 150).alpha(), 0);
+    QCOMPARE(shown.pixelColor(0, 50).alpha(), 255);
+    QCOMPARE(shown.pixelColor(199, 149).alpha(), 255);
+    QCOMPARE(w()->statusInfo->text(), QString());
+
+    // Shown again from the temporary folder, without a request.
+    select("Anniversary");
+    select("Club night");
+    QCOMPARE(pictureRequests().size(), 1);
+    QVERIFY(w()->eventCanvas->isVisible());
+}
+
+void TestCalendar::pictureInTemporaryFolderNeedsNoRequest() {
+    // The cache is kept by file name alone: another event's picture of that name is taken as it is.
+    QFile cached(tempFile("e12.jpg"));
+    QVERIFY(cached.open(QIODevice::WriteOnly));
+    cached.write(pictureReply(150, 300).body);
+    cached.close();
+    svc().on("calendar", calendarReply(threeEvents()));
+    openEventsTab();
+
+    select("Club night");
+
+    QVERIFY(pictureRequests().isEmpty());
+    const QImage shown = w()->eventCanvas->backdrop().toImage();
+    QVERIFY(w()->eventCanvas->isVisible());
+    // 150 x 300 is drawn 100 x 200 at (50, 0).
+    QCOMPARE(shown.pixelColor(49, 100).alpha(), 0);
+    QCOMPARE(shown.pixelColor(50, 100).alpha(), 255);
+    QCOMPARE(shown.pixelColor(149, 100).alpha(), 255);
+    QCOMPARE(shown.pixelColor(150, 100).alpha(), 0);
+}
+
+void TestCalendar::noPictureHidesCanvas() {
+    svc().on("calendar", calendarReply(threeEvents()));
+    svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
+    openEventsTab();
+    select("Club night");
+    QVERIFY(w()->eventCanvas->isVisible());
+
+    select("Anniversary");
+    QVERIFY(!w()->eventCanvas->isVisible());
+    QCOMPARE(w()->eventName->text(), QStringLiteral("Anniversary"));
+    QCOMPARE(w()->eventTime->text(), QString());
+    QCOMPARE(pictureRequests().size(), 1);
+}
+
+void TestCalendar::unsafePictureNamesShowNothing_data() {
+    QTest::addColumn<QString>("img");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("parent folder") << "../escaped.jpg"
+                                   << "12";
+    QTest::newRow("absolute path") << "/tmp/escaped.jpg"
+                                   << "12";
+    QTest::newRow("parent step alone") << ".."
+                                       << "12";
+    QTest::newRow("hidden file") << ".escaped"
+                                 << "12";
+    QTest::newRow("backslash") << "a\\escaped.jpg"
+                               << "12";
+    QTest::newRow("NUL") << QStringLiteral("escaped.jpg") + QChar(0) << "12";
+    QTest::newRow("event a parent step") << "escaped.jpg"
+                                         << "..";
+}
+
+void TestCalendar::unsafePictureNamesShowNothing() {
+    QFETCH(QString, img);
+    QFETCH(QString, id);
+    svc().onPathPrefix("/", pictureReply(400, 200));
+    svc().on("calendar", calendarReply(QJsonArray{calendarEvent(id, "Odd", "2018-03-05", {{"img", img}})}));
+    openEventsTab();
+    w()->eventCanvas->show();
+
+    select("Odd");
+
+    QCOMPARE(w()->eventName->text(), QStringLiteral("Odd"));
+    QVERIFY(!w()->eventCanvas->isVisible());
+    QVERIFY(pictureRequests().isEmpty());
+    QVERIFY(tempFiles().isEmpty());
+    QVERIFY(!QFile::exists(QDir(temp.path()).filePath("../escaped.jpg")));
+    QVERIFY(f.boxes().isEmpty());
+}
+
+void TestCalendar::undecodablePictureIsDeleted_data() {
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<Reply>("answer");
+    QTest::newRow("downloaded error page") << false << Reply::text("Not Found").withStatus(404);
+    QTest::newRow("downloaded, not a picture") << false << Reply::bytes("GIF89a?", "image/jpeg");
+    QTest::newRow("cached, not a picture") << true << pictureReply(400, 200);
+}
+
+void TestCalendar::undecodablePictureIsDeleted() {
+    QFETCH(bool, cached);
+    QFETCH(Reply, answer);
+    if (cached) {
+        QFile file(tempFile("e12.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html>Service Unavailable</html>");
+    }
+    svc().on("calendar", calendarReply(threeEvents()));
+    svc().onPath("/v4/photos/events/12/e12.jpg", answer);
+    openEventsTab();
+    select("Bike tour");
+    w()->eventCanvas->show();
+
+    select("Club night");
+
+    QCOMPARE(pictureRequests().size(), cached ? 0 : 1);
+    QVERIFY(!QFile::exists(tempFile("e12.jpg")));
+    QVERIFY(!w()->eventCanvas->isVisible());
+    QCOMPARE(w()->eventName->text(), QStringLiteral("Club night"));
+    QVERIFY(f.boxes().isEmpty());
+
+    // The next selection fetches the picture again.
+    svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
+    select("Bike tour");
+    select("Club night");
+    QCOMPARE(pictureRequests().size(), cached ? 1 : 2);
+    QVERIFY(w()->eventCanvas->isVisible());
+}
+
+void TestCalendar::failedDownloadLeavesCanvas() {
+    QJsonArray events = threeEvents();
+    events.replace(2, calendarEvent("14", "Bike tour", "2018-05-20", {{"img", "e14.png"}}));
+    svc().on("calendar", calendarReply(events));
+    svc().onPath("/v4/photos/events/14/e14.png", pictureReply(150, 300));
+    svc().onPath("/v4/photos/events/12/e12.jpg", Reply::stalled());
+    Http::setDownloadTimeout(300);
+    openEventsTab();
+    select("Bike tour");
+    const QImage before = w()->eventCanvas->backdrop().toImage();
+
+    select("Club night");
+
+    QCOMPARE(pictureRequests().size(), 2);
+    QCOMPARE(w()->eventName->text(), QStringLiteral("Club night"));
+    QVERIFY(w()->eventCanvas->isVisible());
+    QCOMPARE(w()->eventCanvas->backdrop().toImage(), before);
+    QVERIFY(!QFile::exists(tempFile("e12.jpg")));
+    QVERIFY(f.boxes().isEmpty());
+    QCOMPARE(w()->statusInfo->text(), QString());
+}
+
+void TestCalendar::laterSelectionKeepsItsPicture() {
+    svc().on("calendar", calendarReply(threeEvents()));
+    openEventsTab();
+    // The member selects an event without picture while the first event's picture is on its way.
+    answerAfterStep(
+        svc(), [](const FakeService::Request& r) { return r.method == "GET"; },
+        [&] { select("Anniversary"); }, [](const FakeService::Request&) { return pictureReply(400, 200); });
+
+    w()->eventList->setCurrentItem(rowTitled("Club night"));
+
+    QCOMPARE(pictureRequests().size(), 1);
+    QCOMPARE(w()->eventName->text(), QStringLiteral("Anniversary"));
+    QCOMPARE(w()->currentEvent, QStringLiteral("13"));
+    QVERIFY(!w()->eventCanvas->isVisible());
+    // The picture is kept for the next time.
+    QVERIFY(QFile::exists(tempFile("e12.jpg")));
+}
+
+void TestCalendar::refreshKeepsDetailDisablesView() {
+    svc().on("calendar", calendarReply(threeEvents()));
+    openEventsTab();
+    select("Bike tour");
+    QVERIFY(w()->calView->isEnabled());
+
+    svc().on("calendar", calendarReply(QJsonArray{calendarEvent("20", "Summer camp", "2018-07-01")}));
+    QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
+    QTRY_COMPARE(column(0), QStringList{"Summer camp"});
+
+    QCOMPARE(w()->eventName->text(), QStringLiteral("Bike tour"));
+    QCOMPARE(w()->eventTime->text(), QStringLiteral("From 20 May '18 until 22 May '18"));
+    QVERIFY(!w()->calView->isEnabled());
+    QCOMPARE(w()->currentEvent, QStringLiteral("14"));
+}
+
+void TestCalendar::refreshDuringListingListsOneReply() {
+    // The first listing's answer comes last, after a refresh clicked while it waited was listed.
+    auto served = std::make_shared<std::atomic<int>>(0);
+    answerAfterStep(
+        svc(), actionIs("calendar"), [&] { QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton); },
+        [served](const FakeService::Request&) {
+            return ++*served == 1
+                       ? calendarReply(QJsonArray{calendarEvent("20", "Summer camp", "2018-07-01"),
+                                                  calendarEvent("21", "Winter ball", "2018-12-01")})
+                       : calendarReply(threeEvents());
+        });
+    openEventsTab();
+    QTRY_COMPARE(svc().count("calendar"), 2);
+    QTRY_VERIFY(!w()->working->isVisible());
+
+    // The answer that came last is listed, and rows and the events they stand for come from it alone.
+    const QStringList titles = column(0);
+    QCOMPARE(titles, (QStringList{"Club night", "Anniversary", "Bike tour"}));
+    QCOMPARE(w()->calendarList.size(), 3);
+    for (const QString& title : titles) {
+        select(title);
+        QCOMPARE(w()->eventName->text(), title);
+    }
+}
+
+void TestCalendar::viewOpensEventPage() {
+    svc().on("calendar", calendarReply(threeEvents()));
+    openEventsTab();
+    select("Anniversary");
+
+    QTest::mouseClick(w()->calView, Qt::LeftButton);
+
+    QCOMPARE(f.openedUrls(), QList<QUrl>{QUrl(svc().baseUrl() + "/e/13")});
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestCalendar)
+#include "tst_calendar.moc"
