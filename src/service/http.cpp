@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<int> g_timeoutMs{Http::kDefaultTransferTimeoutMs};
 std::atomic<int> g_downloadTimeoutMs{Http::kDefaultDownloadTimeoutMs};
+std::atomic<int> g_uploadTimeoutMs{Http::kDefaultUploadTimeoutMs};
 
 // One manager for the UI thread; "Connection: close" still gives every request its own connection.
 QPointer<QNetworkAccessManager> g_manager;
@@ -74,6 +75,16 @@ void setTransferTimeout(int ms) { g_timeoutMs = ms; }
 int transferTimeout() { return g_timeoutMs.load(); }
 void setDownloadTimeout(int ms) { g_downloadTimeoutMs = ms; }
 int downloadTimeout() { return g_downloadTimeoutMs.load(); }
+void setUploadTimeout(int ms) { g_uploadTimeoutMs = ms; }
+int uploadTimeout() { return g_uploadTimeoutMs.load(); }
+
+bool answeredWhole(const Result& r)
+{
+    // Qt turns an HTTP error status into a reply error; the answer still arrived whole.
+    return r.error == QNetworkReply::NoError ||
+           (r.httpStatus != 0 && r.error >= QNetworkReply::ContentAccessDenied &&
+            r.error != QNetworkReply::ProtocolUnknownError && r.error != QNetworkReply::ProtocolFailure);
+}
 
 Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const QByteArray& userAgent)
 {
@@ -83,12 +94,12 @@ Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentTy
 }
 
 Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
-                    const QByteArray& userAgent)
+                    const QByteArray& userAgent, int timeoutMs)
 {
     Result result;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         QNetworkAccessManager manager;
-        QNetworkRequest req = makeRequest(url, userAgent);
+        QNetworkRequest req = makeRequest(url, userAgent, timeoutMs < 0 ? g_timeoutMs.load() : timeoutMs);
         req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         result = finish(manager.post(req, body));
     }));
@@ -100,10 +111,7 @@ Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& c
 bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent)
 {
     const Result r = finish(sharedManager()->get(makeRequest(url, userAgent, g_downloadTimeoutMs.load())));
-    // Qt turns an HTTP error status into a reply error; the answer still arrived whole.
-    const bool answered = r.httpStatus != 0 && r.error >= QNetworkReply::ContentAccessDenied &&
-                          r.error != QNetworkReply::ProtocolUnknownError && r.error != QNetworkReply::ProtocolFailure;
-    if (r.error != QNetworkReply::NoError && !answered)
+    if (!answeredWhole(r))
         return false;
     return saveWhole(filePath, r.body);
 }

@@ -18,10 +18,17 @@ struct Result {
 
 inline constexpr int kDefaultTransferTimeoutMs = 30000;
 inline constexpr int kDefaultDownloadTimeoutMs = 20000;
+inline constexpr int kDefaultUploadTimeoutMs = 120000;
 void setTransferTimeout(int ms); // tests shorten it
 int transferTimeout();
 void setDownloadTimeout(int ms); // tests shorten it
 int downloadTimeout();
+void setUploadTimeout(int ms); // tests shorten it
+int uploadTimeout();
+
+// The answer arrived whole, whatever its HTTP status; false when the transfer failed, timed out or was
+// cut off.
+bool answeredWhole(const Result& result);
 
 // Ends the UI thread's network manager and its connections; the next request makes a new one.
 void closeConnections();
@@ -30,9 +37,9 @@ void closeConnections();
 Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const QByteArray& userAgent);
 
 // Waits without handling any event of the calling thread: the transfer runs on a worker thread with
-// its own network manager.
+// its own network manager. timeoutMs < 0: the transfer time-out.
 Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
-                    const QByteArray& userAgent);
+                    const QByteArray& userAgent, int timeoutMs = -1);
 
 // GET into a file, yielding while it waits, with the download time-out. Any complete answer counts,
 // whatever its HTTP status: the body is what the file receives. The file is replaced only by a
