@@ -42,8 +42,7 @@ class TestEndToEndUpload : public QObject {
 private slots:
     void cleanup()
     {
-        if (w() && w()->SKEVconnected)
-            w()->SKEVconnected = w()->SKEVlogin();
+        f.signOut();
         f.destroy();
         QVERIFY(!QFile::exists(QDir::temp().filePath("uploadTMP.jpg")));
     }
@@ -55,8 +54,7 @@ private slots:
 void TestEndToEndUpload::shrunkPhotoJoinsMembersPhotos()
 {
     f.make();
-    w()->authCode = g_standin->authCodeA();
-    w()->SKEVconnected = w()->SKEVlogin();
+    f.signInWithCode(g_standin->authCodeA());
     QVERIFY(w()->SKEVconnected);
     const QJsonArray before = photosOf(StandinProcess::memberA());
     const QJsonArray otherBefore = photosOf(StandinProcess::memberB());

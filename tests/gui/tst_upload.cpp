@@ -1,6 +1,8 @@
 // The photo upload window: opening, drops, the size rule, the confirmation, the exact request the service
 // receives, the texts shown for its answers, and the temporary JPEG on every path.
 #include "drop.h"
+#include "replies.h"
+#include "widgetprobes.h"
 #include "windowfixture.h"
 
 #include "service/endpoints.h"
@@ -254,9 +256,8 @@ void TestUpload::closeKeyLeavesItOpen()
 
 void TestUpload::picturesUploadExactBody()
 {
-    f.signIn();
+    QVERIFY(f.signInAndClear());
     open();
-    svc().clearRequests();
     const auto at = watchSend(Reply::json(QJsonObject{{"status", "ok"}, {"success", kThanks}}));
     const QImage picture = testPicture({500, 400});
     dropAndWait(picture, kThanks);
@@ -288,7 +289,7 @@ void TestUpload::firstPictureFileOfSeveral()
     const QString jpg = dir.filePath("small.jpg");
     QVERIFY(testPicture({300, 300}).save(jpg, "JPEG"));
 
-    f.signIn();
+    QVERIFY(f.signInAndClear());
     open();
     svc().onPath(kUploadPath, Reply::json(QJsonObject{{"status", "ok"}, {"success", kThanks}}));
     QMimeData item;
@@ -302,6 +303,7 @@ void TestUpload::firstPictureFileOfSeveral()
     QCOMPARE(svc().requestsTo(kUploadPath).first().body, bodyHead("KEY-1") + jpegOf(shrunk) + bodyTail());
     // The shrunk picture took the dropped one's place.
     QCOMPARE(up()->uploadImage->picture().size(), QSize(600, 450));
+    saveShot(up(), "uploader-shrunk");
 }
 
 void TestUpload::dragOfOtherFilesRefused()
@@ -448,7 +450,7 @@ void TestUpload::tempFileGone()
     const QByteArray okBody = R"({"status":"ok","success":"Thank you, your photo will be reviewed"})";
     Reply reply = Reply::json(okBody);
     if (path == "error")
-        reply = Reply::json(QByteArray(R"({"status":"error","info":"Not allowed"})"));
+        reply = errorReply("Not allowed");
     else if (path == "empty")
         reply = Reply::empty();
     else if (path == "cut" || path == "timeout")
@@ -491,7 +493,7 @@ void TestUpload::tempFileGone()
 void TestUpload::notSignedInSendsEmptyKey()
 {
     open();
-    svc().onPath(kUploadPath, Reply::json(QByteArray(R"({"status":"error","info":"You are not signed in"})")));
+    svc().onPath(kUploadPath, errorReply("You are not signed in"));
     const QImage picture = testPicture({100, 100});
     dropAndWait(picture, "You are not signed in");
     QCOMPARE(svc().requestsTo(kUploadPath).first().body, bodyHead("") + jpegOf(picture) + bodyTail());
