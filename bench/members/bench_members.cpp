@@ -144,6 +144,5 @@ int main(int argc, char** argv) {
     out << (met ? "targets met\n" : "TARGETS MISSED\n");
     out.flush();
     delete w;
-    Http::closeConnections(); // as the program does before its application object goes
     return met ? 0 : 1;
 }

@@ -31,7 +31,6 @@ httplib::Headers programHeaders() {
     Endpoints::installTrustedCAs();
     Http::post(QUrl(fake.baseUrl() + QStringLiteral("/v4/api.php")), "ACTION=inbox&AUTH=x",
                "application/x-www-form-urlencoded", Endpoints::kApiUserAgent);
-    Http::closeConnections(); // while the application object lives, as Qt's TLS layer needs
     httplib::Headers headers;
     const auto recorded = fake.last().headers;
     for (auto it = recorded.begin(); it != recorded.end(); ++it) {

@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -36,7 +37,7 @@ const QString kImagesLoading = QStringLiteral("Please wait... images loading");
 struct PageStyles {
     QString css;
     bool fetched = false;
-    QPointer<QNetworkReply> pending;
+    bool pending = false;
 };
 PageStyles& pageStyles() {
     static PageStyles styles;
@@ -51,9 +52,8 @@ QImage placeholderPicture() {
     return image;
 }
 
-bool isStyleSheetAnswer(QNetworkReply* reply) {
-    return reply->error() == QNetworkReply::NoError &&
-           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+bool isStyleSheetAnswer(const Http::Result& answer) {
+    return answer.error == QNetworkReply::NoError && answer.httpStatus == 200;
 }
 
 template <class W> W* place(W* w, const char* name, int x, int y, int width, int height) {
@@ -103,16 +103,12 @@ QVariant ProfileView::loadResource(int type, const QUrl& name) {
 void ProfileView::fetchPicture(const QUrl& url) {
     if (m_fetching.contains(url)) return;
     m_fetching.insert(url);
-    QNetworkReply* reply = Http::startGet(url, QByteArray());
-    // Goes when it has finished, also when the page it was for has gone.
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    connect(reply, &QNetworkReply::finished, this, [this, url, reply] { pictureArrived(url, reply); });
+    Http::getLater(url, QByteArray(), this, [this, url](const Http::Result& answer) { pictureArrived(url, answer); });
 }
 
-void ProfileView::pictureArrived(const QUrl& url, QNetworkReply* reply) {
-    reply->deleteLater();
+void ProfileView::pictureArrived(const QUrl& url, const Http::Result& answer) {
     m_fetching.remove(url);
-    const QImage picture = QImage::fromData(reply->readAll());
+    const QImage picture = QImage::fromData(answer.body);
     m_pictures.insert(url, picture);
     if (picture.isNull()) return;
     // The placeholder given meanwhile is kept by the document; a resource added by name comes first.
@@ -261,13 +257,12 @@ bool profileViewer::showProfilePage(const QJsonObject& profile) {
     if (!styles.fetched && !styles.pending) {
         const QUrl address(HTMLstyles);
         if (address.scheme() == QLatin1String("https")) {
-            QNetworkReply* reply = Http::startGet(address, QByteArray());
-            styles.pending = reply;
-            QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
-                reply->deleteLater();
-                if (!isStyleSheetAnswer(reply)) return; // unstyled; the next profile asks again
+            styles.pending = true;
+            Http::getLater(address, QByteArray(), QCoreApplication::instance(), [](const Http::Result& answer) {
                 PageStyles& done = pageStyles();
-                done.css = QString::fromUtf8(reply->readAll());
+                done.pending = false;
+                if (!isStyleSheetAnswer(answer)) return; // unstyled; the next profile asks again
+                done.css = QString::fromUtf8(answer.body);
                 done.fetched = true;
                 if (Orvelle* main = Orvelle::existing(); main && main->profileViewerWindow)
                     main->profileViewerWindow->profileView->setStyles(done.css);

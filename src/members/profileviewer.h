@@ -16,7 +16,7 @@ class BusyIndicator;
 class Orvelle;
 class PictureCanvas;
 class QLabel;
-class QNetworkReply;
+namespace Http { struct Result; }
 class QPushButton;
 class QTabWidget;
 class QTemporaryFile;
@@ -39,7 +39,7 @@ public:
 private:
     void render();
     void fetchPicture(const QUrl& url);
-    void pictureArrived(const QUrl& url, QNetworkReply* reply);
+    void pictureArrived(const QUrl& url, const Http::Result& answer);
     void openLink(const QUrl& link);
 
     QString m_page;

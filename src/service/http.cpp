@@ -3,6 +3,7 @@
 #include "service/gzip.h"
 #include "service/savefile.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -14,6 +15,7 @@ namespace {
 
 std::atomic<int> g_timeoutMs{Http::kDefaultTransferTimeoutMs};
 std::atomic<int> g_downloadTimeoutMs{Http::kDefaultDownloadTimeoutMs};
+std::atomic<int> g_uploadTimeoutMs{Http::kDefaultUploadTimeoutMs};
 
 // An inflated reply past this is a compression bomb, not an answer.
 constexpr qsizetype kMaxInflatedBytes = qsizetype(256) << 20;
@@ -35,25 +37,10 @@ QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent, int ti
     return req;
 }
 
-// Runs the event loop until the reply ends. A quit of the application also ends nested loops, so an
-// unfinished reply is aborted and reads as a failure.
-Http::Result finish(QNetworkReply* reply)
+// The finished reply's answer, inflated when it came compressed.
+Http::Result readResult(QNetworkReply* reply)
 {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) {
-        r->disconnect();
-        r->deleteLater();
-    });
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
     Http::Result result;
-    if (!reply->isFinished()) {
-        reply->abort();
-        result.error = QNetworkReply::OperationCanceledError;
-        return result;
-    }
     result.error = reply->error();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
@@ -70,6 +57,28 @@ Http::Result finish(QNetworkReply* reply)
     return result;
 }
 
+// Runs the event loop until the reply ends. A quit of the application also ends nested loops, so an
+// unfinished reply is aborted and reads as a failure.
+Http::Result finish(QNetworkReply* reply)
+{
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) {
+        r->disconnect();
+        r->deleteLater();
+    });
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!reply->isFinished()) {
+        reply->abort();
+        Http::Result result;
+        result.error = QNetworkReply::OperationCanceledError;
+        return result;
+    }
+    return readResult(reply);
+}
+
 } // namespace
 
 namespace Http {
@@ -78,6 +87,16 @@ void setTransferTimeout(int ms) { g_timeoutMs = ms; }
 int transferTimeout() { return g_timeoutMs.load(); }
 void setDownloadTimeout(int ms) { g_downloadTimeoutMs = ms; }
 int downloadTimeout() { return g_downloadTimeoutMs.load(); }
+void setUploadTimeout(int ms) { g_uploadTimeoutMs = ms; }
+int uploadTimeout() { return g_uploadTimeoutMs.load(); }
+
+bool answeredWhole(const Result& r)
+{
+    // Qt turns an HTTP error status into a reply error; the answer still arrived whole.
+    return r.error == QNetworkReply::NoError ||
+           (r.httpStatus != 0 && r.error >= QNetworkReply::ContentAccessDenied &&
+            r.error != QNetworkReply::ProtocolUnknownError && r.error != QNetworkReply::ProtocolFailure);
+}
 
 // Every request has a manager of its own, freed with it. One manager kept for all of them grew by about
 // 8 kB with each TLS 1.3 connection (the session tickets of every connection stay in the TLS context it
@@ -91,12 +110,12 @@ Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentTy
 }
 
 Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
-                    const QByteArray& userAgent)
+                    const QByteArray& userAgent, int timeoutMs)
 {
     Result result;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         QNetworkAccessManager manager;
-        QNetworkRequest req = makeRequest(url, userAgent);
+        QNetworkRequest req = makeRequest(url, userAgent, timeoutMs < 0 ? g_timeoutMs.load() : timeoutMs);
         req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         result = finish(manager.post(req, body));
     }));
@@ -109,17 +128,21 @@ bool download(const QUrl& url, const QString& filePath, const QByteArray& userAg
 {
     QNetworkAccessManager manager;
     const Result r = finish(manager.get(makeRequest(url, userAgent, g_downloadTimeoutMs.load())));
-    // Qt turns an HTTP error status into a reply error; the answer still arrived whole.
-    const bool answered = r.httpStatus != 0 && r.error >= QNetworkReply::ContentAccessDenied &&
-                          r.error != QNetworkReply::ProtocolUnknownError && r.error != QNetworkReply::ProtocolFailure;
-    if (r.error != QNetworkReply::NoError && !answered)
+    if (!answeredWhole(r))
         return false;
     return saveWhole(filePath, r.body);
 }
 
-QNetworkReply* startGet(const QUrl& url, const QByteArray& userAgent)
+void getLater(const QUrl& url, const QByteArray& userAgent, QObject* context,
+              std::function<void(const Result&)> done)
 {
-    return sharedManager()->get(makeRequest(url, userAgent, g_downloadTimeoutMs.load()));
+    // The manager goes with the application at the latest, so a transfer still running at the end is
+    // not leaked.
+    auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
+    QNetworkReply* reply = manager->get(makeRequest(url, userAgent, g_downloadTimeoutMs.load()));
+    QObject::connect(reply, &QNetworkReply::finished, context,
+                     [reply, done = std::move(done)] { done(readResult(reply)); });
+    QObject::connect(reply, &QNetworkReply::finished, manager, &QObject::deleteLater);
 }
 
 } // namespace Http

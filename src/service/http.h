@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 // HTTPS transfers. Each request goes out on a new connection ("Connection: close"). No redirect is
 // followed: a 3xx answer is the result like any other status. The time-out counts from the last progress;
@@ -18,18 +19,25 @@ struct Result {
 
 inline constexpr int kDefaultTransferTimeoutMs = 30000;
 inline constexpr int kDefaultDownloadTimeoutMs = 20000;
+inline constexpr int kDefaultUploadTimeoutMs = 120000;
 void setTransferTimeout(int ms); // tests shorten it
 int transferTimeout();
 void setDownloadTimeout(int ms); // tests shorten it
 int downloadTimeout();
+void setUploadTimeout(int ms); // tests shorten it
+int uploadTimeout();
+
+// The answer arrived whole, whatever its HTTP status; false when the transfer failed, timed out or was
+// cut off.
+bool answeredWhole(const Result& result);
 
 // Waits in a nested event loop, so timers, clicks and menu commands run meanwhile.
 Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const QByteArray& userAgent);
 
 // Waits without handling any event of the calling thread: the transfer runs on a worker thread with
-// its own network manager.
+// its own network manager. timeoutMs < 0: the transfer time-out.
 Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
-                    const QByteArray& userAgent);
+                    const QByteArray& userAgent, int timeoutMs = -1);
 
 // GET into a file, yielding while it waits, with the download time-out. Any complete answer counts,
 // whatever its HTTP status: the body is what the file receives. The file is replaced only by a
@@ -37,8 +45,9 @@ Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& c
 bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent);
 
 // Starts a GET with the download time-out and returns at once, for what may arrive in its own time (the
-// pictures inside a page, a style sheet). The caller deletes the reply once it has finished; until then
-// it belongs to the network manager and goes with it (closeConnections), so hold it in a QPointer.
-QNetworkReply* startGet(const QUrl& url, const QByteArray& userAgent);
+// pictures inside a page, a style sheet). done runs with the answer once the transfer has ended, unless
+// context has gone by then.
+void getLater(const QUrl& url, const QByteArray& userAgent, QObject* context,
+              std::function<void(const Result&)> done);
 
 } // namespace Http

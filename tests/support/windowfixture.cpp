@@ -53,6 +53,7 @@ Orvelle* WindowFixture::make()
     Orvelle::setQuitHandlerForTesting([this] { ++m_quits; });
     Http::setTransferTimeout(Http::kDefaultTransferTimeoutMs);
     Http::setDownloadTimeout(Http::kDefaultDownloadTimeoutMs);
+    Http::setUploadTimeout(Http::kDefaultUploadTimeoutMs);
     m_window = new Orvelle;
     m_window->show();
     // Menu shortcuts only reach the active window.

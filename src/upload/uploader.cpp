@@ -1,0 +1,177 @@
+#include "upload/uploader.h"
+
+#include "service/endpoints.h"
+#include "service/http.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "shell/resources.h"
+#include "upload/imagewell.h"
+#include "upload/uploadpicture.h"
+#include "upload/uploadrules.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QRadioButton>
+
+namespace {
+
+const QString kDragHere = QStringLiteral("Drag a photo into the box below");
+
+QString dressCodeAddress() { return Endpoints::webBase().host() + QStringLiteral("/dresscode"); }
+
+QString dressCodeMessage()
+{
+    return QStringList{
+        QStringLiteral("All photos will be reviewed by the SKEV team after upload. Remember they must conform to "
+                       "the SKEV dresscode, which can be found at ")
+            + dressCodeAddress(),
+        QString(),
+        QStringLiteral("What's allowed:"),
+        QStringLiteral("Leather uniform"),
+        QStringLiteral("Breeches"),
+        QStringLiteral("Police bike leathers"),
+        QString(),
+        QStringLiteral("What's NOT allowed:"),
+        QStringLiteral("Other bike leathers"),
+        QStringLiteral("Chaps"),
+        QStringLiteral("Harnesses"),
+        QStringLiteral("Rubber"),
+        QStringLiteral("Skinhead"),
+        QStringLiteral("Sports gear"),
+        QStringLiteral("T-shirts, underwear"),
+        QStringLiteral("Nudity"),
+        QStringLiteral("Nazi or SS"),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+template <class W>
+W* place(W* w, const char* name, int x, int y, int width, int height)
+{
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+} // namespace
+
+bool Orvelle::_FileUpload_Action()
+{
+    if (uploaderWindow) {
+        uploaderWindow->show();
+        uploaderWindow->raise();
+        uploaderWindow->activateWindow();
+        return true;
+    }
+    uploaderWindow = new uploader(this);
+    uploaderWindow->show();
+    uploaderWindow->activateWindow();
+    uploaderWindow->Open();
+    return true;
+}
+
+uploader::uploader(Orvelle* main)
+    // Owned by the main window, whose sign-in key it sends.
+    : QWidget(main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                        | Qt::WindowMinimizeButtonHint)
+    , m_main(main)
+{
+    setObjectName(QStringLiteral("uploader"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("SKEV photo upload"));
+    // Resizable; the controls keep their places.
+    resize(650, 684);
+
+    uploadResults = place(new QLabel(kDragHere, this), "uploadResults", 20, 0, 608, 26);
+    uploadResults->setAlignment(Qt::AlignCenter);
+    uploadResults->setTextFormat(Qt::PlainText);
+
+    Label1 = place(new QLabel(QStringLiteral("Select upload speed and picture quality:"), this), "Label1", 24, 35,
+                   299, 20);
+    uploadTypeSmall =
+        place(new QRadioButton(QStringLiteral("Faster (shrink photos)"), this), "uploadTypeSmall", 298, 35, 163, 20);
+    uploadTypeSmall->setChecked(true);
+    uploadTypeHD =
+        place(new QRadioButton(QStringLiteral("Slower (HD photos)"), this), "uploadTypeHD", 485, 35, 152, 20);
+
+    uploadImage = place(new ImageWell(this), "uploadImage", 20, 56, 608, 608);
+    uploadImage->setAccessibleName(QStringLiteral("Photo to upload"));
+    uploadImage_Open();
+    connect(uploadImage, &ImageWell::dropped, this, &uploader::uploadImage_DropObject);
+}
+
+void uploader::Open() { MessageBox::show(dressCodeMessage()); }
+
+void uploader::uploadImage_Open()
+{
+    showLogo();
+    uploadImage->acceptPictureDrop();
+    uploadImage->acceptFileDrop(QStringLiteral("image/jpeg"));
+    uploadImage->acceptFileDrop(QStringLiteral("image/png"));
+    // Names no type of the program, so it lets no further file in.
+    uploadImage->acceptFileDrop(QStringLiteral("image/pjeg"));
+}
+
+void uploader::showLogo() { uploadImage->setPicture(Resources::picture(QStringLiteral("SKEVlogoTrans.png")).toImage()); }
+
+void uploader::uploadImage_DropObject(const QMimeData* item, Qt::DropAction)
+{
+    QImage picture;
+    if (item->hasImage()) {
+        picture = qvariant_cast<QImage>(item->imageData());
+    } else if (const QString file = uploadImage->firstAcceptedFile(item); !file.isEmpty()) {
+        picture = readPictureFile(file);
+    } else {
+        return;
+    }
+    if (picture.isNull()) {
+        uploadResults->setText(kUploadFailed);
+        return;
+    }
+    uploadImage->setPicture(picture);
+    SKEVprocessFile();
+}
+
+void uploader::SKEVprocessFile()
+{
+    const QImage picture = uploadImage->picture();
+    const QSize size = uploadSize(picture.size(), uploadTypeHD->isChecked());
+    if (size == picture.size()) {
+        SKEVuploadFile(picture);
+        return;
+    }
+    const QImage shrunk = pictureAtSize(picture, size);
+    uploadImage->setPicture(shrunk);
+    SKEVuploadFile(shrunk);
+}
+
+void uploader::SKEVuploadFile(const QImage& picture)
+{
+    uploadResults->setText(QStringLiteral("Visit ") + dressCodeAddress() + QStringLiteral(" for full details"));
+    QPointer<uploader> self(this);
+    const bool yes = MessageBox::ask(
+        QStringLiteral("Does this photo match the SKEV dresscode? Click Yes to start the upload"));
+    // The box waits in an event loop; the window may have been closed meanwhile.
+    if (!self)
+        return;
+    if (!yes) {
+        showLogo();
+        uploadResults->setText(kDragHere);
+        return;
+    }
+    const QByteArray jpeg = encodeThroughTempFile(picture, QDir::tempPath());
+    const QByteArray boundary = uploadBoundary(Endpoints::appId());
+    const QByteArray body = uploadBody(boundary, m_main->authKey, jpeg);
+    uploadResults->setText(QStringLiteral("Please wait... uploading your photo to SKEV"));
+    // The wait below handles no events, paints included, so the line is drawn now.
+    uploadResults->repaint();
+    const Http::Result result = Http::postBlocking(Endpoints::apiUrl(QStringLiteral("/v4/upload.php")), body,
+                                                   uploadContentType(boundary), Endpoints::kApiUserAgent,
+                                                   Http::uploadTimeout());
+    const UploadOutcome outcome = uploadOutcome(Http::answeredWhole(result) ? result.body : QByteArray());
+    uploadResults->setText(outcome.text);
+    if (outcome.showLogo)
+        showLogo();
+}

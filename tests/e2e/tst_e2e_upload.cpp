@@ -1,0 +1,99 @@
+// The real upload window against the real local service: a dropped photo joins the member's photos.
+#include "drop.h"
+#include "standinmain.h"
+
+#include "service/endpoints.h"
+#include "service/http.h"
+#include "shell/orvelle.h"
+#include "upload/imagewell.h"
+#include "upload/uploader.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestEndToEndUpload : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    Orvelle* w() { return f.window(); }
+
+    QJsonArray photosOf(const QString& memberId)
+    {
+        Fields fields{{"AUTH", w()->authKey}, {"ACTION", "photos"}, {"ID", memberId}};
+        return w()->callSKEVapi(fields).value("photos").toArray();
+    }
+
+    uploader* dropFile(const QString& path)
+    {
+        w()->menuItem("FileUpload")->trigger();
+        uploader* up = w()->uploaderWindow;
+        if (!up)
+            return nullptr;
+        QMimeData item;
+        item.setUrls({QUrl::fromLocalFile(path)});
+        return dropOnto(up->uploadImage, &item) ? up : nullptr;
+    }
+
+private slots:
+    void cleanup()
+    {
+        f.signOut();
+        f.destroy();
+        QVERIFY(!QFile::exists(QDir::temp().filePath("uploadTMP.jpg")));
+    }
+
+    void shrunkPhotoJoinsMembersPhotos();
+    void notSignedInIsRefused();
+};
+
+void TestEndToEndUpload::shrunkPhotoJoinsMembersPhotos()
+{
+    f.make();
+    f.signInWithCode(g_standin->authCodeA());
+    QVERIFY(w()->SKEVconnected);
+    const QJsonArray before = photosOf(StandinProcess::memberA());
+    const QJsonArray otherBefore = photosOf(StandinProcess::memberB());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("camera.JPG");
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(QColor(90, 60, 30));
+    QPainter(&photo).fillRect(400, 300, 800, 600, QColor(220, 200, 160));
+    QVERIFY(photo.save(file, "JPEG", 95));
+
+    uploader* up = dropFile(file);
+    QVERIFY(up);
+    QTRY_COMPARE(up->uploadResults->text(),
+                 QStringLiteral("Thank you! Your photo has been uploaded and will be reviewed by the SKEV team."));
+    QCOMPARE(up->uploadImage->picture().size(), QSize(600, 450));
+
+    const QJsonArray after = photosOf(StandinProcess::memberA());
+    QCOMPARE(after.size(), before.size() + 1);
+    const QUrl added(after.last().toObject().value("src").toString());
+    const QString copy = dir.filePath("added.jpg");
+    QVERIFY(Http::download(added, copy, Endpoints::kApiUserAgent));
+    QCOMPARE(QImage(copy).size(), QSize(600, 450));
+    QCOMPARE(photosOf(StandinProcess::memberB()), otherBefore);
+}
+
+void TestEndToEndUpload::notSignedInIsRefused()
+{
+    f.make();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("small.png");
+    QImage photo(300, 200, QImage::Format_ARGB32);
+    photo.fill(Qt::transparent);
+    QVERIFY(photo.save(file, "PNG"));
+    uploader* up = dropFile(file);
+    QVERIFY(up);
+    QTRY_COMPARE(up->uploadResults->text(), QStringLiteral("You are not signed in"));
+    QCOMPARE(up->uploadImage->picture().size(), QSize(300, 200));
+}
+
+ORVELLE_STANDIN_TEST_MAIN(TestEndToEndUpload)
+#include "tst_e2e_upload.moc"
