@@ -7,8 +7,11 @@
 int main(int argc, char** argv)
 {
     App app(argc, argv);
+    if (!app.claimInstance())
+        return 0;
     Orvelle* window = Orvelle::instance();
     FirstPaint probe(window);
     QTimer::singleShot(0, window, [window] { App::openHandling(window); });
+    App::afterFirstPaint(window, [window] { window->setUpDesktop(); });
     return app.exec();
 }

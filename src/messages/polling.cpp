@@ -1,6 +1,8 @@
 // The new-message check every 30 seconds: the unread count, its counter line and icon badge, the alert
-// sound and the merge of unread messages into an open inbox.
+// sound, the desktop notification of new messages and the merge of unread messages into an open inbox.
 #include "messages/badge.h"
+#include "messages/notice.h"
+#include "messages/notifier.h"
 #include "messages/rows.h"
 #include "service/reply.h"
 #include "shell/messagebox.h"
@@ -49,6 +51,14 @@ void Orvelle::SKEVmsgCheck()
         return;
     }
     const qint32 count = qint32(std::min<qsizetype>(msglist->size(), std::numeric_limits<qint32>::max()));
+    // Announced are the messages neither listed nor reported by an earlier poll, read before the merge
+    // lists them.
+    const std::optional<Notice> notice = newMessageNotice(
+        *msglist, [this](const QString& id) { return mBox->isListed(id) || m_polledIds.contains(id); });
+    m_polledIds.clear();
+    for (const QJsonValue& entry : *msglist)
+        if (const auto id = readText(entry.toObject(), QStringLiteral("msgid")))
+            m_polledIds.insert(*id);
     if (unreadMsgs < count) {
         if (audioAlert == 1)
             Resources::playSound(QStringLiteral("click.wav"));
@@ -57,6 +67,8 @@ void Orvelle::SKEVmsgCheck()
     }
     unreadMsgs = count;
     updateCounters();
+    if (notice)
+        notifier()->show(*notice);
     if (msgView->currentIndex() == 0)
         mergeNewMessages(*msglist);
 }
@@ -72,4 +84,20 @@ void Orvelle::updateCounters()
         setWindowIcon(icon);
     }
     publishLauncherCount(unreadMsgs);
+    updateTrayIcon();
+    // Nothing left unread: the notice has nothing more to tell.
+    if (unreadMsgs <= 0 && m_notifier)
+        m_notifier->close();
+}
+
+DesktopNotifier* Orvelle::notifier()
+{
+    if (!m_notifier) {
+        m_notifier = new DesktopNotifier(this);
+        connect(m_notifier, &DesktopNotifier::activated, this, [this] {
+            bringToFront();
+            _gotoInbox_Action();
+        });
+    }
+    return m_notifier;
 }

@@ -3,10 +3,43 @@
 #include "service/endpoints.h"
 #include "shell/orvelle.h"
 #include "shell/preferences.h"
+#include "shell/singleinstance.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// Watches a window's content for its first paint, then hands over to the deferred work and goes.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget* target, std::function<void()> work)
+        : QObject(target), m_work(std::move(work))
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the paint has finished and the frame has gone to the screen.
+            QTimer::singleShot(0, watched, std::move(m_work));
+            deleteLater();
+        }
+        return false;
+    }
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
 
 App::App(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -18,17 +51,44 @@ App::App(int& argc, char** argv)
     Endpoints::installTrustedCAs();
 }
 
+bool App::printVersion(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Orvelle %s\n", ORVELLE_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool App::claimInstance()
+{
+    const QString path = SingleInstance::socketPath(SingleInstance::runtimeFolder(), ::getuid(),
+                                                    Preferences::locate().folder);
+    delete m_instance;
+    m_instance = new SingleInstance(path, this);
+    connect(m_instance, &SingleInstance::showRequested, this, [] {
+        if (Orvelle* window = Orvelle::existing())
+            window->bringToFront();
+    });
+    return m_instance->claim();
+}
+
+void App::afterFirstPaint(QWidget* window, std::function<void()> work)
+{
+    // The content area is painted whole on the first frame; the frame itself may get no paint event.
+    auto* main = qobject_cast<QMainWindow*>(window);
+    QWidget* target = main && main->centralWidget() ? main->centralWidget() : window;
+    new FirstPaintWatch(target, std::move(work));
+}
+
 void App::openHandling(Orvelle* window)
 {
-    const QString name = QLatin1String(Preferences::kFileName);
-    QString path;
-    const QString appFolder = Preferences::applicationFolder();
-    if (!appFolder.isEmpty() && QFileInfo::exists(QDir(appFolder).filePath(name))) {
+    const Preferences::Location location = Preferences::locate();
+    if (location.portable)
         window->portableMode = true;
-        path = QDir(appFolder).filePath(name);
-    } else if (const QString userFolder = Preferences::userFolder(); !userFolder.isEmpty()) {
-        path = QDir(userFolder).filePath(name);
-    }
+    const QString path = location.filePath();
 
     QFile file(path);
     // A preferences file is a few short lines; a huge file is not one, and is read only in part.

@@ -2,13 +2,14 @@
 #include "shell/app.h"
 #include "shell/orvelle.h"
 
-#include <QImageReader>
 #include <QTimer>
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    if (App::printVersion(argc, argv))
+        return 0;
     // Before any window: a mistyped service address must not fall back to the built-in hosts unnoticed.
     if (const QStringList problems = Endpoints::baseSettingProblems(); !problems.isEmpty()) {
         for (const QString& line : problems)
@@ -16,7 +17,10 @@ int main(int argc, char** argv)
         return 2;
     }
     App app(argc, argv);
+    if (!app.claimInstance())
+        return 0; // the running instance shows its window instead
     Orvelle* window = Orvelle::instance();
     QTimer::singleShot(0, window, [window] { App::openHandling(window); });
+    App::afterFirstPaint(window, [window] { window->setUpDesktop(); });
     return app.exec();
 }

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -25,6 +26,8 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QSystemTrayIcon;
+class DesktopNotifier;
 class PictureCanvas;
 class BusyIndicator;
 class Settings;
@@ -188,6 +191,18 @@ public:
     QPointer<profileViewer> profileViewerWindow;
     QPointer<uploader> uploaderWindow;
 
+    // --- the desktop around the window: tray icon, notifications, raising ---
+    // Shows the window in front of the others, from wherever it was (hidden, minimised, behind).
+    void bringToFront();
+    // Hides the window into the tray when the desktop shows the tray icon; false leaves it as it was.
+    // A close request on the window calls this first.
+    bool hideToTray();
+    // What waits until the window is on the screen: the tray icon, where the desktop has a tray.
+    void setUpDesktop();
+    // The tray icon with its menu (Show Orvelle, Check for new messages, Quit).
+    void installTray();
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+
     // Ends the program; tests replace it so the test process survives a quit command.
     static void setQuitHandlerForTesting(std::function<void()> handler);
 
@@ -196,6 +211,7 @@ protected:
 
 private:
     void buildControls();
+    void setKeyboardOrder();
     void connectControls();
     void showMailboxMenu(const QPoint& position);
     void buildMenuBar();
@@ -204,7 +220,15 @@ private:
     void quitProgram();
     void editCommand(const char* slot);
 
+    DesktopNotifier* notifier();
+    void updateTrayIcon();
+
     QMenuBar* m_menuBar = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    qint32 m_trayCount = -1;
+    QPointer<DesktopNotifier> m_notifier;
+    // Unread messages the last poll reported: they are not announced again.
+    QSet<QString> m_polledIds;
     QWidget* m_tabCanvas[3] = {};
     // Re-sign-ins since a request last got an answer other than "reauth", and whether the member has
     // been told that signing in again failed in this run of failures.

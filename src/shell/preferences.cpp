@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
 #include <limits>
@@ -124,6 +125,19 @@ void setFoldersForTesting(const QString& applicationFolder, const QString& userF
 {
     g_appFolder = applicationFolder;
     g_userFolder = userFolder;
+}
+
+QString Location::filePath() const
+{
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(kFileName));
+}
+
+Location locate()
+{
+    const QString appFolder = applicationFolder();
+    if (!appFolder.isEmpty() && QFileInfo::exists(QDir(appFolder).filePath(QLatin1String(kFileName))))
+        return {appFolder, true};
+    return {userFolder(), false};
 }
 
 bool writeFile(const QString& folder, const QByteArray& content)

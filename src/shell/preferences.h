@@ -32,6 +32,15 @@ QString applicationFolder();
 QString userFolder();
 void setFoldersForTesting(const QString& applicationFolder, const QString& userFolder);
 
+// Where this start keeps its preferences: the application's folder when the file is there (portable
+// mode), else the user's folder, whether or not the file exists. folder is empty when there is none.
+struct Location {
+    QString folder;
+    bool portable = false;
+    QString filePath() const;
+};
+Location locate();
+
 // Replaces the file atomically and readable by its owner only: a failed write keeps the old file.
 bool writeFile(const QString& folder, const QByteArray& content);
 

@@ -22,7 +22,8 @@ const SoundModule& soundModule()
     static const SoundModule module = [] {
         SoundModule m;
         const QString appDir = QCoreApplication::applicationDirPath();
-        for (const QString& dir : {appDir, QStringLiteral(ORVELLE_INSTALLED_LIBDIR), QStringLiteral(ORVELLE_BUILD_LIBDIR)}) {
+        const QString installed = appDir + QLatin1Char('/') + QLatin1String(ORVELLE_INSTALLED_LIBDIR);
+        for (const QString& dir : {appDir, installed, QStringLiteral(ORVELLE_BUILD_LIBDIR)}) {
             QLibrary lib(dir + QLatin1String("/liborvelle_sound"));
             if (!lib.load())
                 continue;
@@ -53,9 +54,11 @@ QString folder()
     if (!found.isEmpty())
         return found;
     const QString appDir = QCoreApplication::applicationDirPath();
+    // Beside the program (the build tree, a portable copy), where the install put them, and for the tests
+    // and benchmarks built in the build tree, the build tree's copy.
     const QStringList candidates = {appDir + QLatin1String("/resources"),
-                                    appDir + QLatin1String("/../share/orvelle/resources"),
-                                    QStringLiteral(ORVELLE_INSTALLED_RESOURCES), QStringLiteral(ORVELLE_BUILD_RESOURCES)};
+                                    appDir + QLatin1Char('/') + QLatin1String(ORVELLE_INSTALLED_RESOURCES),
+                                    QStringLiteral(ORVELLE_BUILD_RESOURCES)};
     for (const QString& c : candidates) {
         if (QFileInfo::exists(c + QLatin1String("/Orvellethumb2.png"))) {
             found = QDir(c).canonicalPath();

@@ -1,5 +1,6 @@
 list(APPEND ORVELLE_CORE_SOURCES
-  shell/preferences.cpp)
+  shell/preferences.cpp
+  shell/singleinstance.cpp)
 list(APPEND ORVELLE_UI_SOURCES
   shell/app.cpp
   shell/orvelle.cpp
@@ -11,4 +12,5 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/resources.cpp
   shell/widgets.cpp
   shell/listbox.cpp
-  shell/entrywindow.cpp)
+  shell/entrywindow.cpp
+  shell/desktop.cpp)

@@ -124,6 +124,7 @@ void Orvelle::buildControls()
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     modePanel = place(new QTabWidget(content), "modePanel", 20, 54, 559, 352);
+    modePanel->setAccessibleName(QStringLiteral("Messages, Members and Events"));
     const char* tabs[] = {"Messages", "Members", "Events"};
     for (int i = 0; i < 3; ++i) {
         auto* page = new QWidget;
@@ -141,12 +142,16 @@ void Orvelle::buildControls()
     msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),
                        QStringLiteral("Favourites"), QStringLiteral("History"), QStringLiteral("Search ..."),
                        QStringLiteral("Get folders...")});
+    // Qt names a popup after its chosen item on Linux (a screen reader takes a label's name from the
+    // label); what the popup is for is its description.
+    msgView->setAccessibleDescription(QStringLiteral("Mailbox view"));
     refreshMailbox = iconButton(messages, "refreshMailbox", 428, 80, "arrow_refresh.png", "Refresh mailbox");
 
     mBox = listBox(messages, "mBox", {30, 106, 540, 118},
                    {QStringLiteral(" "), QStringLiteral("From"), QStringLiteral("Date"), QStringLiteral("Message")},
                    {0.5, 1.5, 4, 8, 0, 0}, 4, false);
     mBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    mBox->setAccessibleName(QStringLiteral("Mailbox"));
 
     msgDelete = iconButton(messages, "msgDelete", 30, 229, "email_delete.png",
                            "Delete highlighted message from mailbox");
@@ -176,6 +181,7 @@ void Orvelle::buildControls()
                             {QStringLiteral(" "), QStringLiteral("#"), QStringLiteral("Nick"),
                              QStringLiteral("Country"), QStringLiteral("Last online")},
                             {0.5, 0.75, 2, 2.5, 2.5}, 1, true);
+    memberResults->setAccessibleName(QStringLiteral("Members"));
     previewPic = place(new PictureCanvas(members), "previewPic", 30, 252, 100, 150);
     previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
     setHelpTag(previewPic, QStringLiteral("Double click to view profile"));
@@ -184,6 +190,7 @@ void Orvelle::buildControls()
     memberView = place(new QComboBox(members), "memberView", 30, 90, 100, 20);
     memberView->addItems({QStringLiteral("Search"), QStringLiteral("Online"), QStringLiteral("My visitors"),
                           QStringLiteral("New"), QStringLiteral("Correspondents")});
+    memberView->setAccessibleDescription(QStringLiteral("Member list"));
 
     previewInfo = label(messages, "previewInfo", {87, 229, 483, 20}, QString(), false);
     setPixelFont(previewInfo, 12);
@@ -200,6 +207,7 @@ void Orvelle::buildControls()
 
     eventList = listBox(events, "eventList", {33, 100, 316, 294}, {QStringLiteral("Event"), QStringLiteral("Date")},
                         {1, 0.5, 0}, 2, true);
+    eventList->setAccessibleName(QStringLiteral("Events"));
     eventName = label(events, "eventName", {370, 100, 200, 32}, QString(), true);
     setPixelFont(eventName, 0, true);
     refreshCalendar = iconButton(events, "refreshCalendar", 370, 374, "arrow_refresh.png", nullptr);
@@ -239,7 +247,25 @@ void Orvelle::buildControls()
     setPixelFont(eventDesc, 12);
     eventDesc->hide();
 
+    setKeyboardOrder();
     connectControls();
+}
+
+void Orvelle::setKeyboardOrder()
+{
+    // Tab follows the reading order, top to bottom and left to right on each tab, rather than the order
+    // of creation. Controls on hidden tabs, hidden or disabled are passed over.
+    const QList<QWidget*> order = {modePanel,
+                                   refreshMailbox, msgView, mBox, msgDelete, noteAdd, messageText, attachProfile,
+                                   attachmentList, launchWeb, launchCalendar,
+                                   memberView, memberResults,
+                                   eventList, refreshCalendar, calView,
+                                   composer, eventDesc, sendMessage};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    // Text areas pass Tab on rather than take it as text, so the keyboard can leave them.
+    for (QTextEdit* area : {messageText, composer, static_cast<QTextEdit*>(eventDesc)})
+        area->setTabChangesFocus(true);
 }
 
 void Orvelle::connectControls()

@@ -48,6 +48,8 @@ private slots:
     void badge_data();
     void badge();
     void noBadgeAtZero();
+    void trayBadge_data();
+    void trayBadge();
 };
 
 void TestMailboxRows::listingRow_data()
@@ -421,6 +423,41 @@ void TestMailboxRows::noBadgeAtZero()
     icon.fill(QColor(0, 0, 255));
     QCOMPARE(badgedIcon(icon, 0), icon);
     QCOMPARE(badgedIcon(icon, -2), icon);
+}
+
+void TestMailboxRows::trayBadge_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("count");
+    QTest::newRow("16 px, one digit") << 16 << 3;
+    QTest::newRow("22 px, two digits") << 22 << 42;
+    QTest::newRow("64 px, one digit") << 64 << 7;
+    QTest::newRow("64 px, none") << 64 << 0;
+}
+
+void TestMailboxRows::trayBadge()
+{
+    QFETCH(int, size);
+    QFETCH(int, count);
+    QImage icon(256, 256, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(QColor(0, 0, 255));
+    const QImage image = trayBadgedIcon(icon, count, size);
+    QCOMPARE(image.size(), QSize(size, size));
+    const int disc = size * 2 / 3;
+    // Beyond the disc the icon shows; the bottom-right corner is never covered.
+    QCOMPARE(image.pixelColor(size - 1, size - 1), QColor(0, 0, 255));
+    QCOMPARE(image.pixelColor(disc + 1, disc / 2), QColor(0, 0, 255));
+    if (count == 0) {
+        QCOMPARE(image.pixelColor(disc / 2, 1), QColor(0, 0, 255));
+        return;
+    }
+    // The disc's left edge at mid height is red, and its middle holds white pixels of the number.
+    QCOMPARE(image.pixelColor(1, disc / 2), QColor(255, 0, 0));
+    int white = 0;
+    for (int y = 0; y < disc; ++y)
+        for (int x = 0; x < disc; ++x)
+            white += image.pixelColor(x, y).lightness() > 200 && image.pixelColor(x, y).saturation() < 80;
+    QVERIFY2(white >= 2, qPrintable(QString::number(white)));
 }
 
 QTEST_MAIN(TestMailboxRows)

@@ -1,0 +1,110 @@
+#include "shell/singleinstance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kShow[] = "show\n";
+constexpr char kShown[] = "shown\n";
+constexpr int kConnectMs = 1000;
+// A running instance answers as soon as its event loop turns; past this a later start ends anyway
+// rather than open a second window on the same preferences.
+constexpr int kAnswerMs = 5000;
+
+// A folder owned by this user that no one else may enter.
+bool isPrivateFolder(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+           && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
+    : QObject(parent), m_path(socketPath)
+{
+}
+
+QString SingleInstance::socketPath(const QString& runtimeFolder, uint userId, const QString& preferencesFolder)
+{
+    if (runtimeFolder.isEmpty())
+        return {};
+    QString folder = QFileInfo(preferencesFolder).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(preferencesFolder);
+    const QByteArray key = QByteArray::number(userId) + '\n' + folder.toUtf8();
+    // Socket paths are short (108 bytes on Linux): a digest stands for the folder.
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24);
+    return QDir(runtimeFolder).filePath(QStringLiteral("orvelle-") + QString::fromLatin1(digest));
+}
+
+QString SingleInstance::runtimeFolder()
+{
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && isPrivateFolder(xdg))
+        return QFile::decodeName(xdg);
+    // In the shared temporary folder another user could otherwise put a socket of theirs in our place.
+    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/orvelle-" + QByteArray::number(::getuid());
+    ::mkdir(own.constData(), S_IRWXU);
+    return isPrivateFolder(own) ? QFile::decodeName(own) : QString();
+}
+
+bool SingleInstance::claim()
+{
+    if (m_path.isEmpty())
+        return true;
+    // Two starts at once must not both find no instance and both listen.
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    lock.tryLock(kAnswerMs);
+
+    QLocalSocket first;
+    first.connectToServer(m_path);
+    if (first.waitForConnected(kConnectMs)) {
+        first.write(kShow);
+        first.waitForBytesWritten(kConnectMs);
+        first.waitForReadyRead(kAnswerMs);
+        return false;
+    }
+    // Nobody listens: a socket file left by a run that ended without closing it is stale.
+    QLocalServer::removeServer(m_path);
+    // The server removes its socket file when it closes, so a clean end leaves nothing behind.
+    m_server = new QLocalServer(this);
+    if (!m_server->listen(m_path)) {
+        delete m_server;
+        m_server = nullptr;
+        return true;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* peer = m_server->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] { answer(peer); });
+            answer(peer);
+        }
+    });
+    return true;
+}
+
+void SingleInstance::answer(QLocalSocket* peer)
+{
+    if (!peer->canReadLine()) {
+        // A request is one short line; anything longer is not one of ours.
+        if (peer->bytesAvailable() > 64)
+            peer->abort();
+        return;
+    }
+    const QByteArray request = peer->readLine(64);
+    if (request == kShow) {
+        emit showRequested();
+        peer->write(kShown);
+    }
+    peer->disconnectFromServer();
+}
