@@ -64,9 +64,12 @@ void Orvelle::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // The window has no close button of its own, but window managers offer one anyway: a close
-    // request is a Quit, so the member is signed out and the temporary pictures go.
+    // The window has no close button of its own, but window managers offer one anyway. With a tray the
+    // window goes there and polling goes on; without one a close request is a Quit, so the member is
+    // signed out and the temporary pictures go.
     event->ignore();
+    if (hideToTray())
+        return;
     _FileQuit_Action();
 }
 

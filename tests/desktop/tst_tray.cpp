@@ -83,6 +83,9 @@ void TestTray::withoutTrayNothingHides()
     QVERIFY(!w()->trayIcon());
     QVERIFY(!w()->hideToTray());
     QVERIFY(w()->isVisible());
+    // A close request is then a Quit.
+    QVERIFY(!w()->close());
+    QCOMPARE(f.quits(), 1);
 
     trayHost.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                               QStringLiteral("right"), QStringLiteral("--widthtype"),
@@ -125,8 +128,10 @@ void TestTray::hiddenInTrayKeepsPolling()
 {
     w()->setUpDesktop();
     signIn();
-    QVERIFY(w()->hideToTray());
+    // A close request takes the window into the tray; the program goes on.
+    w()->close();
     QVERIFY(!w()->isVisible());
+    QCOMPARE(f.quits(), 0);
     svc().on(QStringLiteral("newmsgs"), listed({unread(QStringLiteral("m1"))}));
     const int polls = svc().count(QStringLiteral("newmsgs"));
     w()->msgCheck->setInterval(10);
