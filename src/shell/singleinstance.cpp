@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QScopeGuard>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,9 +64,16 @@ bool SingleInstance::claim()
 {
     if (m_path.isEmpty())
         return true;
-    // Two starts at once must not both find no instance and both listen.
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    lock.tryLock(kAnswerMs);
+    // Two starts at once must not both find no instance and both listen. The kernel drops the lock when
+    // its holder ends, crashed or not, so it is never stale (and it costs no disk write, unlike QLockFile).
+    const int lock = ::open(QFile::encodeName(m_path + QStringLiteral(".lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (lock >= 0)
+        ::flock(lock, LOCK_EX);
+    const auto unlock = qScopeGuard([lock] {
+        if (lock >= 0)
+            ::close(lock);
+    });
 
     QLocalSocket first;
     first.connectToServer(m_path);
