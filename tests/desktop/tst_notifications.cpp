@@ -1,6 +1,7 @@
 // Desktop notifications of new messages, against a notification service on a session bus of the test's own.
 #include "fakenotifications.h"
 #include "privatebus.h"
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "shell/orvelle.h"
@@ -13,20 +14,10 @@ using Reply = FakeService::Reply;
 
 namespace {
 
-QJsonObject unread(const QString& id, const QString& sender = QStringLiteral("77"),
-                   const QString& preview = QString())
+// An unread message to the signed-in member.
+QJsonObject unread(const QString& id, const QString& sender = QStringLiteral("77"), const QString& preview = QString())
 {
-    return QJsonObject{{QStringLiteral("msgid"), id},
-                       {QStringLiteral("created"), QStringLiteral("1700000000")},
-                       {QStringLiteral("opened"), QStringLiteral("n")},
-                       {QStringLiteral("preview"), preview.isEmpty() ? QStringLiteral("about ") + id : preview},
-                       {QStringLiteral("sender"), sender},
-                       {QStringLiteral("recipient"), QStringLiteral("1234")}};
-}
-
-Reply listed(const QJsonArray& list)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("msglist"), list}});
+    return listEntry(id, sender, QStringLiteral("1234"), QStringLiteral("n"), 1700000000, preview);
 }
 
 PrivateSessionBus* g_bus = nullptr;
@@ -43,14 +34,14 @@ class TestNotifications : public QObject {
     // Signs in (its own poll finds nothing unread) with this inbox listed.
     void signInWith(const QJsonArray& inbox = {})
     {
-        svc().queue(QStringLiteral("newmsgs"), listed({}));
-        svc().on(QStringLiteral("inbox"), listed(inbox));
+        svc().queue(QStringLiteral("newmsgs"), listReply({}));
+        svc().on(QStringLiteral("inbox"), listReply(inbox));
         f.signIn();
     }
     // One poll that reports these unread messages.
     void poll(const QJsonArray& unreadList)
     {
-        svc().queue(QStringLiteral("newmsgs"), listed(unreadList));
+        svc().queue(QStringLiteral("newmsgs"), listReply(unreadList));
         w()->SKEVmsgCheck();
     }
 
@@ -149,7 +140,7 @@ void TestNotifications::closedWhenNothingUnread()
 void TestNotifications::clickShowsInbox()
 {
     signInWith();
-    svc().on(QStringLiteral("outbox"), listed({}));
+    svc().on(QStringLiteral("outbox"), listReply({}));
     w()->msgView->setCurrentIndex(1);
     w()->modePanel->setCurrentIndex(2);
     poll({unread("m1")});

@@ -1,4 +1,5 @@
 // The tray icon, on a real X display (Xvfb) with a real tray host (trayer) that the test starts and stops.
+#include "replies.h"
 #include "windowfixture.h"
 
 #include "shell/orvelle.h"
@@ -12,21 +13,11 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
-using Reply = FakeService::Reply;
-
 namespace {
-
-Reply listed(const QJsonArray& list)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("msglist"), list}});
-}
 
 QJsonObject unread(const QString& id)
 {
-    return QJsonObject{{QStringLiteral("msgid"), id},
-                       {QStringLiteral("created"), QStringLiteral("1700000000")},
-                       {QStringLiteral("preview"), QStringLiteral("hello")},
-                       {QStringLiteral("sender"), QStringLiteral("77")}};
+    return listEntry(id, QStringLiteral("77"), QStringLiteral("1234"), QStringLiteral("n"));
 }
 
 QStringList captions(const QMenu* menu)
@@ -49,8 +40,8 @@ class TestTray : public QObject {
     QAction* item(const char* name) { return w()->findChild<QMenu*>("trayMenu")->findChild<QAction*>(name); }
     void signIn()
     {
-        svc().queue(QStringLiteral("newmsgs"), listed({}));
-        svc().on(QStringLiteral("inbox"), listed({}));
+        svc().queue(QStringLiteral("newmsgs"), listReply({}));
+        svc().on(QStringLiteral("inbox"), listReply({}));
         f.signIn();
     }
 
@@ -132,7 +123,7 @@ void TestTray::hiddenInTrayKeepsPolling()
     w()->close();
     QVERIFY(!w()->isVisible());
     QCOMPARE(f.quits(), 0);
-    svc().on(QStringLiteral("newmsgs"), listed({unread(QStringLiteral("m1"))}));
+    svc().on(QStringLiteral("newmsgs"), listReply({unread(QStringLiteral("m1"))}));
     const int polls = svc().count(QStringLiteral("newmsgs"));
     w()->msgCheck->setInterval(10);
     QTRY_VERIFY(svc().count(QStringLiteral("newmsgs")) > polls);
@@ -160,7 +151,7 @@ void TestTray::menuCommands()
     QTRY_VERIFY(menu->isVisible());
     QVERIFY(item("trayCheck")->isEnabled());
     menu->hide();
-    svc().queue(QStringLiteral("newmsgs"), listed({unread(QStringLiteral("m1")), unread(QStringLiteral("m2"))}));
+    svc().queue(QStringLiteral("newmsgs"), listReply({unread(QStringLiteral("m1")), unread(QStringLiteral("m2"))}));
     item("trayCheck")->trigger();
     QTRY_COMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 2 new messages"));
 
@@ -169,7 +160,7 @@ void TestTray::menuCommands()
     QTRY_VERIFY(w()->isVisible());
 
     // Quit is the File menu's Quit: signed in, it signs out first.
-    svc().queue(QStringLiteral("logout"), Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}}));
+    svc().queue(QStringLiteral("logout"), okReply());
     item("trayQuit")->trigger();
     QCOMPARE(f.quits(), 1);
     QCOMPARE(svc().count(QStringLiteral("logout")), 1);
