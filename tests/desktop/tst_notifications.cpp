@@ -49,6 +49,8 @@ private slots:
     void init()
     {
         daemon = std::make_unique<FakeNotifications>(g_bus->address());
+        // The calls in the log show what a member's desktop would have been asked to show.
+        daemon->printCalls = true;
         QVERIFY(daemon->registerService());
         f.make();
     }
