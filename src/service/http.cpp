@@ -130,7 +130,8 @@ bool download(const QUrl& url, const QString& filePath, const QByteArray& userAg
     const Result r = finish(manager.get(makeRequest(url, userAgent, g_downloadTimeoutMs.load())));
     if (!answeredWhole(r))
         return false;
-    return saveWhole(filePath, r.body);
+    // Downloads go into the shared temporary folder under names known in advance.
+    return saveReplacingLink(filePath, r.body);
 }
 
 void getLater(const QUrl& url, const QByteArray& userAgent, QObject* context,

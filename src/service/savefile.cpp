@@ -1,6 +1,10 @@
 #include "service/savefile.h"
 
+#include <QFile>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 bool saveWhole(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions)
 {
@@ -16,4 +20,19 @@ bool saveWhole(const QString& path, const QByteArray& content, QFileDevice::Perm
         return false;
     }
     return file.commit();
+}
+
+bool saveReplacingLink(const QString& path, const QByteArray& content)
+{
+    // Not QSaveFile: it resolves a link at the path and writes to the link's target.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        return false;
+    if (file.write(content) != content.size() || !file.flush() || file.size() != content.size())
+        return false;
+    // rename replaces whatever holds the name, a link included.
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -90,7 +91,9 @@ class TestCalendar : public QObject {
         QTRY_VERIFY(!w()->working->isVisible());
     }
     // The files a test leaves in the program's temporary folder.
-    QStringList tempFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList tempFiles() const {
+        return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); // broken links too
+    }
 
 private slots:
     void initTestCase() {
@@ -118,6 +121,7 @@ private slots:
     void detailKeyErrorShowsNothing();
     void downloadsPictureOnce();
     void pictureInTemporaryFolderNeedsNoRequest();
+    void pictureReplacesLinkUnderItsName();
     void noPictureHidesCanvas();
     void unsafePictureNamesShowNothing_data();
     void unsafePictureNamesShowNothing();
@@ -362,6 +366,27 @@ void TestCalendar::pictureInTemporaryFolderNeedsNoRequest() {
     QCOMPARE(shown.pixelColor(50, 100).alpha(), 255);
     QCOMPARE(shown.pixelColor(149, 100).alpha(), 255);
     QCOMPARE(shown.pixelColor(150, 100).alpha(), 0);
+}
+
+void TestCalendar::pictureReplacesLinkUnderItsName() {
+    // Another user of the shared temporary folder may have put a link where the picture goes.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("notes.txt"));
+    QVERIFY(QFile::link(target, tempFile("e12.jpg")));
+    svc().on("calendar", calendarReply(threeEvents()));
+    svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
+    openEventsTab();
+
+    select("Club night");
+
+    QCOMPARE(pictureRequests().size(), 1);
+    QVERIFY(w()->eventCanvas->isVisible());
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    const QFileInfo picture(tempFile("e12.jpg"));
+    QVERIFY(!picture.isSymLink());
+    QVERIFY(!QImage(picture.filePath()).isNull());
+    QCOMPARE(tempFiles(), QStringList{QStringLiteral("e12.jpg")});
 }
 
 void TestCalendar::noPictureHidesCanvas() {
