@@ -1,10 +1,14 @@
-// The real upload window against the real local service: a dropped photo joins the member's photos.
+// The real upload window against the real local service: a dropped photo joins the member's photos and
+// shows among them in the profile viewer.
 #include "drop.h"
 #include "standinmain.h"
+#include "widgetprobes.h"
 
+#include "members/profileviewer.h"
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "shell/orvelle.h"
+#include "shell/widgets.h"
 #include "upload/imagewell.h"
 #include "upload/uploader.h"
 
@@ -13,6 +17,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +76,7 @@ void TestEndToEndUpload::shrunkPhotoJoinsMembersPhotos()
     QTRY_COMPARE(up->uploadResults->text(),
                  QStringLiteral("Thank you! Your photo has been uploaded and will be reviewed by the SKEV team."));
     QCOMPARE(up->uploadImage->picture().size(), QSize(600, 450));
+    saveShot(up, "uploader-shrunk");
 
     const QJsonArray after = photosOf(StandinProcess::memberA());
     QCOMPARE(after.size(), before.size() + 1);
@@ -79,6 +85,24 @@ void TestEndToEndUpload::shrunkPhotoJoinsMembersPhotos()
     QVERIFY(Http::download(added, copy, Endpoints::kApiUserAgent));
     QCOMPARE(QImage(copy).size(), QSize(600, 450));
     QCOMPARE(photosOf(StandinProcess::memberB()), otherBefore);
+
+    // The profile viewer counts it, and stepping back from the first photo shows it, the newest.
+    up->close();
+    w()->getProfile(StandinProcess::memberA());
+    profileViewer* v = w()->profileViewerWindow;
+    QVERIFY(v);
+    QTRY_VERIFY(v->windowTitle().endsWith(QStringLiteral(" (%1 photos)").arg(after.size())));
+    QVERIFY(after.size() > 1);
+    QTest::mouseClick(v->prevPhoto, Qt::LeftButton);
+    QTRY_VERIFY(v->photoInfoCaption->text().startsWith(QStringLiteral("Photo %1 of %1").arg(after.size())));
+    const QImage shown = v->photoBox->backdrop().toImage();
+    QCOMPARE(shown.size(), QSize(600, 450));
+    // The dropped photo's dark border and light middle, through two JPEG encodings.
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
+    };
+    QVERIFY(near(shown.pixelColor(20, 20), QColor(90, 60, 30)));
+    QVERIFY(near(shown.pixelColor(300, 225), QColor(220, 200, 160)));
 }
 
 void TestEndToEndUpload::notSignedInIsRefused()
