@@ -182,6 +182,9 @@ void Orvelle::buildControls()
                              QStringLiteral("Country"), QStringLiteral("Last online")},
                             {0.5, 0.75, 2, 2.5, 2.5}, 1, true);
     memberResults->setAccessibleName(QStringLiteral("Members"));
+    // The member list's columns keep their shares: no border between headings can be dragged.
+    for (int c = 0; c < memberResults->columnCount() - 1; ++c)
+        memberResults->header()->setSectionResizeMode(c, QHeaderView::Fixed);
     previewPic = place(new PictureCanvas(members), "previewPic", 30, 252, 100, 150);
     previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
     setHelpTag(previewPic, QStringLiteral("Double click to view profile"));

@@ -104,6 +104,7 @@ private slots:
     void brokenEntryKeepsEarlierRows();
     void laterListWinsOverEarlierAnswer();
     void headingsSort();
+    void columnsKeepTheirShares();
     void newListBackInReplyOrder();
     void choosingMemberPreviewsAndArmsSend();
     void returningToTabRearmsSend();
@@ -359,6 +360,28 @@ void TestMembers::laterListWinsOverEarlierAnswer() {
     QCOMPARE(w()->listInfo->text(), QStringLiteral("Visitors to your profile in the last 14 days"));
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("1 members found"));
     QCOMPARE(svc().count("online"), 1);
+}
+
+void TestMembers::columnsKeepTheirShares() {
+    // Widths 0.5 : 0.75 : 2 : 2.5 : 2.5 of the list, which a drag on a heading border does not change.
+    QHeaderView* heading = list()->header();
+    const double shares[] = {0.5, 0.75, 2, 2.5, 2.5};
+    QList<int> widths;
+    for (int c = 0; c < 5; ++c)
+        widths.append(heading->sectionSize(c));
+    const int usable = list()->viewport()->width();
+    for (int c = 0; c < 5; ++c)
+        QVERIFY2(qAbs(widths[c] - usable * shares[c] / 8.25) <= 2, qPrintable(QString::number(c)));
+
+    for (int c = 0; c < 4; ++c) {
+        const int border = heading->sectionViewportPosition(c) + heading->sectionSize(c) - 1;
+        const int y = heading->height() / 2;
+        QTest::mousePress(heading->viewport(), Qt::LeftButton, {}, QPoint(border, y));
+        QTest::mouseMove(heading->viewport(), QPoint(border + 30, y));
+        QTest::mouseRelease(heading->viewport(), Qt::LeftButton, {}, QPoint(border + 30, y));
+        for (int k = 0; k < 5; ++k)
+            QCOMPARE(heading->sectionSize(k), widths[k]);
+    }
 }
 
 void TestMembers::headingsSort() {
