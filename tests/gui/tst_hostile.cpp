@@ -25,8 +25,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <functional>
@@ -56,8 +56,8 @@ enum class Kind {
 struct Operation {
     QString name;
     Kind kind = Kind::Api;
-    QString answeredAt;    // the "ACTION", or the path of a download or the upload
-    QJsonObject good;      // an answer it reads whole (not for downloads)
+    QString answeredAt; // the "ACTION", or the path of a download or the upload
+    QJsonObject good;   // an answer it reads whole (not for downloads)
     std::function<void()> prepare;
     std::function<void()> run;
     // What the member sees: for requests through the envelope, the status line, "|", and the
@@ -68,12 +68,12 @@ struct Operation {
     // Requests made after it (a listing after choosing folders, a preview after a history) clear the
     // status line, so a failure shows there no longer.
     bool statusStays = true;
-    QString keyError; // the message box of a key missing or of a wrong type; empty when none is shown
+    QString keyError;     // the message box of a key missing or of a wrong type; empty when none is shown
     QString keyErrorSeen; // what it shows instead, when it shows no box
     std::optional<QString> reauthSeen; // when signing in again over and over leaves more behind
     // Cases (named as in the table, without the operation) whose message boxes differ from the rule.
     QHash<QString, QStringList> boxesOf;
-    QStringList textKeys;   // paths such as "msglist/0/msgid"; a number is read as its decimal text
+    QStringList textKeys; // paths such as "msglist/0/msgid"; a number is read as its decimal text
     QStringList arrayKeys;
     QStringList objectKeys;
     QStringList numberKeys;
@@ -82,8 +82,7 @@ struct Operation {
     QString noAnswerSeen;
 };
 
-QJsonValue changedAt(const QJsonValue& at, QStringList path, const std::optional<QJsonValue>& to)
-{
+QJsonValue changedAt(const QJsonValue& at, QStringList path, const std::optional<QJsonValue>& to) {
     const QString head = path.takeFirst();
     if (at.isArray()) {
         QJsonArray list = at.toArray();
@@ -100,92 +99,86 @@ QJsonValue changedAt(const QJsonValue& at, QStringList path, const std::optional
 }
 
 // The answer with the member at `path` taken out (no value) or replaced.
-QByteArray changed(const QJsonObject& good, const QString& path, const std::optional<QJsonValue>& to)
-{
+QByteArray changed(const QJsonObject& good, const QString& path, const std::optional<QJsonValue>& to) {
     return QJsonDocument(changedAt(good, path.split(QLatin1Char('/')), to).toObject())
         .toJson(QJsonDocument::Compact);
 }
 
-QByteArray compact(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+QByteArray compact(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 // Built once: the good answer followed by 50 MB of a member nobody reads, or 50 MB that is no picture.
-const QByteArray& fiftyMegabytes()
-{
+const QByteArray& fiftyMegabytes() {
     static const QByteArray bytes(50 << 20, 'x');
     return bytes;
 }
-QByteArray padded(const QJsonObject& good)
-{
+QByteArray padded(const QJsonObject& good) {
     QByteArray body = compact(good);
     body.chop(1);
     body += ",\"padding\":\"" + fiftyMegabytes() + "\"}";
     return body;
 }
 
-QByteArray pictureBytes(int width, int height)
-{
+QByteArray pictureBytes(int width, int height) {
     return pictureReply(width, height).body;
 }
 
 // checkShown: whether a canvas left hidden counts; the photo sits on a tab not shown.
 QString pictureState(const QLabel* canvas, const QString& placeholderName, const QString& placeholderText,
-                     bool checkShown = true)
-{
-    if (checkShown && !canvas->isVisibleTo(canvas->window()))
-        return QStringLiteral("hidden");
+                     bool checkShown = true) {
+    if (checkShown && !canvas->isVisibleTo(canvas->window())) return QStringLiteral("hidden");
     const QPixmap shown = canvas->pixmap();
-    if (shown.isNull())
-        return QStringLiteral("no picture");
+    if (shown.isNull()) return QStringLiteral("no picture");
     if (!placeholderName.isEmpty() && shown.toImage() == Resources::picture(placeholderName).toImage())
         return placeholderText;
     return QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height());
 }
 
-QJsonObject mailEntry(const QString& id, const QString& sender, const QString& recipient)
-{
+QJsonObject mailEntry(const QString& id, const QString& sender, const QString& recipient) {
     QJsonObject entry = listEntry(id, sender, recipient, QStringLiteral("y"));
     entry.insert(QStringLiteral("replied"), QStringLiteral("n"));
     entry.insert(QStringLiteral("deleted"), QStringLiteral("n"));
     return entry;
 }
 
-QJsonObject listing(const QJsonObject& entry)
-{
+QJsonObject listing(const QJsonObject& entry) {
     return QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
                        {QStringLiteral("msglist"), QJsonArray{entry}}};
 }
 
-QJsonObject memberPreview()
-{
-    return QJsonObject{{"nic", "Kim"},       {"fname", "Kimberly"},   {"lname", "Jones"},
-                       {"city", "Leeds"},    {"country", "UK"},       {"online", "y"},
-                       {"last_logon", "1700000000"}, {"tagtext", "Boots"}};
+QJsonObject memberPreview() {
+    return QJsonObject{
+        {"nic", "Kim"},    {"fname", "Kimberly"}, {"lname", "Jones"},           {"city", "Leeds"},
+        {"country", "UK"}, {"online", "y"},       {"last_logon", "1700000000"}, {"tagtext", "Boots"}};
 }
 
-QJsonObject memberEntry()
-{
-    return QJsonObject{{"memberid", "555"}, {"nic", "Sam"},    {"fname", "Samuel"},
-                       {"lname", "Jones"},  {"country", "UK"}, {"online", "y"},
-                       {"last_logon", "1700000000"}};
+QJsonObject memberEntry() {
+    return QJsonObject{{"memberid", "555"}, {"nic", "Sam"},  {"fname", "Samuel"},         {"lname", "Jones"},
+                       {"country", "UK"},   {"online", "y"}, {"last_logon", "1700000000"}};
 }
 
-QJsonObject profile()
-{
-    return QJsonObject{{"redirect", "0"},      {"nic", "Sam"},      {"fname", "Samuel"},
-                       {"lname", "Jones"},     {"memberid", "555"}, {"city", "Leeds"},
-                       {"country", "UK"},      {"tagtext", "Boots"}, {"online", "y"},
-                       {"last_logon", "1700000000"}, {"profile", "<p>Rides.</p>"}};
+QJsonObject profile() {
+    return QJsonObject{{"redirect", "0"},
+                       {"nic", "Sam"},
+                       {"fname", "Samuel"},
+                       {"lname", "Jones"},
+                       {"memberid", "555"},
+                       {"city", "Leeds"},
+                       {"country", "UK"},
+                       {"tagtext", "Boots"},
+                       {"online", "y"},
+                       {"last_logon", "1700000000"},
+                       {"profile", "<p>Rides.</p>"}};
 }
 
-QJsonObject calendarEntry(const QString& title, const QString& img = QStringLiteral("none.jpg"))
-{
+QJsonObject calendarEntry(const QString& title, const QString& img = QStringLiteral("none.jpg")) {
     return QJsonObject{{"title", title},         {"eventstart", "2026-12-24"}, {"eventend", "2026-12-24"},
                        {"time", "1930"},         {"finish", "2300"},           {"event", "12"},
                        {"description", "Party"}, {"location", "Hall"},         {"img", img}};
 }
 
-QJsonObject ok(std::initializer_list<QPair<QString, QJsonValue>> members)
-{
+QJsonObject ok(std::initializer_list<QPair<QString, QJsonValue>> members) {
     QJsonObject reply{{QStringLiteral("status"), QStringLiteral("ok")}};
     for (const auto& member : members)
         reply.insert(member.first, member.second);
@@ -208,8 +201,7 @@ class TestHostile : public QObject {
 
     // The side requests of a signed-in window answered well, so that only the operation's own answer is
     // hostile; a re-sign-in after "reauth" succeeds.
-    void scriptSignedIn(const QJsonArray& inbox = {})
-    {
+    void scriptSignedIn(const QJsonArray& inbox = {}) {
         svc().on("login", Reply::json(WindowFixture::loginReply()));
         svc().on("newmsgs", listReply());
         svc().on("inbox", listReply(inbox));
@@ -218,8 +210,7 @@ class TestHostile : public QObject {
     }
     // Signed in as the sign-in leaves the window, without its requests: the matrix is large, and the
     // sign-in itself is one of its operations.
-    void signedIn(const QJsonArray& inbox = {})
-    {
+    void signedIn(const QJsonArray& inbox = {}) {
         scriptSignedIn(inbox);
         Orvelle* window = w();
         window->authCode = QStringLiteral("ABCD1234");
@@ -229,14 +220,12 @@ class TestHostile : public QObject {
         window->showMailboxListing(QJsonDocument::fromJson(listReply(inbox).body).object(), 0);
         QTRY_COMPARE(window->mBox->topLevelItemCount(), inbox.size());
     }
-    void clickRow(QTreeWidget* list, int row)
-    {
+    void clickRow(QTreeWidget* list, int row) {
         const QRect rect = list->visualItemRect(list->topLevelItem(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
     // A signed-in window showing message m1 from member 77 in the view chosen.
-    void showingMessage(int view = 0)
-    {
+    void showingMessage(int view = 0) {
         signedIn({mailEntry("m1", "77", kOwnId)});
         svc().on("message", messageReply("m1", "Hello"));
         const QJsonArray mixed{mailEntry("m1", "77", kOwnId)};
@@ -249,13 +238,11 @@ class TestHostile : public QObject {
         svc().clearRequests();
         MessageBox::clearShown();
     }
-    void chooseTab(int tab)
-    {
+    void chooseTab(int tab) {
         QTabBar* bar = w()->modePanel->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
     }
-    void fileAction(const QString& itemText)
-    {
+    void fileAction(const QString& itemText) {
         QAction item(itemText);
         w()->mBox_ContextualMenuAction(&item);
     }
@@ -279,8 +266,7 @@ private slots:
 };
 
 void TestHostile::addMailbox(const QString& name, const QString& action, int view, const QJsonObject& entry,
-                             const QStringList& entryKeys)
-{
+                             const QStringList& entryKeys) {
     Operation op;
     op.name = name;
     op.answeredAt = action;
@@ -302,8 +288,7 @@ void TestHostile::addMailbox(const QString& name, const QString& action, int vie
     m_ops.append(op);
 }
 
-void TestHostile::addFiling(const QString& name, const QString& action, const QString& itemText, int view)
-{
+void TestHostile::addFiling(const QString& name, const QString& action, const QString& itemText, int view) {
     Operation op;
     op.name = name;
     op.answeredAt = action;
@@ -317,8 +302,7 @@ void TestHostile::addFiling(const QString& name, const QString& action, const QS
     m_ops.append(op);
 }
 
-void TestHostile::addMemberList(const QString& kind, int entry)
-{
+void TestHostile::addMemberList(const QString& kind, int entry) {
     Operation op;
     op.name = QStringLiteral("member list ") + kind;
     op.answeredAt = kind;
@@ -335,13 +319,11 @@ void TestHostile::addMemberList(const QString& kind, int entry)
     for (const char* member : {"last_logon", "online", "nic", "memberid", "country"})
         op.textKeys.append(key + QStringLiteral("/0/") + QLatin1String(member));
     // Any "info" but "visitors" names the list "members", which this answer does not have.
-    if (key == kind)
-        op.boxesOf.insert(QStringLiteral("info number"), {op.keyError});
+    if (key == kind) op.boxesOf.insert(QStringLiteral("info number"), {op.keyError});
     m_ops.append(op);
 }
 
-void TestHostile::addOperations()
-{
+void TestHostile::addOperations() {
     const QString base = svc().baseUrl();
     {
         Operation op;
@@ -387,6 +369,7 @@ void TestHostile::addOperations()
         op.seen = [this] { return status() + QLatin1Char('|') + w()->newMsgInfo->text(); };
         op.okSeen = QLatin1Char('|') + counterLine(1);
         op.failedSeen = kFailed + QLatin1Char('|') + counterLine(0);
+        op.reauthSeen = kUnable + QLatin1Char('|'); // each sign-in clears the counter line
         op.keyError = QStringLiteral("Key error in SKEVmsgCheck");
         op.arrayKeys = {QStringLiteral("msglist")};
         op.textKeys = {QStringLiteral("msglist/0/msgid"), QStringLiteral("msglist/0/sender"),
@@ -409,7 +392,9 @@ void TestHostile::addOperations()
         op.good = listing(mailEntry("m1", "77", kOwnId));
         op.prepare = [this] {
             signedIn();
-            svc().on("listfolders", Reply::json(ok({{"folderlist", QJsonArray{QJsonObject{{"name", "Work"}, {"id", "9"}}}}})));
+            svc().on(
+                "listfolders",
+                Reply::json(ok({{"folderlist", QJsonArray{QJsonObject{{"name", "Work"}, {"id", "9"}}}}})));
             w()->msgView->setCurrentIndex(w()->msgView->count() - 1);
             QTRY_COMPARE(w()->msgView->itemText(6), QStringLiteral("Work"));
         };
@@ -430,7 +415,9 @@ void TestHostile::addOperations()
         op.good = ok({{"folderlist", QJsonArray{QJsonObject{{"name", "Work"}, {"id", "9"}}}}});
         op.prepare = [this] { signedIn(); };
         op.run = [this] { w()->msgView->setCurrentIndex(w()->msgView->count() - 1); };
-        op.seen = [this] { return status() + QLatin1Char('|') + comboTexts(w()->msgView).join(QLatin1Char(',')); };
+        op.seen = [this] {
+            return status() + QLatin1Char('|') + comboTexts(w()->msgView).join(QLatin1Char(','));
+        };
         const QString views = QStringLiteral("Inbox,Sent,Starred,Favourites,History,Search ...,");
         op.okSeen = QLatin1Char('|') + views + QStringLiteral("Work,Get folders...");
         op.failedSeen = QLatin1Char('|') + views + QStringLiteral("Get folders...");
@@ -622,8 +609,8 @@ void TestHostile::addOperations()
         };
         op.run = [this] { w()->getProfile(QStringLiteral("555")); };
         op.seen = [this] {
-            return status() + QLatin1Char('|')
-                   + (w()->profileViewerWindow ? w()->profileViewerWindow->windowTitle() : QString());
+            return status() + QLatin1Char('|') +
+                   (w()->profileViewerWindow ? w()->profileViewerWindow->windowTitle() : QString());
         };
         op.okSeen = QStringLiteral("|Profile Viewer: Sam #555 (0 photos)");
         op.failedSeen = kFailed + QLatin1Char('|');
@@ -638,7 +625,8 @@ void TestHostile::addOperations()
         Operation op;
         op.name = QStringLiteral("photos");
         op.answeredAt = QStringLiteral("photos");
-        op.good = ok({{"photos", QJsonArray{QJsonObject{{"src", base + "/pics/1.jpg"}, {"caption", "Rally"}}}}});
+        op.good =
+            ok({{"photos", QJsonArray{QJsonObject{{"src", base + "/pics/1.jpg"}, {"caption", "Rally"}}}}});
         op.prepare = [this] {
             signedIn();
             svc().on("profile", Reply::json(ok({{"profile", profile()}})));
@@ -647,11 +635,11 @@ void TestHostile::addOperations()
         op.run = [this] { w()->getProfile(QStringLiteral("555")); };
         op.seen = [this] {
             const profileViewer* viewer = w()->profileViewerWindow;
-            return status() + QLatin1Char('|')
-                   + (viewer ? viewer->photoInfoCaption->text() + QLatin1Char(' ')
-                                   + pictureState(viewer->photoBox, QStringLiteral("SKEVlogoTrans.png"),
-                                                  QStringLiteral("logo"), false)
-                             : QString());
+            return status() + QLatin1Char('|') +
+                   (viewer ? viewer->photoInfoCaption->text() + QLatin1Char(' ') +
+                                 pictureState(viewer->photoBox, QStringLiteral("SKEVlogoTrans.png"),
+                                              QStringLiteral("logo"), false)
+                           : QString());
         };
         op.okSeen = QStringLiteral("|Rally 60x40");
         op.failedSeen = kFailed + QStringLiteral("| logo");
@@ -669,7 +657,9 @@ void TestHostile::addOperations()
         op.good = ok({{"calendar", QJsonArray{calendarEntry(QStringLiteral("Yule"))}}});
         op.prepare = [this] { signedIn(); };
         op.run = [this] { QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton); };
-        op.seen = [this] { return status() + QLatin1Char('|') + columnTexts(w()->eventList, 0).join(QLatin1Char(',')); };
+        op.seen = [this] {
+            return status() + QLatin1Char('|') + columnTexts(w()->eventList, 0).join(QLatin1Char(','));
+        };
         op.okSeen = QStringLiteral("|Yule");
         op.failedSeen = kFailed + QLatin1Char('|');
         op.keyError = QStringLiteral("Key error in getSKEVcalendar");
@@ -685,7 +675,8 @@ void TestHostile::addOperations()
         op.prepare = [this] { signedIn(); };
         op.run = [this] { w()->menuItem(QStringLiteral("aboutMenu"))->trigger(); };
         op.seen = [this] {
-            return status() + QLatin1Char('|') + (w()->aboutWindow ? w()->aboutWindow->updateLabel->text() : QString());
+            return status() + QLatin1Char('|') +
+                   (w()->aboutWindow ? w()->aboutWindow->updateLabel->text() : QString());
         };
         op.okSeen = QStringLiteral("|No updates available");
         op.failedSeen = QStringLiteral("|");
@@ -731,7 +722,8 @@ void TestHostile::addOperations()
         op.prepare = [this] { signedIn(); };
         op.run = [this] { w()->getSKEVpreview(QStringLiteral("555")); };
         op.seen = [this] {
-            return pictureState(w()->thumbnail, QStringLiteral("Orvellethumb2.png"), QStringLiteral("placeholder"));
+            return pictureState(w()->thumbnail, QStringLiteral("Orvellethumb2.png"),
+                                QStringLiteral("placeholder"));
         };
         op.okSeen = QStringLiteral("48x36");
         op.notPictureSeen = QStringLiteral("no picture");
@@ -769,8 +761,9 @@ void TestHostile::addOperations()
         op.prepare = [this, base] {
             signedIn();
             svc().on("profile", Reply::json(ok({{"profile", profile()}})));
-            svc().on("photos", Reply::json(ok({{"photos", QJsonArray{QJsonObject{{"src", base + "/pics/1.jpg"},
-                                                                               {"caption", "Rally"}}}}})));
+            svc().on("photos",
+                     Reply::json(ok({{"photos", QJsonArray{QJsonObject{{"src", base + "/pics/1.jpg"},
+                                                                       {"caption", "Rally"}}}}})));
         };
         op.run = [this] { w()->getProfile(QStringLiteral("555")); };
         op.seen = [this] {
@@ -784,18 +777,15 @@ void TestHostile::addOperations()
     }
 }
 
-void TestHostile::initTestCase()
-{
+void TestHostile::initTestCase() {
     addOperations();
 }
 
-void TestHostile::cleanupTestCase()
-{
+void TestHostile::cleanupTestCase() {
     qInfo("hostile matrix: %d cases", m_cases);
 }
 
-void TestHostile::script(const Operation& op, const Reply& reply)
-{
+void TestHostile::script(const Operation& op, const Reply& reply) {
     if (op.answeredAt.startsWith(QLatin1Char('/')))
         svc().onPath(op.answeredAt, reply);
     else
@@ -804,19 +794,18 @@ void TestHostile::script(const Operation& op, const Reply& reply)
 
 // A click on the Events tab and on its refresh button lists the calendar anew: the window has come back
 // from the operation and takes further commands.
-void TestHostile::stillAnswers()
-{
+void TestHostile::stillAnswers() {
     svc().reset();
     Http::setTransferTimeout(Http::kDefaultTransferTimeoutMs);
     Http::setDownloadTimeout(Http::kDefaultDownloadTimeoutMs);
-    svc().on("calendar", Reply::json(ok({{"calendar", QJsonArray{calendarEntry(QStringLiteral("Still here"))}}})));
+    svc().on("calendar",
+             Reply::json(ok({{"calendar", QJsonArray{calendarEntry(QStringLiteral("Still here"))}}})));
     chooseTab(2);
     QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
     QTRY_COMPARE(columnTexts(w()->eventList, 0), QStringList{QStringLiteral("Still here")});
 }
 
-void TestHostile::hostileAnswer_data()
-{
+void TestHostile::hostileAnswer_data() {
     QTest::addColumn<int>("op");
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<int>("timeoutMs"); // 0: as it is
@@ -827,17 +816,18 @@ void TestHostile::hostileAnswer_data()
         addCases(i);
 }
 
-void TestHostile::addCases(int i)
-{
+void TestHostile::addCases(int i) {
     const Operation& op = m_ops.at(i);
     const QByteArray name = op.name.toUtf8();
     const auto row = [&](const char* hostile, const Reply& reply, int timeoutMs, bool checkSeen,
                          const QString& seen, const QStringList& boxes) {
         const auto other = op.boxesOf.constFind(QLatin1String(hostile));
         if (other != op.boxesOf.constEnd())
-            QTest::addRow("%s: %s", name.constData(), hostile) << i << reply << timeoutMs << false << QString() << *other;
+            QTest::addRow("%s: %s", name.constData(), hostile)
+                << i << reply << timeoutMs << false << QString() << *other;
         else
-            QTest::addRow("%s: %s", name.constData(), hostile) << i << reply << timeoutMs << checkSeen << seen << boxes;
+            QTest::addRow("%s: %s", name.constData(), hostile)
+                << i << reply << timeoutMs << checkSeen << seen << boxes;
     };
     const QByteArray errorPage = "<html><body><h1>500 Internal Server Error</h1></body></html>";
     const Reply stallMidBody = Reply::json(compact(op.good)).dripped(8, 10);
@@ -850,13 +840,15 @@ void TestHostile::addCases(int i)
         row("not JSON", Reply::text("no picture here"), 0, true, op.notPictureSeen, {});
         row("JSON array", Reply::json(QByteArray("[1,2]")), 0, true, op.notPictureSeen, {});
         row("50 MB body", Reply::bytes(fiftyMegabytes(), "image/jpeg"), 0, true, op.notPictureSeen, {});
-        row("drip under the time-out", Reply::bytes(picture, "image/jpeg").dripped(picture.size() / 6 + 1, 100),
-            1500, true, op.okSeen, {});
+        row("drip under the time-out",
+            Reply::bytes(picture, "image/jpeg").dripped(picture.size() / 6 + 1, 100), 1500, true, op.okSeen,
+            {});
         row("stall before answering", Reply::stalled(), 400, true, op.noAnswerSeen, {});
         Reply pictureStall = Reply::bytes(picture, "image/jpeg").dripped(64, 10);
         pictureStall.stall = true;
         row("stall mid-body", pictureStall, 400, true, op.noAnswerSeen, {});
-        row("HTTP 500 page", Reply::bytes(errorPage, "text/html").withStatus(500), 0, true, op.notPictureSeen, {});
+        row("HTTP 500 page", Reply::bytes(errorPage, "text/html").withStatus(500), 0, true, op.notPictureSeen,
+            {});
         row("reauth", Reply::json(QByteArray(R"({"status":"reauth"})")), 0, true, op.notPictureSeen, {});
         return;
     }
@@ -871,15 +863,15 @@ void TestHostile::addCases(int i)
     // Made when the case runs, so that the table does not hold 50 MB for every operation.
     row("50 MB body", Reply::json(QByteArray(kHuge)), 0, true, op.okSeen, none);
     row("drip under the time-out",
-        Reply::json(compact(op.good)).dripped(int(compact(op.good).size() / 6 + 1), 100), 1500, true, op.okSeen, none);
+        Reply::json(compact(op.good)).dripped(int(compact(op.good).size() / 6 + 1), 100), 1500, true,
+        op.okSeen, none);
     row("stall before answering", Reply::stalled(), 400, true, failed, none);
     row("stall mid-body", stall, 400, true, failed, none);
     row("HTTP 500 page", Reply::bytes(errorPage, "text/html").withStatus(500), 0, true, failed, none);
 
     // The status line part of `failed` with another text there.
     const auto withStatus = [&](const QString& text) {
-        if (!op.statusStays || op.kind == Kind::Upload || op.kind == Kind::SignOut)
-            return failed;
+        if (!op.statusStays || op.kind == Kind::Upload || op.kind == Kind::SignOut) return failed;
         const qsizetype bar = failed.indexOf(QLatin1Char('|'));
         return bar < 0 ? text : text + failed.mid(bar);
     };
@@ -891,12 +883,11 @@ void TestHostile::addCases(int i)
     else
         row("endless reauth", reauth, 0, true, failed, none);
 
-    const QList<QPair<const char*, std::optional<QJsonValue>>> wrong{
-        {"missing", std::nullopt},
-        {"null", QJsonValue(QJsonValue::Null)},
-        {"number", QJsonValue(7)},
-        {"object", QJsonObject{{"a", 1}}},
-        {"array", QJsonArray{1}}};
+    const QList<QPair<const char*, std::optional<QJsonValue>>> wrong{{"missing", std::nullopt},
+                                                                     {"null", QJsonValue(QJsonValue::Null)},
+                                                                     {"number", QJsonValue(7)},
+                                                                     {"object", QJsonObject{{"a", 1}}},
+                                                                     {"array", QJsonArray{1}}};
 
     // "status" itself.
     for (const auto& [how, to] : wrong) {
@@ -914,7 +905,8 @@ void TestHostile::addCases(int i)
     // An "error" and its "info".
     const QJsonObject error{{QStringLiteral("status"), QStringLiteral("error")},
                             {QStringLiteral("info"), QStringLiteral("Not today")}};
-    const QString errorSeen = op.kind == Kind::SignIn ? QStringLiteral("Not today|") : withStatus(QStringLiteral("Not today"));
+    const QString errorSeen =
+        op.kind == Kind::SignIn ? QStringLiteral("Not today|") : withStatus(QStringLiteral("Not today"));
     row("error with info", Reply::json(error), 0, true,
         op.kind == Kind::Upload ? QStringLiteral("Not today") : errorSeen, none);
     for (const auto& [how, to] : wrong) {
@@ -922,9 +914,11 @@ void TestHostile::addCases(int i)
         const QByteArray label = QByteArray("error info ") + how;
         const bool number = to && to->isDouble();
         if (op.kind == Kind::Upload)
-            row(label.constData(), Reply::json(body), 0, true, number ? QStringLiteral("7") : kUploadFailed, none);
+            row(label.constData(), Reply::json(body), 0, true, number ? QStringLiteral("7") : kUploadFailed,
+                none);
         else if (op.kind == Kind::SignIn)
-            row(label.constData(), Reply::json(body), 0, true, number ? QStringLiteral("7|") : QStringLiteral("|"), none);
+            row(label.constData(), Reply::json(body), 0, true,
+                number ? QStringLiteral("7|") : QStringLiteral("|"), none);
         else if (op.kind == Kind::SignOut)
             row(label.constData(), Reply::json(body), 0, true, failed, none);
         else if (number)
@@ -939,13 +933,14 @@ void TestHostile::addCases(int i)
     const auto keyRows = [&](const QStringList& keys, const char* goodType) {
         for (const QString& key : keys) {
             for (const auto& [how, to] : wrong) {
-                if (QLatin1String(how) == QLatin1String(goodType))
-                    continue;
+                if (QLatin1String(how) == QLatin1String(goodType)) continue;
                 const QByteArray body = changed(op.good, key, to);
                 const QByteArray label = key.toUtf8() + ' ' + how;
-                const bool numberAsText = to && to->isDouble() && QLatin1String(goodType) == QLatin1String("text");
+                const bool numberAsText =
+                    to && to->isDouble() && QLatin1String(goodType) == QLatin1String("text");
                 if (op.kind == Kind::Upload)
-                    row(label.constData(), Reply::json(body), 0, true, numberAsText ? QStringLiteral("7") : kUploadFailed, none);
+                    row(label.constData(), Reply::json(body), 0, true,
+                        numberAsText ? QStringLiteral("7") : kUploadFailed, none);
                 else if (numberAsText)
                     row(label.constData(), Reply::json(body), 0, false, QString(), none);
                 else if (op.keyError.isEmpty())
@@ -961,8 +956,7 @@ void TestHostile::addCases(int i)
     keyRows(op.numberKeys, "number");
 }
 
-void TestHostile::hostileAnswer()
-{
+void TestHostile::hostileAnswer() {
     QFETCH(int, op);
     QFETCH(Reply, reply);
     QFETCH(int, timeoutMs);
@@ -972,29 +966,24 @@ void TestHostile::hostileAnswer()
     const Operation& operation = m_ops.at(op);
 
     operation.prepare();
-    if (QTest::currentTestFailed())
-        return;
+    if (QTest::currentTestFailed()) return;
     MessageBox::clearShown();
     if (timeoutMs > 0) {
         Http::setTransferTimeout(timeoutMs);
         Http::setDownloadTimeout(timeoutMs);
         Http::setUploadTimeout(timeoutMs);
     }
-    if (reply.body == kHuge)
-        reply = Reply::json(padded(operation.good));
+    if (reply.body == kHuge) reply = Reply::json(padded(operation.good));
     script(operation, reply);
 
     operation.run();
-    if (QTest::currentTestFailed())
-        return;
+    if (QTest::currentTestFailed()) return;
     QVERIFY(!w()->working->isVisible());
-    if (checkSeen)
-        QCOMPARE(operation.seen(), seen);
+    if (checkSeen) QCOMPARE(operation.seen(), seen);
     QCOMPARE(f.boxes(), boxes);
 
     stillAnswers();
-    if (!QTest::currentTestFailed())
-        ++m_cases;
+    if (!QTest::currentTestFailed()) ++m_cases;
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestHostile)
