@@ -524,6 +524,25 @@ void TestHostile::addOperations() {
         op.keyError = QLatin1String(keyError);
         m_ops.append(op);
     }
+    {
+        // Quits whatever the purges' answers: they are not read.
+        Operation op;
+        op.name = QStringLiteral("purge and quit");
+        op.answeredAt = QStringLiteral("purgein");
+        op.good = ok({});
+        op.prepare = [this] {
+            signedIn();
+            svc().on("purgeout", okReply());
+            svc().on("logout", okReply());
+        };
+        op.run = [this] { w()->menuItem(QStringLiteral("quitPurge"))->trigger(); };
+        op.seen = [this] { return status() + QStringLiteral("|quit %1").arg(f.quits()); };
+        op.okSeen = QStringLiteral("Signed out from Orvelle|quit 1");
+        op.failedSeen = op.okSeen;
+        op.statusStays = false;
+        op.keyErrorSeen = op.okSeen;
+        m_ops.append(op);
+    }
     for (const char* action : {"FILEIN", "FILEOUT"}) {
         Operation op;
         op.name = QStringLiteral("save read ") + QLatin1String(action);
