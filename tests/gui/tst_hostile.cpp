@@ -687,6 +687,29 @@ void TestHostile::addOperations() {
         m_ops.append(op);
     }
     {
+        // The calendar's answer read again when an event is chosen.
+        Operation op;
+        op.name = QStringLiteral("event details");
+        op.answeredAt = QStringLiteral("calendar");
+        op.good = ok({{"calendar", QJsonArray{calendarEntry(QStringLiteral("Yule"))}}});
+        op.prepare = [this] { signedIn(); };
+        op.run = [this] {
+            QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
+            if (w()->eventList->topLevelItemCount() > 0) clickRow(w()->eventList, 0);
+        };
+        op.seen = [this] { return status() + QLatin1Char('|') + w()->eventName->text(); };
+        op.okSeen = QStringLiteral("|Yule");
+        op.failedSeen = kFailed + QLatin1Char('|');
+        op.keyError = QStringLiteral("Key error in eventList_Change");
+        for (const char* member : {"description", "location", "time", "event", "img", "finish"})
+            op.textKeys.append(QStringLiteral("calendar/0/") + QLatin1String(member));
+        // An "error" without its text is the listing's to tell.
+        for (const char* how : {"missing", "null", "object", "array"})
+            op.boxesOf.insert(QStringLiteral("error info ") + QLatin1String(how),
+                              {QStringLiteral("Key error in getSKEVcalendar")});
+        m_ops.append(op);
+    }
+    {
         Operation op;
         op.name = QStringLiteral("version check");
         op.answeredAt = QStringLiteral("version");
