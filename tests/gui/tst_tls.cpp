@@ -3,17 +3,24 @@
 // service, and the member sees the request fail. A trusted certificate on the same second service is the
 // control that shows the requests would otherwise have arrived.
 #include "downloadpaths.h"
+#include "drop.h"
 #include "duringrequest.h"
 #include "foldertree.h"
 #include "replies.h"
 #include "testca.h"
 #include "windowfixture.h"
 
+#include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
+#include "upload/imagewell.h"
+#include "upload/uploader.h"
 
+#include <QAction>
 #include <QDir>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +104,8 @@ private slots:
     void apiCalls();
     void downloads_data();
     void downloads();
+    void upload_data();
+    void upload();
 };
 
 void TestTls::apiCalls_data()
@@ -191,6 +200,43 @@ void TestTls::downloads()
         QCOMPARE(other->requests().size(), 0);
         QCOMPARE(written, QStringList());
     }
+}
+
+void TestTls::upload_data()
+{
+    QTest::addColumn<Cert>("cert");
+    addCertificateRows([](const QByteArray& certName, Cert cert) { QTest::newRow(certName) << cert; });
+}
+
+// The photo goes to the second service; the temporary JPEG must be gone whether it was refused or sent.
+void TestTls::upload()
+{
+    QFETCH(Cert, cert);
+    f.signIn();
+    w()->menuItem(QStringLiteral("FileUpload"))->trigger();
+    MessageBox::clearShown();
+    const std::unique_ptr<FakeService> other = serviceWith(cert);
+    other->onPath(QStringLiteral("/v4/upload.php"),
+                  Reply::json(QJsonObject{{"status", "ok"}, {"success", "Thank you, your photo will be reviewed"}}));
+    sendRequestsTo(*other);
+
+    QMimeData item;
+    QImage picture(200, 150, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    item.setImageData(picture);
+    MessageBox::setNextAnswer(true);
+    QVERIFY(dropOnto(w()->uploaderWindow->uploadImage, &item));
+    QTRY_VERIFY(!MessageBox::shown().isEmpty());
+
+    const QString seen = w()->uploaderWindow->uploadResults->text();
+    if (cert == Cert::Trusted) {
+        QCOMPARE(other->requests().size(), 1);
+        QCOMPARE(seen, QStringLiteral("Thank you, your photo will be reviewed"));
+    } else {
+        QCOMPARE(other->requests().size(), 0);
+        QCOMPARE(seen, QStringLiteral("Sorry, an error occurred during uploading"));
+    }
+    QVERIFY(!QFile::exists(QDir(temp.path()).filePath(QStringLiteral("uploadTMP.jpg"))));
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestTls)
