@@ -74,7 +74,8 @@ void TestUploadRules::body_data()
                             + "\r\nContent-Disposition: form-data; name=\"SKEVupload\"; filename=\"uploadTMP.jpg\"\r\n"
                               "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n";
     const QByteArray tail = "\r\n--" + b + "--\r\n";
-    const QByteArray jpeg("\xff\xd8\xff\xe0\x00\x10JFIF\x00\xff\xd9", 15);
+    static constexpr char kJpeg[] = "\xff\xd8\xff\xe0\x00\x10JFIF\x00\xff\xd9";
+    const QByteArray jpeg(kJpeg, sizeof kJpeg - 1); // the NULs inside count, the terminating one not
     QTest::newRow("key and picture") << "0f1e2d3c" << jpeg << head + "0f1e2d3c" + file + jpeg + tail;
     QTest::newRow("not signed in: empty key") << "" << jpeg << head + file + jpeg + tail;
     QTest::newRow("file not read: empty part") << "k" << QByteArray() << head + "k" + file + tail;
