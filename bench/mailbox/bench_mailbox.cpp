@@ -54,12 +54,12 @@ void scanMerge(Orvelle* w, const QJsonArray& msglist)
         const QJsonObject e = value.toObject();
         const QString id = e.value(QStringLiteral("msgid")).toString();
         bool listed = false;
-        for (int row = 0; row < w->mBox->topLevelItemCount() && !listed; ++row)
-            listed = w->mBox->topLevelItem(row)->text(4) == id;
+        for (int row = 0; row < w->mBox->rowCount() && !listed; ++row)
+            listed = w->mBox->cellText(row, 4) == id;
         if (listed)
             continue;
         const PollMerge one = pollMerge(QJsonArray{e}, [](const QString&) { return false; }, date);
-        QTreeWidgetItem* item = w->insertMailboxRow(0, one.rows.at(0).cells, one.rows.at(0).created);
+        int item = w->insertMailboxRow(0, one.rows.at(0).cells, one.rows.at(0).created);
         item->setToolTip(0, QStringLiteral("Unread"));
     }
 }
@@ -98,21 +98,21 @@ int main(int argc, char** argv)
         t.restart();
         w->mBox->repaint();
         paint.append(ms(t));
-        if (w->mBox->topLevelItemCount() != kListed)
-            qFatal("fill listed %d rows", w->mBox->topLevelItemCount());
+        if (w->mBox->rowCount() != kListed)
+            qFatal("fill listed %d rows", w->mBox->rowCount());
 
         t.restart();
         w->mergeNewMessages(poll);
         indexed.append(ms(t));
-        if (w->mBox->topLevelItemCount() != kListed + kPolled)
-            qFatal("indexed merge left %d rows", w->mBox->topLevelItemCount());
+        if (w->mBox->rowCount() != kListed + kPolled)
+            qFatal("indexed merge left %d rows", w->mBox->rowCount());
 
         w->showMailboxListing(reply, 0);
         t.restart();
         scanMerge(w, poll);
         scanned.append(ms(t));
-        if (w->mBox->topLevelItemCount() != kListed + kPolled)
-            qFatal("scan merge left %d rows", w->mBox->topLevelItemCount());
+        if (w->mBox->rowCount() != kListed + kPolled)
+            qFatal("scan merge left %d rows", w->mBox->rowCount());
 
         // The duplicate test alone, over the 10,500 rows now listed and ids that are not among them.
         QStringList absent;
@@ -125,8 +125,8 @@ int main(int argc, char** argv)
         indexOnly.append(ms(t));
         t.restart();
         for (const QString& id : absent)
-            for (int row = 0; row < w->mBox->topLevelItemCount(); ++row)
-                found += w->mBox->topLevelItem(row)->text(4) == id;
+            for (int row = 0; row < w->mBox->rowCount(); ++row)
+                found += w->mBox->cellText(row, 4) == id;
         scanOnly.append(ms(t));
         if (found)
             qFatal("absent ids were found");

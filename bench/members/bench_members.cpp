@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
         t.restart();
         w->memberResults->repaint();
         paint.append(ms(t));
-        if (w->memberResults->topLevelItemCount() != kMembers)
-            qFatal("the list has %d rows", w->memberResults->topLevelItemCount());
+        if (w->memberResults->rowCount() != kMembers)
+            qFatal("the list has %d rows", w->memberResults->rowCount());
 
         t.restart();
         auto* viewer = new profileViewer(w);

@@ -147,8 +147,8 @@ int soak(QTextStream& out)
     w->authCode = QStringLiteral("ABCD1234");
     w->SKEVconnected = w->SKEVlogin();
     w->msgCheck->stop(); // the polls are driven here, one after another
-    if (!w->SKEVconnected || w->mBox->topLevelItemCount() != kListed) {
-        out << "sign-in listed " << w->mBox->topLevelItemCount() << " rows\n";
+    if (!w->SKEVconnected || w->mBox->rowCount() != kListed) {
+        out << "sign-in listed " << w->mBox->rowCount() << " rows\n";
         return 1;
     }
     QCoreApplication::processEvents();
@@ -162,7 +162,7 @@ int soak(QTextStream& out)
     for (int p = 1; p <= kPolls; ++p) {
         w->SKEVmsgCheck();
         for (int k = 0; k < kNewPerPoll; ++k)
-            w->removeMailboxRow(w->mBox->topLevelItem(w->mBox->topLevelItemCount() - 1));
+            w->removeMailboxRow(w->mBox->rowCount() - 1);
         QCoreApplication::processEvents();
         if (p == kEarly) {
             peakEarly = statusKb("VmHWM:");
@@ -172,8 +172,8 @@ int soak(QTextStream& out)
     const double seconds = double(timer.elapsed()) / 1000.0;
     const qint64 peakLate = statusKb("VmHWM:");
     const qint64 rssLate = statusKb("VmRSS:");
-    const int rows = w->mBox->topLevelItemCount();
-    const bool merged = w->mailboxRowById(QString::number(1000000 + kListed - 1 + kPolls * kNewPerPoll)) != nullptr;
+    const int rows = w->mBox->rowCount();
+    const bool merged = w->mailboxRowById(QString::number(1000000 + kListed - 1 + kPolls * kNewPerPoll)) >= 0;
     delete w;
     server.closeWriteChannel();
     server.waitForFinished(10000);
@@ -230,7 +230,7 @@ int largeInbox(QTextStream& out)
     w->msgCheck->stop();
     const qint64 ms = timer.elapsed();
     QCoreApplication::processEvents();
-    const int rows = w->mBox->topLevelItemCount();
+    const int rows = w->mBox->rowCount();
     const qint64 peak = statusKb("VmHWM:");
     out << rows << ' ' << peak << ' ' << ms << '\n';
     out.flush();

@@ -4,7 +4,6 @@
 #include "shell/app.h"
 #include "shell/orvelle.h"
 
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QTimer>
 #include <cstdio>
@@ -17,9 +16,8 @@ int main(int argc, char** argv) {
         // The sign-in lists the inbox and shows the own preview before it returns.
         App::openHandling(window);
         window->repaint();
-        const auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("mBox"));
         const auto* preview = window->findChild<QLabel*>(QStringLiteral("previewInfo"));
-        std::printf("%d %d\n", list ? list->model()->rowCount() : -1, preview && !preview->text().isEmpty());
+        std::printf("%d %d\n", window->mBox->rowCount(), preview && !preview->text().isEmpty());
         std::fflush(stdout);
         std::_Exit(0);
     });

@@ -54,7 +54,7 @@ void Orvelle::getSKEVcalendar() {
     const quint64 filling = eventList->generation();
     const bool filled = eventList->fill(listRows);
     if (!rows.rows.isEmpty() && eventList->generation() == filling)
-        m_eventListLastAdded = eventList->topLevelItemCount() - 1;
+        m_eventListLastAdded = eventList->rowCount() - 1;
     if (filled && rows.keyError) MessageBox::show(kListingKeyError);
 }
 
@@ -62,9 +62,9 @@ void Orvelle::eventList_Change() {
     // The hidden column holds the event's place in calendarList, whatever order the rows are in. Read
     // before any wait: a refresh meanwhile deletes the rows.
     QList<QJsonObject> events;
-    for (const QTreeWidgetItem* row : eventList->selectedItems()) {
+    if (const int row = eventList->selectedRow(); row >= 0) {
         bool isNumber = false;
-        const int position = row->text(2).toInt(&isNumber);
+        const int position = eventList->cellText(row, EventColumn::Position).toInt(&isNumber);
         if (isNumber && position >= 0 && position < calendarList.size())
             events.append(calendarList.at(position).toObject());
     }

@@ -20,10 +20,17 @@ enum MemberViewIndex { kSearchView = 0 };
 constexpr int kMessagesTab = 0;
 constexpr int kMembersTab = 1;
 
-// The mark cell says what the bullet means; the last-online cell sorts by its seconds.
+// The mark cell says what the bullet means; "#" and the last-online cell sort by their keys.
 ListRow listRowOf(const MemberRow& row) {
-    return ListRow{row.cells, 4, row.lastLogon, row.online ? 0 : -1,
-                   row.online ? QStringLiteral("Online now") : QString()};
+    ListRow r;
+    r.cells = row.cells;
+    r.keys = {*memberSortKey(MemberColumn::Number, row.cells.value(MemberColumn::Number), row.lastLogon),
+              *memberSortKey(MemberColumn::LastOnline, {}, row.lastLogon)};
+    if (row.online) {
+        r.helpTagColumn = MemberColumn::Online;
+        r.helpTag = QStringLiteral("Online now");
+    }
+    return r;
 }
 
 } // namespace
@@ -113,38 +120,26 @@ void Orvelle::memberView_Change() {
 }
 
 void Orvelle::memberResults_Change() {
-    const QList<QTreeWidgetItem*> selected = memberResults->selectedItems();
-    if (selected.isEmpty()) {
+    const int selected = memberResults->selectedRow();
+    if (selected < 0) {
         sendMessage->setEnabled(false);
         sendMessage->setText(QStringLiteral("Send"));
         return;
     }
     // The list allows one selected row.
-    const QString member = selected.first()->text(1);
+    const QString member = memberResults->cellText(selected, MemberColumn::Number);
     sendMessage->setEnabled(true);
     previewID = member;
     currentMember = member;
     getSKEVpreview(member);
     // A new list may have taken the selection away during the wait; the button then stays as it left it.
-    if (memberResults->selectedItems().isEmpty()) return;
+    if (memberResults->selectedRow() < 0) return;
     // previewID again, not member: a row chosen during the preview's wait is the one now addressed.
     sendMessage->setText(QStringLiteral("Send to ") + previewID);
 }
 
 void Orvelle::memberResults_DoubleClick() {
     getProfile(currentMember);
-}
-
-bool Orvelle::memberResults_CompareRows(int row1, int row2, int column, int& result) {
-    const QTreeWidgetItem* first = memberResults->topLevelItem(row1);
-    const QTreeWidgetItem* second = memberResults->topLevelItem(row2);
-    if (!first || !second) return false;
-    const std::optional<int> order = compareMemberCells(column, first->text(column), second->text(column),
-                                                        first->data(4, ListBox::kTagRole).toDouble(),
-                                                        second->data(4, ListBox::kTagRole).toDouble());
-    if (!order) return false;
-    result = *order;
-    return true;
 }
 
 bool Orvelle::_findMembers_Action() {

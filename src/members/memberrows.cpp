@@ -1,4 +1,5 @@
 #include "members/memberrows.h"
+#include "shell/listcolumns.h"
 
 #include "service/names.h"
 #include "service/reply.h"
@@ -28,10 +29,6 @@ std::optional<MemberRow> memberRow(const QJsonObject& entry, const LastOnlineTex
     row.cells =
         QStringList{row.online ? QStringLiteral("\u2022") : QString(), *memberId, name, *country, lastOnline};
     return row;
-}
-
-int order(double a, double b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 } // namespace
@@ -78,9 +75,8 @@ QString membersFoundLine(qsizetype count) {
     return QString::number(count) + QStringLiteral(" members found");
 }
 
-std::optional<int> compareMemberCells(int column, QStringView text1, QStringView text2, double tag1,
-                                      double tag2) {
-    if (column == 1) return order(leadingNumber(text1), leadingNumber(text2));
-    if (column == 4) return order(tag1, tag2);
+std::optional<double> memberSortKey(int column, QStringView text, double lastLogon) {
+    if (column == MemberColumn::Number) return leadingNumber(text);
+    if (column == MemberColumn::LastOnline) return lastLogon;
     return std::nullopt;
 }

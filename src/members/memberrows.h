@@ -45,7 +45,6 @@ QString memberListTitle(const QString& kind);
 // "12 members found", also for 0 and 1.
 QString membersFoundLine(qsizetype count);
 
-// The order of two memberResults rows for a heading click, in ascending terms (-1, 0, 1): "#" by the
-// numbers' values, "Last online" by the tags. No value for the columns that sort by their text.
-std::optional<int> compareMemberCells(int column, QStringView text1, QStringView text2, double tag1,
-                                      double tag2);
+// What a memberResults cell sorts by on a heading click, in place of its text: "#" by the number's
+// value, "Last online" by the seconds of its tag. No value for the columns that sort by their text.
+std::optional<double> memberSortKey(int column, QStringView text, double lastLogon);

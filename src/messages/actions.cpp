@@ -25,51 +25,39 @@ void Orvelle::sendMessage_Action()
     if (const QString now = composer->toPlainText(); !text.isEmpty() && now.startsWith(text))
         composer->setPlainText(now.mid(text.size()));
     // The displayed message's row, found again by its id; it may have moved, or left the list.
-    if (QTreeWidgetItem* row = mailboxRowById(m_displayedMessageId); row && row->text(1) == addressee)
-        row->setText(0, QStringLiteral("\u2714"));
+    if (const int row = mailboxRowById(m_displayedMessageId); row >= 0 && shownMemberOf(row) == addressee)
+        mBox->setCellText(row, MailboxColumn::Marker, QStringLiteral("\u2714"));
 }
 
 void Orvelle::msgDelete_Action()
 {
-    QTreeWidgetItem* row = selectedMailboxRow();
-    if (!row) {
+    const int row = selectedMailboxRow();
+    if (row < 0) {
         sendMessage->setEnabled(false);
         sendMessage->setText(QStringLiteral("Send"));
         return;
     }
-    const QString messageId = row->text(4);
+    const QString messageId = messageIdOf(row);
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("delmsg")},
                   {QStringLiteral("ID"), messageId}};
     const QJsonObject reply = callSKEVapi(fields);
     if (takeReply(reply, QStringLiteral("Key error in msgDelete.Action")) != StatusCheck::Ok)
         return;
-    removeMessageRow(mailboxRowById(messageId));
-}
-
-void Orvelle::removeMessageRow(QTreeWidgetItem* row)
-{
-    if (!row)
-        return;
-    // Left current, the list would select the neighbouring row on removal, which would then be fetched
-    // and shown as if the member had chosen it.
-    if (mBox->currentItem() == row)
-        mBox->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-    row->setSelected(false);
-    removeMailboxRow(row);
+    removeMailboxRow(mailboxRowById(messageId));
 }
 
 void Orvelle::noteAdd_Action()
 {
-    QTreeWidgetItem* row = selectedMailboxRow();
-    if (!row) {
+    const int row = selectedMailboxRow();
+    if (row < 0) {
         sendMessage->setEnabled(false);
         sendMessage->setText(QStringLiteral("Send"));
         return;
     }
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("msgtonote")},
-                  {QStringLiteral("ID"), row->text(4)}};
+                  {QStringLiteral("ID"), messageIdOf(row)}};
     const QJsonObject reply = callSKEVapi(fields);
     if (takeReply(reply, QStringLiteral("Key error in noteAdd.Action")) == StatusCheck::Ok)
         statusInfo->setText(QStringLiteral("Message saved to your notes"));

@@ -29,14 +29,14 @@ bool Orvelle::mBox_ConstructContextualMenu(QMenu* base, const QPoint&)
 
 bool Orvelle::mBox_ContextualMenuAction(QAction* item)
 {
-    const QTreeWidgetItem* row = selectedMailboxRow();
-    if (!row || !item)
+    const int row = selectedMailboxRow();
+    if (row < 0 || !item)
         return false;
     const int view = msgView->currentIndex();
     const std::optional<QString> action = mailboxMenuAction(item->text(), view);
     if (!action)
         return false;
-    const QString messageId = row->text(4);
+    const QString messageId = messageIdOf(row);
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), *action},
                   {QStringLiteral("ID"), messageId}};
@@ -46,8 +46,8 @@ bool Orvelle::mBox_ContextualMenuAction(QAction* item)
         return false;
     // The message has left the view it was filed from. Found again by its id: a poll may have moved it
     // meanwhile; in another view chosen during the wait it may rightly be listed.
-    QTreeWidgetItem* filed = mailboxRowById(messageId);
-    if (filed && msgView->currentIndex() == view)
-        removeMessageRow(filed);
+    const int filed = mailboxRowById(messageId);
+    if (filed >= 0 && msgView->currentIndex() == view)
+        removeMailboxRow(filed);
     return false;
 }

@@ -22,25 +22,10 @@ void keyError() { MessageBox::show(QStringLiteral("Key error in mBox.change")); 
 
 } // namespace
 
-QTreeWidgetItem* Orvelle::selectedMailboxRow() const
-{
-    QTreeWidgetItem* last = nullptr;
-    int lastIndex = -1;
-    const QList<QTreeWidgetItem*> selected = mBox->selectedItems();
-    for (QTreeWidgetItem* row : selected) {
-        const int index = mBox->indexOfTopLevelItem(row);
-        if (index > lastIndex) {
-            lastIndex = index;
-            last = row;
-        }
-    }
-    return last;
-}
-
 void Orvelle::mBox_Change()
 {
-    QTreeWidgetItem* row = selectedMailboxRow();
-    if (!row) {
+    int row = selectedMailboxRow();
+    if (row < 0) {
         sendMessage->setEnabled(false);
         sendMessage->setText(QStringLiteral("Send"));
         msgDelete->setEnabled(false);
@@ -48,14 +33,14 @@ void Orvelle::mBox_Change()
         return;
     }
     // The composer is left alone: a reply being typed goes to the newly named member.
-    if (row->text(1) != kSkev) {
+    if (shownMemberOf(row) != kSkev) {
         sendMessage->setEnabled(true);
         noteAdd->setEnabled(true);
-        sendMessage->setText(QStringLiteral("Send to ") + row->text(5));
+        sendMessage->setText(QStringLiteral("Send to ") + otherPartyOf(row));
     }
     msgDelete->setEnabled(true);
 
-    const QString messageId = row->text(4);
+    const QString messageId = messageIdOf(row);
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("message")},
                   {QStringLiteral("ID"), messageId}};
@@ -68,7 +53,7 @@ void Orvelle::mBox_Change()
     // replaced them, or another row may have been selected and shown meanwhile. Only the row that is
     // still selected gets its message shown.
     row = mailboxRowById(messageId);
-    if (!row || !row->isSelected())
+    if (!mBox->isSelected(row))
         return;
 
     const DisplayedMessage message = readDisplayedMessage(reply);
@@ -77,7 +62,7 @@ void Orvelle::mBox_Change()
     if (message.keyError())
         return keyError();
     messageIRT = *message.msgid;
-    currentIndex = mBox->indexOfTopLevelItem(row);
+    currentIndex = row;
     m_displayedMessageId = messageId;
 
     attachmentList->clear();
@@ -116,11 +101,11 @@ void Orvelle::mBox_Change()
 
     if (msgView->currentIndex() == HistoryView)
         return;
-    const QString member = row->text(1);
-    const QString otherParty = row->text(5);
-    if (msgView->currentIndex() == InboxView && row->text(0) == QStringLiteral("\u2022")) {
-        row->setText(0, QString());
-        row->setToolTip(0, QString());
+    const QString member = shownMemberOf(row);
+    const QString otherParty = otherPartyOf(row);
+    if (msgView->currentIndex() == InboxView && markerOf(row) == QStringLiteral("\u2022")) {
+        mBox->setCellText(row, MailboxColumn::Marker, QString());
+        mBox->setHelpTag(row, MailboxColumn::Marker, QString());
         // A poll may already have counted it as read.
         if (unreadMsgs > 0)
             --unreadMsgs;

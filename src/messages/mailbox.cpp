@@ -161,18 +161,18 @@ void Orvelle::msgView_Change()
         return;
     switch (view) {
     case kInbox:
-        mBox->headerItem()->setText(1, QStringLiteral("From"));
+        mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("From"));
         break;
     case kSent:
-        mBox->headerItem()->setText(1, QStringLiteral("To"));
+        mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("To"));
         break;
     case kStarred:
     case kFavourites:
     case kSearch:
-        mBox->headerItem()->setText(1, QStringLiteral("Member"));
+        mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Member"));
         break;
     case kHistory:
-        mBox->headerItem()->setText(1, QStringLiteral("Sender"));
+        mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Sender"));
         break;
     default:
         if (msgView->itemText(view) == kGetFolders) {

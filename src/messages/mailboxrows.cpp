@@ -1,18 +1,18 @@
-// Mailbox rows into mBox: the conversion of built rows to list rows, and the order of two rows.
+// Mailbox rows into mBox: the conversion of built rows to list rows.
 #include "messages/rows.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 
 namespace {
 
-// The date cell sorts by the creation time kept as its tag; "Unread" is the marker's help tag.
+// The member and date cells sort by their keys; "Unread" is the marker's help tag.
 ListRow listRowOf(const MailboxRow& row) {
     ListRow r;
     r.cells = row.cells;
-    r.tagColumn = 2;
-    r.tag = row.created;
+    r.keys = {*mailboxSortKey(MailboxColumn::Member, row.cells.value(MailboxColumn::Member), row.created),
+              *mailboxSortKey(MailboxColumn::Date, {}, row.created)};
     if (row.unreadHelpTag) {
-        r.helpTagColumn = 0;
+        r.helpTagColumn = MailboxColumn::Marker;
         r.helpTag = QStringLiteral("Unread");
     }
     return r;
@@ -20,11 +20,11 @@ ListRow listRowOf(const MailboxRow& row) {
 
 } // namespace
 
-QTreeWidgetItem* Orvelle::appendMailboxRow(const QStringList& cells, qint64 created) {
+int Orvelle::appendMailboxRow(const QStringList& cells, qint64 created) {
     return mBox->appendRow(listRowOf({cells, created}));
 }
 
-QTreeWidgetItem* Orvelle::insertMailboxRow(int position, const QStringList& cells, qint64 created) {
+int Orvelle::insertMailboxRow(int position, const QStringList& cells, qint64 created) {
     return mBox->insertRow(position, listRowOf({cells, created}));
 }
 
@@ -46,16 +46,4 @@ void Orvelle::mergeNewMessages(const QJsonArray& msglist) {
         rows.append(listRowOf(*row));
     mBox->insertRowsAtTop(rows);
     if (merge.keyError) MessageBox::show(QStringLiteral("Key error in SKEVmsgCheck"));
-}
-
-bool Orvelle::mBox_CompareRows(int row1, int row2, int column, int& result) {
-    const QTreeWidgetItem* first = mBox->topLevelItem(row1);
-    const QTreeWidgetItem* second = mBox->topLevelItem(row2);
-    if (!first || !second) return false;
-    const auto order = compareMailboxCells(column, first->text(column), second->text(column),
-                                           first->data(2, ListBox::kTagRole).toLongLong(),
-                                           second->data(2, ListBox::kTagRole).toLongLong());
-    if (!order) return false;
-    result = *order;
-    return true;
 }

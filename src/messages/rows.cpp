@@ -1,4 +1,5 @@
 #include "messages/rows.h"
+#include "shell/listcolumns.h"
 
 #include "service/reply.h"
 
@@ -272,14 +273,12 @@ std::optional<QList<Folder>> folderEntries(const QJsonObject& reply)
     return folders;
 }
 
-std::optional<int> compareMailboxCells(int column, QStringView text1, QStringView text2, qint64 created1,
-                                       qint64 created2)
+std::optional<double> mailboxSortKey(int column, QStringView text, qint64 created)
 {
-    const auto order = [](auto a, auto b) { return a > b ? 1 : (a < b ? -1 : 0); };
-    if (column == 1)
-        return order(leadingNumber(text1), leadingNumber(text2));
-    if (column == 2)
-        return order(created1, created2);
+    if (column == MailboxColumn::Member)
+        return leadingNumber(text);
+    if (column == MailboxColumn::Date)
+        return double(created);
     return std::nullopt;
 }
 

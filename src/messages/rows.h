@@ -66,10 +66,10 @@ struct Folder {
 };
 std::optional<QList<Folder>> folderEntries(const QJsonObject& reply);
 
-// The order of two mBox rows for a heading click, in ascending terms (-1, 0, 1). No value for the
-// columns that sort by their text.
-std::optional<int> compareMailboxCells(int column, QStringView text1, QStringView text2, qint64 created1,
-                                       qint64 created2);
+// What an mBox cell sorts by on a heading click, in place of its text: the displayed member by its
+// number's value ("SKEV" and "» " rows count 0), the date by the creation time. No value for the columns
+// that sort by their text.
+std::optional<double> mailboxSortKey(int column, QStringView text, qint64 created);
 
 // "You have 3 new messages"; only exactly 1 is singular.
 QString counterLine(qint32 unread);

@@ -1,155 +1,566 @@
 #include "shell/listbox.h"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeView>
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
-// Yielding after every row repaints the list each time (minutes for a large listing); one batch with
-// updates off takes milliseconds. So rows go in by the batch, and a fill yields only once it has used
-// this much time, which keeps clicks and timers answered during a very large listing.
-int g_fillBudgetMs = 50;
+// Yielding after every row repaints the list each time (minutes for a large listing); one batch takes
+// milliseconds. So rows go in by the batch, and a fill yields only once it has used this much time,
+// which keeps clicks and timers answered during a very large listing.
+int g_fillBudgetMs = ListBox::kFillBudgetMs;
 constexpr qsizetype kBatchRows = 256;
+constexpr int kMaxColumns = 7;
 
-} // namespace
+// One listed row, kept small: a large inbox holds tens of thousands. The cells and the help tag are
+// one string, cut at `ends`; a row costs two allocations (its text and its index entry), where an item
+// with a string per cell cost a dozen.
+struct StoredRow {
+    QString text;
+    std::array<quint32, kMaxColumns + 1> ends{}; // end of each cell, then of the help tag
+    std::array<double, ListRow::kMaxKeys> keys{};
+    quint32 serial = 0; // ties the row to its index entry, which must not move with the row
+    qint8 helpTagColumn = -1;
 
-// Rows order themselves through their list, which asks the window. The position each row had when the
-// heading was clicked is kept in the row, as the window's comparison speaks of row numbers.
-class ListBoxItem : public QTreeWidgetItem {
-public:
-    explicit ListBoxItem(const QStringList& cells)
-        : QTreeWidgetItem(cells) {}
-    int sortRow = 0;
-
-    bool operator<(const QTreeWidgetItem& other) const override {
-        const auto* list = static_cast<const ListBox*>(treeWidget());
-        return list ? list->lessThan(*this, other) : QTreeWidgetItem::operator<(other);
+    QStringView segment(int i) const
+    {
+        const quint32 start = i == 0 ? 0 : ends[i - 1];
+        return QStringView(text).mid(start, ends[i] - start);
     }
 };
 
-ListBox::ListBox(QWidget* parent, int idColumn)
-    : QTreeWidget(parent)
-    , m_idColumn(idColumn) {}
+} // namespace
 
-QTreeWidgetItem* ListBox::makeItem(const ListRow& row) {
-    auto* item = new ListBoxItem(row.cells);
-    if (row.tagColumn >= 0) item->setData(row.tagColumn, kTagRole, row.tag);
-    if (row.helpTagColumn >= 0) item->setToolTip(row.helpTagColumn, row.helpTag);
-    return item;
-}
+Q_DECLARE_TYPEINFO(StoredRow, Q_RELOCATABLE_TYPE);
 
-QTreeWidgetItem* ListBox::appendRow(const ListRow& row) {
-    return insertRow(topLevelItemCount(), row);
-}
-
-QTreeWidgetItem* ListBox::insertRow(int position, const ListRow& row) {
-    makeSortable();
-    QTreeWidgetItem* item = makeItem(row);
-    insertTopLevelItem(position, item);
-    m_rowById.insert(row.cells.value(m_idColumn), item);
-    return item;
-}
-
-void ListBox::insertRowsAtTop(const QList<ListRow>& rows) {
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (const ListRow& row : rows) {
-        const QString id = row.cells.value(m_idColumn);
-        if (m_rowById.contains(id)) continue;
-        QTreeWidgetItem* item = makeItem(row);
-        m_rowById.insert(id, item);
-        items.append(item);
+class ListBox::Model : public QAbstractItemModel {
+public:
+    Model(int columns, int idColumn, const QStringList& headings, QObject* parent)
+        : QAbstractItemModel(parent)
+        , columns(columns)
+        , idColumn(idColumn)
+        , headings(headings)
+    {
     }
-    if (items.isEmpty()) return;
+
+    const int columns;
+    const int idColumn;
+    QStringList headings;
+    QList<StoredRow> rows;
+    QHash<QString, quint32> serialById; // the row listed last with each id
+    quint32 nextSerial = 0;
+    bool repeats = false; // some id is listed more than once
+    std::array<int, ListRow::kMaxKeys> keyColumns{-1, -1};
+
+    StoredRow pack(const ListRow& row)
+    {
+        StoredRow stored;
+        qsizetype size = row.helpTag.size();
+        for (int c = 0; c < columns; ++c)
+            size += row.cells.value(c).size();
+        stored.text.reserve(size);
+        for (int c = 0; c < columns; ++c) {
+            if (c < row.cells.size())
+                stored.text += row.cells.at(c);
+            stored.ends[c] = quint32(stored.text.size());
+        }
+        if (row.helpTagColumn >= 0 && row.helpTagColumn < columns) {
+            stored.text += row.helpTag;
+            stored.helpTagColumn = qint8(row.helpTagColumn);
+        }
+        stored.ends[columns] = quint32(stored.text.size());
+        stored.keys = row.keys;
+        stored.serial = nextSerial++;
+        return stored;
+    }
+
+    QString idOf(const StoredRow& row) const { return row.segment(idColumn).toString(); }
+
+    void index(const StoredRow& row)
+    {
+        const QString id = idOf(row);
+        auto it = serialById.find(id);
+        if (it == serialById.end()) {
+            serialById.insert(id, row.serial);
+        } else {
+            repeats = true;
+            *it = row.serial;
+        }
+    }
+
+    int positionOf(quint32 serial) const
+    {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows.at(i).serial == serial)
+                return int(i);
+        return -1;
+    }
+
+    void insert(int position, QList<StoredRow>&& batch)
+    {
+        if (batch.isEmpty())
+            return;
+        beginInsertRows({}, position, position + int(batch.size()) - 1);
+        rows.insert(position, batch.size(), StoredRow());
+        std::move(batch.begin(), batch.end(), rows.begin() + position);
+        endInsertRows();
+    }
+
+    void remove(int position)
+    {
+        const StoredRow& row = rows.at(position);
+        const QString id = idOf(row);
+        const bool indexed = serialById.value(id, row.serial + 1) == row.serial;
+        beginRemoveRows({}, position, position);
+        rows.remove(position);
+        endRemoveRows();
+        if (!indexed)
+            return;
+        serialById.remove(id);
+        // Another row with the same id (a member listed twice) is found by it from now on.
+        if (repeats)
+            for (const StoredRow& other : std::as_const(rows))
+                if (other.segment(idColumn) == id)
+                    serialById.insert(id, other.serial);
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        rows.clear();
+        serialById.clear();
+        repeats = false;
+        endResetModel();
+    }
+
+    bool lessThan(const StoredRow& a, const StoredRow& b, int column) const
+    {
+        for (int k = 0; k < ListRow::kMaxKeys; ++k)
+            if (keyColumns[k] == column)
+                return a.keys[k] < b.keys[k];
+        return a.segment(column).compare(b.segment(column)) < 0;
+    }
+
+    // Equal rows keep their order both ways, as the member saw them before the click.
+    void sort(int column, Qt::SortOrder order) override
+    {
+        if (column < 0 || column >= columns)
+            return;
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> order_(size_t(rows.size()));
+        std::iota(order_.begin(), order_.end(), 0);
+        if (order == Qt::AscendingOrder)
+            std::stable_sort(order_.begin(), order_.end(),
+                             [&](int a, int b) { return lessThan(rows.at(a), rows.at(b), column); });
+        else
+            std::stable_sort(order_.begin(), order_.end(),
+                             [&](int a, int b) { return lessThan(rows.at(b), rows.at(a), column); });
+        QList<StoredRow> sorted;
+        sorted.reserve(rows.size());
+        std::vector<int> newPosition(order_.size());
+        for (size_t i = 0; i < order_.size(); ++i) {
+            sorted.append(std::move(rows[order_[i]]));
+            newPosition[size_t(order_[i])] = int(i);
+        }
+        rows = std::move(sorted);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& index : from)
+            to.append(createIndex(newPosition[size_t(index.row())], index.column()));
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        if (parent.isValid() || row < 0 || row >= rows.size() || column < 0 || column >= columns)
+            return {};
+        return createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    int columnCount(const QModelIndex& = {}) const override { return columns; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const StoredRow& row = rows.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return row.segment(index.column()).toString();
+        case Qt::ToolTipRole:
+            if (row.helpTagColumn == index.column())
+                return row.segment(columns).toString();
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    // As list items have always been: a screen reader reads the cells' states from these.
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::ItemIsDropEnabled;
+        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled
+            | Qt::ItemIsDropEnabled;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= columns)
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return headings.value(section);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        return {};
+    }
+};
+
+ListBox::ListBox(QWidget* parent, int idColumn, const QStringList& headings)
+    : QObject(parent)
+    , m_model(new Model(std::min(int(headings.size()), kMaxColumns), idColumn, headings, this))
+    , m_view(new QTreeView(parent))
+{
+    m_view->setModel(m_model);
+    m_view->setRootIsDecorated(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->header()->setStretchLastSection(false);
+    m_view->header()->setSectionsMovable(false);
+    m_view->header()->setSectionsClickable(false);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBox::selectionChanged);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, &ListBox::rowDoubleClicked);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &ListBox::contextMenuRequested);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ListBox::rowsInserted);
+}
+
+// The view goes first, while its model is still there.
+ListBox::~ListBox()
+{
+    delete m_view.data();
+}
+
+QWidget* ListBox::widget() const
+{
+    return m_view;
+}
+
+QWidget* ListBox::viewport() const
+{
+    return m_view->viewport();
+}
+
+QHeaderView* ListBox::header() const
+{
+    return m_view->header();
+}
+
+int ListBox::columnCount() const
+{
+    return m_model->columns;
+}
+
+QString ListBox::headingText(int column) const
+{
+    return m_model->headings.value(column);
+}
+
+void ListBox::setHeadingText(int column, const QString& text)
+{
+    if (column < 0 || column >= m_model->columns)
+        return;
+    while (m_model->headings.size() <= column)
+        m_model->headings.append(QString());
+    m_model->headings[column] = text;
+    emit m_model->headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void ListBox::setBorder(bool border)
+{
+    if (!border)
+        m_view->setFrameShape(QFrame::NoFrame);
+}
+
+void ListBox::setColumnShares(const QList<double>& shares)
+{
+    double total = 0;
+    for (double share : shares)
+        total += share;
+    const int usable =
+        m_view->width() - m_view->verticalScrollBar()->sizeHint().width() - 2 * m_view->frameWidth();
+    int lastShown = 0;
+    for (int c = 0; c < shares.size() && c < m_model->columns; ++c) {
+        if (shares[c] == 0) {
+            m_view->setColumnHidden(c, true);
+        } else {
+            m_view->setColumnWidth(c, int(usable * shares[c] / total));
+            lastShown = c;
+        }
+    }
+    m_view->header()->setSectionResizeMode(lastShown, QHeaderView::Stretch);
+}
+
+bool ListBox::isColumnHidden(int column) const
+{
+    return m_view->isColumnHidden(column);
+}
+
+void ListBox::fixColumnWidths()
+{
+    for (int c = 0; c < m_model->columns - 1; ++c)
+        if (m_view->header()->sectionResizeMode(c) != QHeaderView::Stretch)
+            m_view->header()->setSectionResizeMode(c, QHeaderView::Fixed);
+}
+
+void ListBox::setKeyColumns(const QList<int>& columns)
+{
+    for (int k = 0; k < ListRow::kMaxKeys; ++k)
+        m_model->keyColumns[k] = columns.value(k, -1);
+}
+
+int ListBox::rowCount() const
+{
+    return int(m_model->rows.size());
+}
+
+QString ListBox::cellText(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns)
+        return {};
+    return m_model->rows.at(row).segment(column).toString();
+}
+
+void ListBox::setCellText(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns || column == m_model->idColumn)
+        return;
+    StoredRow& stored = m_model->rows[row];
+    const quint32 start = column == 0 ? 0 : stored.ends[column - 1];
+    const qint64 change = qint64(text.size()) - qint64(stored.ends[column] - start);
+    stored.text.replace(start, stored.ends[column] - start, text);
+    for (int i = column; i <= m_model->columns; ++i)
+        stored.ends[i] = quint32(qint64(stored.ends[i]) + change);
+    const QModelIndex cell = m_model->index(row, column);
+    emit m_model->dataChanged(cell, cell);
+}
+
+QString ListBox::helpTag(int row, int column) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const StoredRow& stored = m_model->rows.at(row);
+    return stored.helpTagColumn == column ? stored.segment(m_model->columns).toString() : QString();
+}
+
+void ListBox::setHelpTag(int row, int column, const QString& tag)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns)
+        return;
+    StoredRow& stored = m_model->rows[row];
+    // One cell of a row has a help tag; setting another's moves it, an empty tag removes it.
+    const quint32 start = stored.ends[m_model->columns - 1];
+    stored.text.truncate(start);
+    stored.text += tag;
+    stored.ends[m_model->columns] = quint32(stored.text.size());
+    stored.helpTagColumn = tag.isEmpty() ? qint8(-1) : qint8(column);
+    emit m_model->dataChanged(m_model->index(row, 0), m_model->index(row, m_model->columns - 1), {Qt::ToolTipRole});
+}
+
+QVariant ListBox::cellTag(int row, int column) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    for (int k = 0; k < ListRow::kMaxKeys; ++k)
+        if (m_model->keyColumns[k] == column)
+            return m_model->rows.at(row).keys[k];
+    return {};
+}
+
+QStringList ListBox::columnTexts(int column) const
+{
+    QStringList texts;
+    texts.reserve(rowCount());
+    for (int row = 0; row < rowCount(); ++row)
+        texts.append(cellText(row, column));
+    return texts;
+}
+
+int ListBox::rowById(const QString& id) const
+{
+    const auto it = m_model->serialById.constFind(id);
+    return it == m_model->serialById.cend() ? -1 : m_model->positionOf(*it);
+}
+
+bool ListBox::isListed(const QString& id) const
+{
+    return m_model->serialById.contains(id);
+}
+
+int ListBox::appendRow(const ListRow& row)
+{
+    return insertRow(rowCount(), row);
+}
+
+int ListBox::insertRow(int position, const ListRow& row)
+{
     makeSortable();
-    const bool updates = updatesEnabled();
-    setUpdatesEnabled(false);
-    insertTopLevelItems(0, items);
-    setUpdatesEnabled(updates);
+    position = std::clamp(position, 0, rowCount());
+    StoredRow stored = m_model->pack(row);
+    m_model->index(stored);
+    QList<StoredRow> one;
+    one.append(std::move(stored));
+    m_model->insert(position, std::move(one));
+    return position;
 }
 
-void ListBox::removeRow(QTreeWidgetItem* row) {
-    if (!row) return;
-    const auto it = m_rowById.constFind(row->text(m_idColumn));
-    if (it != m_rowById.cend() && *it == row) m_rowById.erase(it);
-    delete row;
+void ListBox::insertRowsAtTop(const QList<ListRow>& rows)
+{
+    QList<StoredRow> batch;
+    batch.reserve(rows.size());
+    for (const ListRow& row : rows) {
+        if (m_model->serialById.contains(row.cells.value(m_model->idColumn)))
+            continue;
+        batch.append(m_model->pack(row));
+        m_model->index(batch.last());
+    }
+    if (batch.isEmpty())
+        return;
+    makeSortable();
+    m_model->insert(0, std::move(batch));
 }
 
-void ListBox::clearRows() {
+void ListBox::removeRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    QItemSelectionModel* selection = m_view->selectionModel();
+    if (selection->currentIndex().isValid() && selection->currentIndex().row() == row)
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    if (selection->isRowSelected(row, {}))
+        selection->select(m_model->index(row, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    // Deselecting ran the list's change handler, which may have changed the rows.
+    if (row < rowCount())
+        m_model->remove(row);
+}
+
+void ListBox::clearRows()
+{
     ++m_generation;
-    m_rowById.clear();
-    clear();
+    m_view->selectionModel()->clear();
+    m_model->clear();
 }
 
-bool ListBox::fill(const QList<ListRow>& rows) {
+bool ListBox::fill(const QList<ListRow>& rows, KnownIds known)
+{
     makeSortable();
     const quint64 generation = m_generation;
     QElapsedTimer spent;
     spent.start();
     qsizetype next = 0;
     while (next < rows.size()) {
-        QList<QTreeWidgetItem*> batch;
+        QList<StoredRow> batch;
+        batch.reserve(std::min(kBatchRows, rows.size() - next));
         for (const qsizetype end = std::min(rows.size(), next + kBatchRows); next < end; ++next) {
             const ListRow& row = rows.at(next);
-            const QString id = row.cells.value(m_idColumn);
-            if (m_rowById.contains(id)) continue;
-            QTreeWidgetItem* item = makeItem(row);
-            m_rowById.insert(id, item);
-            batch.append(item);
+            if (known == KnownIds::Skip && m_model->serialById.contains(row.cells.value(m_model->idColumn)))
+                continue;
+            batch.append(m_model->pack(row));
+            m_model->index(batch.last());
         }
-        const bool updates = updatesEnabled();
-        setUpdatesEnabled(false);
-        addTopLevelItems(batch);
-        setUpdatesEnabled(updates);
+        m_model->insert(rowCount(), std::move(batch));
         if (next < rows.size() && spent.elapsed() >= g_fillBudgetMs) {
             QCoreApplication::processEvents();
-            if (m_generation != generation) return false;
+            if (m_generation != generation)
+                return false;
             spent.restart();
         }
     }
     return true;
 }
 
-void ListBox::setFillBudgetForTesting(int ms) {
+void ListBox::setFillBudgetForTesting(int ms)
+{
     g_fillBudgetMs = ms;
 }
 
-void ListBox::makeSortable() {
+int ListBox::selectedRow() const
+{
+    int last = -1;
+    for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
+        last = std::max(last, index.row());
+    return last;
+}
+
+bool ListBox::isSelected(int row) const
+{
+    return row >= 0 && row < rowCount() && m_view->selectionModel()->isRowSelected(row, {});
+}
+
+void ListBox::selectRow(int row)
+{
+    m_view->setCurrentIndex(m_model->index(row, 0));
+}
+
+void ListBox::clearSelection()
+{
+    m_view->clearSelection();
+}
+
+QRect ListBox::rowRect(int row) const
+{
+    const QModelIndex base = m_model->index(row, 0);
+    if (!base.isValid())
+        return {};
+    const QHeaderView* heading = m_view->header();
+    const int first = heading->logicalIndexAt(-heading->offset());
+    const int last = heading->logicalIndexAt(heading->length() - heading->offset() - 1);
+    return m_view->visualRect(base.sibling(row, first)) | m_view->visualRect(base.sibling(row, last));
+}
+
+void ListBox::makeSortable()
+{
     // Done with the first row: before there is one, a heading click has nothing to order.
-    if (m_sortable) return;
+    if (m_sortable)
+        return;
     m_sortable = true;
-    header()->setSectionsClickable(true);
-    connect(header(), &QHeaderView::sectionClicked, this, &ListBox::sortByHeading);
+    m_view->header()->setSectionsClickable(true);
+    connect(m_view->header(), &QHeaderView::sectionClicked, this, &ListBox::sortByHeading);
 }
 
-void ListBox::resetHeadingOrder() {
-    header()->setSortIndicator(0, Qt::AscendingOrder);
-    header()->setSortIndicatorShown(false);
+void ListBox::resetHeadingOrder()
+{
+    m_view->header()->setSortIndicator(0, Qt::AscendingOrder);
+    m_view->header()->setSortIndicatorShown(false);
 }
 
-void ListBox::sortByHeading(int column) {
+void ListBox::sortByHeading(int column)
+{
     // The heading has already turned its indicator: the same column again reverses the order. The first
     // click after the order was reset sorts ascending, whichever column the hidden indicator was on.
-    QHeaderView* heading = header();
+    QHeaderView* heading = m_view->header();
     if (!heading->isSortIndicatorShown())
         heading->setSortIndicator(column, Qt::AscendingOrder);
     heading->setSortIndicatorShown(true);
     const Qt::SortOrder order =
         heading->sortIndicatorSection() == column ? heading->sortIndicatorOrder() : Qt::AscendingOrder;
-    const int rows = topLevelItemCount();
-    for (int i = 0; i < rows; ++i)
-        static_cast<ListBoxItem*>(topLevelItem(i))->sortRow = i;
-    sortItems(column, order);
-}
-
-bool ListBox::lessThan(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const {
-    const int column = sortColumn();
-    if (m_compareRows) {
-        int result = 0;
-        if (m_compareRows(static_cast<const ListBoxItem&>(a).sortRow,
-                          static_cast<const ListBoxItem&>(b).sortRow, column, result))
-            return result < 0;
-    }
-    return a.QTreeWidgetItem::operator<(b);
+    heading->setSortIndicator(column, order);
+    m_model->sort(column, order);
 }

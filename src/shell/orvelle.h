@@ -3,6 +3,7 @@
 #include "service/formencode.h"
 #include "service/reply.h"
 #include "shell/listbox.h"
+#include "shell/listcolumns.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -18,7 +19,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QUrl>
 #include <functional>
 
@@ -128,7 +128,6 @@ public:
     void modePanel_Change();
     void msgView_Change();
     void refreshMailbox_Action();
-    bool mBox_CompareRows(int row1, int row2, int column, int& result);
     void mBox_Change();
     void mBox_DoubleClick();
     void launchCalendar_Action();
@@ -142,7 +141,6 @@ public:
     void sendMessage_Action();
     void memberResults_Change();
     void memberResults_DoubleClick();
-    bool memberResults_CompareRows(int row1, int row2, int column, int& result);
     void memberView_Change();
     void previewPic_DoubleClick();
     void eventList_Change();
@@ -250,13 +248,20 @@ public:
     // told in the status line. Returns what the reply was; only Ok may be used by the operation.
     StatusCheck::Kind takeReply(const QJsonObject& reply, const QString& keyError);
 
-    // Rows of mBox. cells: marker, displayed member, date text, preview, message id, other party's
-    // member number.
-    QTreeWidgetItem* appendMailboxRow(const QStringList& cells, qint64 created);
-    QTreeWidgetItem* insertMailboxRow(int position, const QStringList& cells, qint64 created);
-    void removeMailboxRow(QTreeWidgetItem* row) { mBox->removeRow(row); }
+    // Rows of mBox, by position (top row 0), with the cells of MailboxColumn. Each returns the new row's
+    // position, or the row of that message (-1 when it is not listed).
+    int appendMailboxRow(const QStringList& cells, qint64 created);
+    int insertMailboxRow(int position, const QStringList& cells, qint64 created);
+    // A deleted or filed message's row leaves no row selected: the list never chooses a neighbour.
+    void removeMailboxRow(int row) { mBox->removeRow(row); }
     void clearMailbox() { mBox->clearRows(); }
-    QTreeWidgetItem* mailboxRowById(const QString& messageId) const { return mBox->rowById(messageId); }
+    int mailboxRowById(const QString& messageId) const { return mBox->rowById(messageId); }
+    QString messageIdOf(int row) const { return mBox->cellText(row, MailboxColumn::MessageId); }
+    // The member number a reply to the row's message goes to.
+    QString otherPartyOf(int row) const { return mBox->cellText(row, MailboxColumn::OtherParty); }
+    // The member the row shows: a number, "» " and a number, or "SKEV".
+    QString shownMemberOf(int row) const { return mBox->cellText(row, MailboxColumn::Member); }
+    QString markerOf(int row) const { return mBox->cellText(row, MailboxColumn::Marker); }
 
     // messages: listing and polling
     // What the listings and the poll do with a reply once it is in, so they also run on a reply held
@@ -266,14 +271,11 @@ public:
     void mergeNewMessages(const QJsonArray& msglist);
     // Fills mBox through its batched fill; false when the list was cleared during a yield.
     bool fillMailbox(const QList<MailboxRow>& rows);
-    static void setMailboxFillBudgetForTesting(int ms) { ListBox::setFillBudgetForTesting(ms); }
 
 private:
     // messages: display and actions
     // The selected mBox row; the list allows one, and the last in row order wins should there be more.
-    QTreeWidgetItem* selectedMailboxRow() const;
-    // Takes a deleted or filed message's row out of the list, leaving no row selected.
-    void removeMessageRow(QTreeWidgetItem* row);
+    int selectedMailboxRow() const { return mBox->selectedRow(); }
     // Message id of the row last displayed: currentIndex goes stale when a poll inserts rows.
     QString m_displayedMessageId;
     // The address the link button opens, checked when the message was shown; empty when there is none.

@@ -11,11 +11,11 @@ void Orvelle::modePanel_Change()
         sendMessage->setEnabled(true);
     }
     if (tab == 0) {
-        const QList<QTreeWidgetItem*> selected = mBox->selectedItems();
-        if (!selected.isEmpty()) {
+        const int selected = mBox->selectedRow();
+        if (selected >= 0) {
             sendMessage->setEnabled(true);
-            sendMessage->setText(QStringLiteral("Send to ") + selected.first()->text(5));
-            previewID = selected.first()->text(5);
+            sendMessage->setText(QStringLiteral("Send to ") + otherPartyOf(selected));
+            previewID = otherPartyOf(selected);
             msgDelete->setEnabled(true);
             noteAdd->setEnabled(true);
         } else {

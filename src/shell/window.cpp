@@ -58,37 +58,13 @@ QToolButton* iconButton(QWidget* parent, const char* name, int x, int y, const c
 ListBox* listBox(QWidget* parent, const char* name, QRect r, const QStringList& headings,
                  const QList<double>& widths, int idColumn, bool border)
 {
-    auto* list = place(new ListBox(parent, idColumn), name, r.x(), r.y(), r.width(), r.height());
-    list->setColumnCount(int(widths.size()));
     QStringList labels = headings;
     while (labels.size() < widths.size())
         labels.append(QString());
-    list->setHeaderLabels(labels);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    if (!border)
-        list->setFrameShape(QFrame::NoFrame);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionsMovable(false);
-    double total = 0;
-    for (double w : widths)
-        total += w;
-    const int usable = r.width() - list->verticalScrollBar()->sizeHint().width() - 2 * list->frameWidth();
-    int lastShown = 0;
-    for (int c = 0; c < widths.size(); ++c) {
-        if (widths[c] == 0) {
-            list->setColumnHidden(c, true);
-        } else {
-            list->setColumnWidth(c, int(usable * widths[c] / total));
-            lastShown = c;
-        }
-    }
-    // The last shown column takes exactly the width left beside the scroll bar, so selecting a long
-    // row never scrolls the list sideways.
-    list->header()->setSectionResizeMode(lastShown, QHeaderView::Stretch);
+    auto* list = new ListBox(parent, idColumn, labels);
+    place(list->widget(), name, r.x(), r.y(), r.width(), r.height());
+    list->setBorder(border);
+    list->setColumnShares(widths);
     return list;
 }
 
@@ -149,9 +125,10 @@ void Orvelle::buildControls()
 
     mBox = listBox(messages, "mBox", {30, 106, 540, 118},
                    {QStringLiteral(" "), QStringLiteral("From"), QStringLiteral("Date"), QStringLiteral("Message")},
-                   {0.5, 1.5, 4, 8, 0, 0}, 4, false);
-    mBox->setContextMenuPolicy(Qt::CustomContextMenu);
-    mBox->setAccessibleName(QStringLiteral("Mailbox"));
+                   {0.5, 1.5, 4, 8, 0, 0}, MailboxColumn::MessageId, false);
+    mBox->setKeyColumns({MailboxColumn::Member, MailboxColumn::Date});
+    mBox->widget()->setContextMenuPolicy(Qt::CustomContextMenu);
+    mBox->widget()->setAccessibleName(QStringLiteral("Mailbox"));
 
     msgDelete = iconButton(messages, "msgDelete", 30, 229, "email_delete.png",
                            "Delete highlighted message from mailbox");
@@ -180,11 +157,11 @@ void Orvelle::buildControls()
     memberResults = listBox(members, "memberResults", {142, 91, 428, 311},
                             {QStringLiteral(" "), QStringLiteral("#"), QStringLiteral("Nick"),
                              QStringLiteral("Country"), QStringLiteral("Last online")},
-                            {0.5, 0.75, 2, 2.5, 2.5}, 1, true);
-    memberResults->setAccessibleName(QStringLiteral("Members"));
-    // The member list's columns keep their shares: no border between headings can be dragged.
-    for (int c = 0; c < memberResults->columnCount() - 1; ++c)
-        memberResults->header()->setSectionResizeMode(c, QHeaderView::Fixed);
+                            {0.5, 0.75, 2, 2.5, 2.5}, MemberColumn::Number, true);
+    memberResults->setKeyColumns({MemberColumn::Number, MemberColumn::LastOnline});
+    memberResults->widget()->setAccessibleName(QStringLiteral("Members"));
+    // The member list's columns keep their shares.
+    memberResults->fixColumnWidths();
     previewPic = place(new PictureCanvas(members), "previewPic", 30, 252, 100, 150);
     previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
     setHelpTag(previewPic, QStringLiteral("Double click to view profile"));
@@ -209,8 +186,8 @@ void Orvelle::buildControls()
     launchWeb->hide();
 
     eventList = listBox(events, "eventList", {33, 100, 316, 294}, {QStringLiteral("Event"), QStringLiteral("Date")},
-                        {1, 0.5, 0}, 2, true);
-    eventList->setAccessibleName(QStringLiteral("Events"));
+                        {1, 0.5, 0}, EventColumn::Position, true);
+    eventList->widget()->setAccessibleName(QStringLiteral("Events"));
     eventName = label(events, "eventName", {370, 100, 200, 32}, QString(), true);
     setPixelFont(eventName, 0, true);
     refreshCalendar = iconButton(events, "refreshCalendar", 370, 374, "arrow_refresh.png", nullptr);
@@ -259,10 +236,10 @@ void Orvelle::setKeyboardOrder()
     // Tab follows the reading order, top to bottom and left to right on each tab, rather than the order
     // of creation. Controls on hidden tabs, hidden or disabled are passed over.
     const QList<QWidget*> order = {modePanel,
-                                   refreshMailbox, msgView, mBox, msgDelete, noteAdd, messageText, attachProfile,
-                                   attachmentList, launchWeb, launchCalendar,
-                                   memberView, memberResults,
-                                   eventList, refreshCalendar, calView,
+                                   refreshMailbox, msgView, mBox->widget(), msgDelete, noteAdd, messageText,
+                                   attachProfile, attachmentList, launchWeb, launchCalendar,
+                                   memberView, memberResults->widget(),
+                                   eventList->widget(), refreshCalendar, calView,
                                    composer, eventDesc, sendMessage};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -276,12 +253,9 @@ void Orvelle::connectControls()
     connect(modePanel, &QTabWidget::currentChanged, this, &Orvelle::modePanel_Change);
     connect(msgView, &QComboBox::currentIndexChanged, this, &Orvelle::msgView_Change);
     connect(refreshMailbox, &QToolButton::clicked, this, &Orvelle::refreshMailbox_Action);
-    connect(mBox, &QTreeWidget::itemSelectionChanged, this, &Orvelle::mBox_Change);
-    connect(mBox, &QTreeWidget::itemDoubleClicked, this, &Orvelle::mBox_DoubleClick);
-    connect(mBox, &QWidget::customContextMenuRequested, this, &Orvelle::showMailboxMenu);
-    mBox->setCompareRows([this](int row1, int row2, int column, int& result) {
-        return mBox_CompareRows(row1, row2, column, result);
-    });
+    connect(mBox, &ListBox::selectionChanged, this, &Orvelle::mBox_Change);
+    connect(mBox, &ListBox::rowDoubleClicked, this, &Orvelle::mBox_DoubleClick);
+    connect(mBox, &ListBox::contextMenuRequested, this, &Orvelle::showMailboxMenu);
     connect(launchCalendar, &QToolButton::clicked, this, &Orvelle::launchCalendar_Action);
     connect(thumbnail, &PictureCanvas::doubleClicked, this, &Orvelle::thumbnail_DoubleClick);
     connect(attachProfile, &QToolButton::clicked, this, &Orvelle::attachProfile_Action);
@@ -289,14 +263,11 @@ void Orvelle::connectControls()
     connect(msgDelete, &QToolButton::clicked, this, &Orvelle::msgDelete_Action);
     connect(noteAdd, &QToolButton::clicked, this, &Orvelle::noteAdd_Action);
     connect(sendMessage, &QPushButton::clicked, this, &Orvelle::sendMessage_Action);
-    connect(memberResults, &QTreeWidget::itemSelectionChanged, this, &Orvelle::memberResults_Change);
-    connect(memberResults, &QTreeWidget::itemDoubleClicked, this, &Orvelle::memberResults_DoubleClick);
+    connect(memberResults, &ListBox::selectionChanged, this, &Orvelle::memberResults_Change);
+    connect(memberResults, &ListBox::rowDoubleClicked, this, &Orvelle::memberResults_DoubleClick);
     connect(memberView, &QComboBox::currentIndexChanged, this, &Orvelle::memberView_Change);
-    memberResults->setCompareRows([this](int row1, int row2, int column, int& result) {
-        return memberResults_CompareRows(row1, row2, column, result);
-    });
     connect(previewPic, &PictureCanvas::doubleClicked, this, &Orvelle::previewPic_DoubleClick);
-    connect(eventList, &QTreeWidget::itemSelectionChanged, this, &Orvelle::eventList_Change);
+    connect(eventList, &ListBox::selectionChanged, this, &Orvelle::eventList_Change);
     connect(refreshCalendar, &QToolButton::clicked, this, &Orvelle::refreshCalendar_Action);
     connect(calView, &QPushButton::clicked, this, &Orvelle::calView_Action);
     connect(msgCheck, &QTimer::timeout, this, &Orvelle::msgCheck_Action);

@@ -117,12 +117,12 @@ void TestNotifications::listedMessagesAreNotAnnounced()
 {
     // Listed by the inbox at sign-in, then reported unread by a poll: already in front of the member.
     signInWith({unread("m1", "71"), unread("m2", "72")});
-    QTRY_COMPARE(w()->mBox->topLevelItemCount(), 2);
+    QTRY_COMPARE(w()->mBox->rowCount(), 2);
     poll({unread("m1", "71"), unread("m2", "72")});
     poll({unread("m1", "71"), unread("m2", "72"), unread("m3", "73")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     QCOMPARE(daemon->notifies().first().summary, QStringLiteral("New message from 73"));
-    QCOMPARE(w()->mBox->topLevelItemCount(), 3);
+    QCOMPARE(w()->mBox->rowCount(), 3);
 }
 
 void TestNotifications::closedWhenNothingUnread()

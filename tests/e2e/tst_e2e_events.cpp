@@ -25,15 +25,11 @@ class TestEndToEndEvents : public QObject {
         f.signInWithCode(g_standin->authCodeA());
         QVERIFY(w()->SKEVconnected);
     }
-    QTreeWidgetItem* rowTitled(const QString& title) {
-        for (int i = 0; i < w()->eventList->topLevelItemCount(); ++i)
-            if (w()->eventList->topLevelItem(i)->text(0) == title) return w()->eventList->topLevelItem(i);
-        return nullptr;
-    }
+    int rowTitled(const QString& title) { return w()->eventList->columnTexts(0).indexOf(title); }
     void select(const QString& title) {
-        QTreeWidgetItem* row = rowTitled(title);
-        QVERIFY2(row, qPrintable(title));
-        w()->eventList->setCurrentItem(row);
+        const int row = rowTitled(title);
+        QVERIFY2(row >= 0, qPrintable(title));
+        w()->eventList->selectRow(row);
         QCOMPARE(w()->eventName->text(), title);
     }
 
@@ -54,7 +50,7 @@ private slots:
 void TestEndToEndEvents::listsEventsWithPictures() {
     signIn();
     w()->modePanel->setCurrentIndex(2);
-    QTRY_COMPARE(w()->eventList->topLevelItemCount(), 10);
+    QTRY_COMPARE(w()->eventList->rowCount(), 10);
     QCOMPARE(w()->statusInfo->text(), QString());
     QVERIFY(!w()->calView->isEnabled());
 

@@ -30,8 +30,8 @@ class TestEndToEndMembers : public QObject {
     profileViewer* v() { return w()->profileViewerWindow; }
     QStringList members() {
         QStringList ids;
-        for (int i = 0; i < w()->memberResults->topLevelItemCount(); ++i)
-            ids.append(w()->memberResults->topLevelItem(i)->text(1));
+        for (int i = 0; i < w()->memberResults->rowCount(); ++i)
+            ids.append(w()->memberResults->cellText(i, 1));
         return ids;
     }
     void signOut() {
@@ -56,10 +56,10 @@ void TestEndToEndMembers::listsSearchesAndOpensProfile() {
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(w()->modePanel->currentIndex(), 1);
     QCOMPARE(w()->listInfo->text(), QStringLiteral("Members currently online"));
-    QTreeWidgetItem* self = w()->memberResults->rowById(StandinProcess::memberB());
-    QVERIFY(self);
-    QCOMPARE(self->text(0), QStringLiteral("\u2022"));
-    QCOMPARE(self->toolTip(0), QStringLiteral("Online now"));
+    const int self = w()->memberResults->rowById(StandinProcess::memberB());
+    QVERIFY(self >= 0);
+    QCOMPARE(w()->memberResults->cellText(self, 0), QStringLiteral("\u2022"));
+    QCOMPARE(w()->memberResults->helpTag(self, 0), QStringLiteral("Online now"));
     QCOMPARE(w()->statusInfo->text(), QString::number(members().size()) + QStringLiteral(" members found"));
 
     // The search window finds the other demo member by nickname.
@@ -70,14 +70,14 @@ void TestEndToEndMembers::listsSearchesAndOpensProfile() {
     QTRY_VERIFY(!w()->searchEntryWindow);
     QCOMPARE(members(), QStringList{StandinProcess::memberA()});
     QCOMPARE(w()->listInfo->text(), QStringLiteral("Results of your search for 'LeatherMarc'"));
-    QCOMPARE(w()->memberResults->topLevelItem(0)->text(2), QStringLiteral("LeatherMarc"));
+    QCOMPARE(w()->memberResults->cellText(0, 2), QStringLiteral("LeatherMarc"));
 
     // Choosing the row previews the member; a double click opens the profile.
-    QTreeWidgetItem* row = w()->memberResults->topLevelItem(0);
-    w()->memberResults->setCurrentItem(row);
+    int row = 0;
+    w()->memberResults->selectRow(row);
     QTRY_COMPARE(w()->previewPic->backdrop().size(), QSize(100, 150));
     QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 1001"));
-    const QPoint cell = w()->memberResults->visualItemRect(row).center();
+    const QPoint cell = w()->memberResults->rowRect(row).center();
     QTest::mouseClick(w()->memberResults->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(w()->memberResults->viewport(), Qt::LeftButton, {}, cell);
     QTRY_VERIFY(v());

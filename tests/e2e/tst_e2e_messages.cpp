@@ -23,38 +23,28 @@ class TestEndToEnd : public QObject {
         return w;
     }
     Orvelle* w() { return f.window(); }
-    QList<QTreeWidgetItem*> rows()
+    QString cell(int row, int column) { return w()->mBox->cellText(row, column); }
+    int firstRowWith(int column, const QString& text) { return w()->mBox->columnTexts(column).indexOf(text); }
+    // -1 when no row has it.
+    int rowWithPreview(const QString& words)
     {
-        QList<QTreeWidgetItem*> all;
-        for (int i = 0; i < w()->mBox->topLevelItemCount(); ++i)
-            all << w()->mBox->topLevelItem(i);
-        return all;
-    }
-    QTreeWidgetItem* firstRowWith(int column, const QString& text)
-    {
-        for (QTreeWidgetItem* row : rows())
-            if (row->text(column) == text)
+        const QStringList previews = w()->mBox->columnTexts(3);
+        for (int row = 0; row < previews.size(); ++row)
+            if (previews.at(row).contains(words))
                 return row;
-        return nullptr;
-    }
-    QTreeWidgetItem* rowWithPreview(const QString& words)
-    {
-        for (QTreeWidgetItem* row : rows())
-            if (row->text(3).contains(words))
-                return row;
-        return nullptr;
+        return -1;
     }
     void chooseView(int index)
     {
         w()->msgView->setCurrentIndex(index);
         QCOMPARE(w()->msgView->currentIndex(), index);
     }
-    void select(QTreeWidgetItem* row)
+    void select(int row)
     {
-        const QString id = row->text(4);
-        w()->mBox->setCurrentItem(row);
+        const QString id = cell(row, 4);
+        w()->mBox->selectRow(row);
         QTRY_VERIFY(!w()->messageText->toPlainText().isEmpty());
-        QVERIFY(w()->mailboxRowById(id));
+        QVERIFY(w()->mailboxRowById(id) >= 0);
     }
     bool menuCommand(const QString& caption)
     {
@@ -77,8 +67,8 @@ class TestEndToEnd : public QObject {
     // follows is a new message to that member.
     void sendNewToOther(const QString& text)
     {
-        QTreeWidgetItem* fromB = firstRowWith(5, StandinProcess::memberB());
-        QVERIFY(fromB);
+        int fromB = firstRowWith(5, StandinProcess::memberB());
+        QVERIFY(fromB >= 0);
         select(fromB);
         w()->modePanel->setCurrentIndex(1);
         w()->modePanel->setCurrentIndex(0);
@@ -105,54 +95,53 @@ void TestEndToEnd::readAndAnswer()
     signInAs(g_standin->authCodeA());
     QVERIFY(w()->SKEVconnected);
     QCOMPARE(w()->userInfo->text().endsWith(QStringLiteral("(1001)")), true);
-    QVERIFY(w()->mBox->topLevelItemCount() > 0);
+    QVERIFY(w()->mBox->rowCount() > 0);
     int unread = 0;
-    for (QTreeWidgetItem* row : rows())
-        unread += row->text(0) == QStringLiteral("•");
+    unread = int(w()->mBox->columnTexts(0).count(QStringLiteral("•")));
     QVERIFY(unread > 0);
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have %1 new messages").arg(unread).replace("1 new messages", "1 new message"));
 
     // An unread message from the other demo member opens, and its marker and the count drop.
-    QTreeWidgetItem* row = nullptr;
-    for (QTreeWidgetItem* r : rows())
-        if (r->text(5) == StandinProcess::memberB() && r->text(0) == QStringLiteral("•"))
+    int row = -1;
+    for (int r = 0; r < w()->mBox->rowCount(); ++r)
+        if (cell(r, 5) == StandinProcess::memberB() && cell(r, 0) == QStringLiteral("•"))
             row = r;
-    QVERIFY2(row, "member 1002 has an unread message to 1001 in the demo data");
-    const QString id = row->text(4);
+    QVERIFY2(row >= 0, "member 1002 has an unread message to 1001 in the demo data");
+    const QString id = cell(row, 4);
     select(row);
-    QCOMPARE(w()->mailboxRowById(id)->text(0), QString());
+    QCOMPARE(cell(w()->mailboxRowById(id), 0), QString());
     QCOMPARE(w()->unreadMsgs, unread - 1);
     QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 1002"));
 
     // The answer marks the message answered here and arrives in the other member's inbox.
     send(QStringLiteral("Thanks, see you at the harbour walk"));
-    QTRY_COMPARE(w()->mailboxRowById(id)->text(0), QStringLiteral("✔"));
+    QTRY_COMPARE(cell(w()->mailboxRowById(id), 0), QStringLiteral("✔"));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
-    QTRY_VERIFY(w()->mailboxRowById(id));
-    QCOMPARE(w()->mailboxRowById(id)->text(0), QStringLiteral("✔"));
+    QTRY_VERIFY(w()->mailboxRowById(id) >= 0);
+    QCOMPARE(cell(w()->mailboxRowById(id), 0), QStringLiteral("✔"));
     f.signOut();
 
     signInAs(g_standin->authCodeB());
     QVERIFY(w()->SKEVconnected);
-    QTreeWidgetItem* answer = rowWithPreview(QStringLiteral("harbour walk"));
-    QVERIFY(answer);
-    QCOMPARE(answer->text(5), StandinProcess::memberA());
-    QCOMPARE(answer->text(0), QStringLiteral("•"));
+    int answer = rowWithPreview(QStringLiteral("harbour walk"));
+    QVERIFY(answer >= 0);
+    QCOMPARE(cell(answer, 5), StandinProcess::memberA());
+    QCOMPARE(cell(answer, 0), QStringLiteral("•"));
 }
 
 void TestEndToEnd::fileIntoStarred()
 {
     signInAs(g_standin->authCodeA());
-    QVERIFY(w()->mBox->topLevelItemCount() > 0);
-    QTreeWidgetItem* row = w()->mBox->topLevelItem(w()->mBox->topLevelItemCount() - 1);
-    const QString id = row->text(4);
+    QVERIFY(w()->mBox->rowCount() > 0);
+    int row = w()->mBox->rowCount() - 1;
+    const QString id = cell(row, 4);
     select(row);
     QVERIFY(menuCommand(QStringLiteral("Star")));
-    QTRY_VERIFY(!w()->mailboxRowById(id));
+    QTRY_VERIFY(w()->mailboxRowById(id) < 0);
 
     chooseView(2);
-    QTRY_VERIFY(w()->mailboxRowById(id));
-    QCOMPARE(w()->mBox->headerItem()->text(1), QStringLiteral("Member"));
+    QTRY_VERIFY(w()->mailboxRowById(id) >= 0);
+    QCOMPARE(w()->mBox->headingText(1), QStringLiteral("Member"));
 }
 
 void TestEndToEnd::revokeFromSent()
@@ -163,19 +152,19 @@ void TestEndToEnd::revokeFromSent()
         return;
 
     chooseView(1);
-    QTreeWidgetItem* sent = nullptr;
-    QTRY_VERIFY((sent = rowWithPreview(QStringLiteral("Sent by mistake"))));
-    QCOMPARE(sent->text(1), StandinProcess::memberB());
-    const QString id = sent->text(4);
+    int sent = -1;
+    QTRY_VERIFY((sent = rowWithPreview(QStringLiteral("Sent by mistake"))) >= 0);
+    QCOMPARE(cell(sent, 1), StandinProcess::memberB());
+    const QString id = cell(sent, 4);
     select(sent);
     QVERIFY(menuCommand(QStringLiteral("Revoke")));
-    QTRY_VERIFY(!w()->mailboxRowById(id));
+    QTRY_VERIFY(w()->mailboxRowById(id) < 0);
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
-    QVERIFY(!rowWithPreview(QStringLiteral("Sent by mistake")));
+    QVERIFY(rowWithPreview(QStringLiteral("Sent by mistake")) < 0);
     f.signOut();
 
     signInAs(g_standin->authCodeB());
-    QVERIFY(!rowWithPreview(QStringLiteral("Sent by mistake")));
+    QVERIFY(rowWithPreview(QStringLiteral("Sent by mistake")) < 0);
 }
 
 void TestEndToEnd::searchMessages()
@@ -189,20 +178,20 @@ void TestEndToEnd::searchMessages()
     QVERIFY(w()->messageSearchWindow);
     w()->messageSearchWindow->searchReq->setText(QStringLiteral("xylophone"));
     QTest::mouseClick(w()->messageSearchWindow->startSearch, Qt::LeftButton);
-    QTRY_VERIFY(rowWithPreview(QStringLiteral("xylophone")));
-    QCOMPARE(w()->mBox->topLevelItemCount(), 1);
-    QCOMPARE(rowWithPreview(QStringLiteral("xylophone"))->text(5), StandinProcess::memberB());
+    QTRY_VERIFY(rowWithPreview(QStringLiteral("xylophone")) >= 0);
+    QCOMPARE(w()->mBox->rowCount(), 1);
+    QCOMPARE(cell(rowWithPreview(QStringLiteral("xylophone")), 5), StandinProcess::memberB());
 }
 
 void TestEndToEnd::purgeSent()
 {
     signInAs(g_standin->authCodeB());
     chooseView(1);
-    QTRY_VERIFY(w()->mBox->topLevelItemCount() > 0);
+    QTRY_VERIFY(w()->mBox->rowCount() > 0);
     w()->menuItem(QStringLiteral("purgeSent"))->trigger();
-    QTRY_COMPARE(w()->mBox->topLevelItemCount(), 0);
+    QTRY_COMPARE(w()->mBox->rowCount(), 0);
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
-    QCOMPARE(w()->mBox->topLevelItemCount(), 0);
+    QCOMPARE(w()->mBox->rowCount(), 0);
     QVERIFY(f.boxes().isEmpty());
 }
 

@@ -37,19 +37,20 @@ class TestAccessibility : public QObject {
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
 
-    QTreeWidgetItem* addRow(QTreeWidget* list, const QString& id)
+    int addRow(ListBox* list, const QString& id)
     {
         if (list == w()->mBox)
             return w()->appendMailboxRow({QString(), QStringLiteral("77"), QStringLiteral("1 Jan 2024 10:00"),
                                           QStringLiteral("about ") + id, id, QStringLiteral("77")},
                                          1700000000);
-        auto* row = new QTreeWidgetItem(list, {id, id, id});
-        return row;
+        ListRow row;
+        row.cells = QStringList{id, id, id};
+        return list->appendRow(row);
     }
-    static QString selectedText(QTreeWidget* list, int column)
+    static QString selectedText(ListBox* list, int column)
     {
-        const QList<QTreeWidgetItem*> rows = list->selectedItems();
-        return rows.size() == 1 ? rows.first()->text(column) : QStringLiteral("<%1 selected>").arg(rows.size());
+        const int row = list->selectedRow();
+        return row >= 0 ? list->cellText(row, column) : QStringLiteral("<0 selected>");
     }
 
 private slots:
@@ -181,21 +182,23 @@ void TestAccessibility::listBoxesByArrowKeys()
     QFETCH(int, idColumn);
     svc().on(QStringLiteral("calendar"), FakeService::Reply::json(QByteArray(R"({"status":"ok","calendar":[]})")));
     w()->modePanel->setCurrentIndex(tab);
-    auto* box = w()->findChild<QTreeWidget*>(list);
+    ListBox* box = list == QLatin1String("mBox") ? w()->mBox
+                 : list == QLatin1String("memberResults") ? w()->memberResults : w()->eventList;
+    QCOMPARE(box->widget()->objectName(), list);
     for (const char* id : {"r1", "r2", "r3"})
         addRow(box, QLatin1String(id));
-    box->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(box->hasFocus());
+    box->widget()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(box->widget()->hasFocus());
 
     // Coming in, the first row is the current one without being chosen: nothing is fetched by Tab alone.
     QCOMPARE(selectedText(box, idColumn), QStringLiteral("<0 selected>"));
-    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box->widget(), Qt::Key_Down);
     QTRY_COMPARE(selectedText(box, idColumn), QStringLiteral("r2"));
-    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box->widget(), Qt::Key_Home);
     QTRY_COMPARE(selectedText(box, idColumn), QStringLiteral("r1"));
-    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box->widget(), Qt::Key_End);
     QTRY_COMPARE(selectedText(box, idColumn), QStringLiteral("r3"));
-    QTest::keyClick(box, Qt::Key_Up);
+    QTest::keyClick(box->widget(), Qt::Key_Up);
     QTRY_COMPARE(selectedText(box, idColumn), QStringLiteral("r2"));
     if (box == w()->mBox) {
         // Moving by keys shows the message as a click does.

@@ -38,20 +38,20 @@ class TestActions : public QObject {
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
 
-    QTreeWidgetItem* addRow(const QString& member, const QString& id, const QString& other)
+    int addRow(const QString& member, const QString& id, const QString& other)
     {
         return w()->appendMailboxRow(
             {QString(), member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
             1700000000);
     }
-    void click(QTreeWidgetItem* row)
+    void click(int row)
     {
-        QTest::mouseClick(w()->mBox->viewport(), Qt::LeftButton, {}, w()->mBox->visualItemRect(row).center());
+        clickRow(w()->mBox, row);
     }
     // Selects a row and waits until its message is shown.
-    void display(QTreeWidgetItem* row)
+    void display(int row)
     {
-        const QString id = row->text(4);
+        const QString id = w()->mBox->cellText(row, 4);
         click(row);
         QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of ") + id);
         QTRY_VERIFY(!w()->working->isVisible());
@@ -114,7 +114,7 @@ private slots:
 void TestActions::sendsReplyAndMarksRow()
 {
     svc().on("send", okReply());
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    int row = addRow("555", "m1", "555");
     display(row);
     w()->composer->setPlainText(QString::fromUtf8("Thanks, see you & good luck + bye"));
 
@@ -128,7 +128,7 @@ void TestActions::sendsReplyAndMarksRow()
                                                  {"TEXT", "Thanks, see you & good luck + bye"},
                                                  {"IRT", "m1"}}));
     QCOMPARE(w()->composer->toPlainText(), QString());
-    QCOMPARE(row->text(0), kAnswered);
+    QCOMPARE(w()->mBox->cellText(row, 0), kAnswered);
     // Send again: the same addressee, still as an answer.
     w()->composer->setPlainText("PS");
     QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
@@ -140,7 +140,7 @@ void TestActions::sendsReplyAndMarksRow()
 void TestActions::sendsNewMessageWithoutIrt()
 {
     svc().on("send", okReply());
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    int row = addRow("555", "m1", "555");
     display(row);
     // A tab change ends the reply; the addressee stays named on the button.
     w()->modePanel->setCurrentIndex(1);
@@ -158,7 +158,7 @@ void TestActions::answeringMixedViewRowMarksNothing()
 {
     chooseView(2);
     svc().on("send", okReply());
-    QTreeWidgetItem* row = addRow(QString::fromUtf8("\u00bb 1234"), "m1", "1234");
+    int row = addRow(QString::fromUtf8("\u00bb 1234"), "m1", "1234");
     display(row);
     w()->composer->setPlainText("hi");
 
@@ -166,7 +166,7 @@ void TestActions::answeringMixedViewRowMarksNothing()
 
     QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
     QCOMPARE(svc().last("send").field("ID"), QStringLiteral("1234"));
-    QCOMPARE(row->text(0), QString());
+    QCOMPARE(w()->mBox->cellText(row, 0), QString());
 }
 
 void TestActions::failedSendKeepsText_data()
@@ -211,21 +211,21 @@ void TestActions::failedSendKeepsText()
     QCOMPARE(w()->composer->toPlainText(), QStringLiteral("Do not lose me"));
     QCOMPARE(w()->messageIRT, QStringLiteral("m1")); // a second press answers the same message
     // A failed sign-in empties the list; otherwise the row is not marked answered.
-    if (QTreeWidgetItem* still = w()->mailboxRowById("m1"))
-        QCOMPARE(still->text(0), QString());
+    if (const int still = w()->mailboxRowById("m1"); still >= 0)
+        QCOMPARE(w()->mBox->cellText(still, 0), QString());
 }
 
 void TestActions::checkMarkFollowsMovedRow()
 {
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    int row = addRow("555", "m1", "555");
     display(row);
     // A poll lists a newer message from the same member while the answer is on its way.
-    QTreeWidgetItem* arrived = nullptr;
+    bool arrived = false;
     answerAfterStep(
         svc(), actionIs("send"),
         [&] {
-            arrived =
-                w()->insertMailboxRow(0, {QString::fromUtf8("\u2022"), "555", "now", "new", "m9", "555"}, 0);
+            arrived = w()->insertMailboxRow(
+                          0, {QString::fromUtf8("\u2022"), "555", "now", "new", "m9", "555"}, 0) == 0;
         },
         [](const FakeService::Request&) { return okReply(); });
 
@@ -233,20 +233,20 @@ void TestActions::checkMarkFollowsMovedRow()
 
     QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
     QVERIFY(arrived);
-    QCOMPARE(row->text(0), kAnswered);
-    QCOMPARE(arrived->text(0), QString::fromUtf8("\u2022"));
+    QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m1"), 0), kAnswered);
+    QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m9"), 0), QString::fromUtf8("\u2022"));
 }
 
 void TestActions::checkMarkSkippedWhenRowGone()
 {
     display(addRow("555", "m1", "555"));
     // The list is reloaded while the answer is on its way, and the answered message is no longer in it.
-    QTreeWidgetItem* other = nullptr;
+    bool other = false;
     answerAfterStep(
         svc(), actionIs("send"),
         [&] {
             w()->clearMailbox();
-            other = addRow("555", "m2", "555");
+            other = addRow("555", "m2", "555") == 0;
         },
         [](const FakeService::Request&) { return okReply(); });
 
@@ -254,7 +254,7 @@ void TestActions::checkMarkSkippedWhenRowGone()
 
     QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
     QVERIFY(other);
-    QCOMPARE(other->text(0), QString());
+    QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m2"), 0), QString());
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -278,7 +278,7 @@ void TestActions::deleteRemovesRow()
 {
     svc().on("delmsg", okReply());
     addRow("444", "m0", "444");
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    int row = addRow("555", "m1", "555");
     addRow("666", "m2", "666");
     display(row);
 
@@ -288,18 +288,18 @@ void TestActions::deleteRemovesRow()
     QCOMPARE(svc().count("message"), 1); // the neighbouring row is not shown in its place
     QCOMPARE(svc().last("delmsg").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "delmsg"}, {"ID", "m1"}}));
-    QVERIFY(w()->mBox->selectedItems().isEmpty());
+    QCOMPARE(w()->mBox->selectedRow(), -1);
     QVERIFY(!w()->sendMessage->isEnabled());
     QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
     QVERIFY(!w()->msgDelete->isEnabled());
     QVERIFY(!w()->noteAdd->isEnabled());
-    QVERIFY(w()->mailboxRowById("m1") == nullptr);
+    QCOMPARE(w()->mailboxRowById("m1"), -1);
 }
 
 void TestActions::notesKeepList()
 {
     svc().on("msgtonote", okReply());
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    int row = addRow("555", "m1", "555");
     display(row);
 
     QTest::mouseClick(w()->noteAdd, Qt::LeftButton);
@@ -308,7 +308,7 @@ void TestActions::notesKeepList()
     QCOMPARE(svc().last("msgtonote").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "msgtonote"}, {"ID", "m1"}}));
     QCOMPARE(ids(), QStringList{"m1"});
-    QVERIFY(row->isSelected());
+    QVERIFY(w()->mBox->isSelected(row));
 }
 
 void TestActions::withoutSelectionOnlyResetsSend()
@@ -370,7 +370,7 @@ void TestActions::deleteAndNotesFailures()
     QFETCH(QString, status);
     QFETCH(QString, box);
     svc().on(action, reply);
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    int row = addRow("555", "m1", "555");
     display(row);
 
     QTest::mouseClick(w()->findChild<QWidget*>(button), Qt::LeftButton);
@@ -380,12 +380,12 @@ void TestActions::deleteAndNotesFailures()
     QCOMPARE(w()->statusInfo->text(), status);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(ids(), QStringList{"m1"});
-    QVERIFY(row->isSelected());
+    QVERIFY(w()->mBox->isSelected(row));
 }
 
 void TestActions::deleteRemovesMovedRow()
 {
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    int row = addRow("555", "m1", "555");
     display(row);
     answerAfterStep(
         svc(), actionIs("delmsg"),
@@ -458,7 +458,7 @@ void TestActions::menuFilesOnlyWhereAllowed()
     chooseView(view);
     if (!action.isEmpty())
         svc().on(action, okReply());
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    int row = addRow("555", "m1", "555");
     addRow("666", "m2", "666");
     display(row);
 
@@ -473,7 +473,7 @@ void TestActions::menuFilesOnlyWhereAllowed()
     QTRY_COMPARE(ids(), QStringList{"m2"});
     QCOMPARE(svc().last(action).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", action}, {"ID", "m1"}}));
-    QVERIFY(w()->mBox->selectedItems().isEmpty());
+    QCOMPARE(w()->mBox->selectedRow(), -1);
     QVERIFY(!w()->msgDelete->isEnabled());
     QCOMPARE(svc().count("message"), 1);
 }
@@ -501,7 +501,7 @@ void TestActions::menuFailures()
     QFETCH(QString, status);
     QFETCH(QStringList, boxes);
     svc().on("MSGSTAR", reply);
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    int row = addRow("555", "m1", "555");
     display(row);
 
     chooseFromMenu("Star");
@@ -511,7 +511,7 @@ void TestActions::menuFailures()
     QCOMPARE(w()->statusInfo->text(), status);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(ids(), QStringList{"m1"});
-    QVERIFY(row->isSelected());
+    QVERIFY(w()->mBox->isSelected(row));
 }
 
 void TestActions::menuWithoutSelectionSendsNothing()
@@ -527,7 +527,7 @@ void TestActions::menuWithoutSelectionSendsNothing()
 
 void TestActions::filingRemovesMovedRow()
 {
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    int row = addRow("555", "m1", "555");
     display(row);
     answerAfterStep(
         svc(), actionIs("MSGSAVE"),
@@ -546,7 +546,7 @@ void TestActions::menuThroughRightClick()
 {
     chooseView(1);
     svc().on("REVOKE", okReply());
-    QTreeWidgetItem* row = addRow("555", "m1", "555");
+    int row = addRow("555", "m1", "555");
     addRow("666", "m2", "666");
     display(row);
     const QString shots = QString::fromLocal8Bit(qgetenv("ORVELLE_SHOTS"));
@@ -568,7 +568,7 @@ void TestActions::menuThroughRightClick()
         QTest::keyClick(menu, Qt::Key_Return);
     });
 
-    const QPoint at = w()->mBox->visualItemRect(row).center();
+    const QPoint at = w()->mBox->rowRect(row).center();
     emit w()->mBox->customContextMenuRequested(at);
 
     QCOMPARE(offered, (QStringList{"Inbox", "Save", "Star", "Favourite", "Revoke"}));

@@ -74,17 +74,14 @@ class TestCalendar : public QObject {
         return gets;
     }
     QStringList column(int c) const { return columnTexts(f.window()->eventList, c); }
-    QTreeWidgetItem* rowTitled(const QString& title) const {
-        for (int i = 0; i < f.window()->eventList->topLevelItemCount(); ++i)
-            if (f.window()->eventList->topLevelItem(i)->text(0) == title)
-                return f.window()->eventList->topLevelItem(i);
-        return nullptr;
+    int rowTitled(const QString& title) const {
+        return columnTexts(f.window()->eventList, 0).indexOf(title);
     }
     void select(const QString& title) {
-        QTreeWidgetItem* row = rowTitled(title);
-        QVERIFY2(row, qPrintable(title));
-        w()->eventList->setCurrentItem(row);
-        QVERIFY(row->isSelected());
+        const int row = rowTitled(title);
+        QVERIFY2(row >= 0, qPrintable(title));
+        w()->eventList->selectRow(row);
+        QVERIFY(w()->eventList->isSelected(row));
     }
     void openEventsTab() {
         w()->modePanel->setCurrentIndex(2);
@@ -145,8 +142,8 @@ void TestCalendar::listsCalendar() {
     QCOMPARE(column(1), (QStringList{"2018-03-05", "2018-04-01", "2018-05-20"}));
     QCOMPARE(column(2), (QStringList{"0", "1", "2"}));
     QVERIFY(w()->eventList->isColumnHidden(2));
-    QCOMPARE(w()->eventList->headerItem()->text(0), QStringLiteral("Event"));
-    QCOMPARE(w()->eventList->headerItem()->text(1), QStringLiteral("Date"));
+    QCOMPARE(w()->eventList->headingText(0), QStringLiteral("Event"));
+    QCOMPARE(w()->eventList->headingText(1), QStringLiteral("Date"));
     QVERIFY(!w()->calView->isEnabled());
     QCOMPARE(w()->statusInfo->text(), QString());
     QVERIFY(f.boxes().isEmpty());
@@ -156,7 +153,7 @@ void TestCalendar::fetchesOnceRowsWereGiven() {
     // An empty calendar gives no row, so the next visit to the tab asks again.
     svc().on("calendar", calendarReply({}));
     openEventsTab();
-    QCOMPARE(w()->eventList->topLevelItemCount(), 0);
+    QCOMPARE(w()->eventList->rowCount(), 0);
     QVERIFY(!w()->calView->isEnabled());
     w()->modePanel->setCurrentIndex(0);
     openEventsTab();
@@ -165,11 +162,11 @@ void TestCalendar::fetchesOnceRowsWereGiven() {
     // Once rows were given, the tab no longer asks, even after a refresh emptied the list.
     svc().on("calendar", calendarReply(threeEvents()));
     QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
-    QTRY_COMPARE(w()->eventList->topLevelItemCount(), 3);
+    QTRY_COMPARE(w()->eventList->rowCount(), 3);
     svc().on("calendar", calendarReply({}));
     QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
     QTRY_COMPARE(svc().count("calendar"), 4);
-    QCOMPARE(w()->eventList->topLevelItemCount(), 0);
+    QCOMPARE(w()->eventList->rowCount(), 0);
     w()->modePanel->setCurrentIndex(1);
     w()->modePanel->setCurrentIndex(2);
     QCOMPARE(svc().count("calendar"), 4);
@@ -507,7 +504,7 @@ void TestCalendar::laterSelectionKeepsItsPicture() {
         svc(), [](const FakeService::Request& r) { return r.method == "GET"; },
         [&] { select("Anniversary"); }, [](const FakeService::Request&) { return pictureReply(400, 200); });
 
-    w()->eventList->setCurrentItem(rowTitled("Club night"));
+    w()->eventList->selectRow(rowTitled("Club night"));
 
     QCOMPARE(pictureRequests().size(), 1);
     QCOMPARE(w()->eventName->text(), QStringLiteral("Anniversary"));

@@ -1,6 +1,7 @@
 // Selecting a message: what the service is asked, what the window shows, and the reference buttons.
 #include "duringrequest.h"
 #include "replies.h"
+#include "widgetprobes.h"
 #include "windowfixture.h"
 
 #include "shell/messagebox.h"
@@ -38,19 +39,19 @@ class TestDisplay : public QObject {
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
 
-    QTreeWidgetItem* addRow(const QString& marker, const QString& member, const QString& id,
-                            const QString& other)
+    int addRow(const QString& marker, const QString& member, const QString& id,
+             const QString& other)
     {
-        QTreeWidgetItem* row = w()->appendMailboxRow(
+        int row = w()->appendMailboxRow(
             {marker, member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
             1700000000);
         if (marker == kUnread)
-            row->setToolTip(0, QStringLiteral("Unread"));
+            w()->mBox->setHelpTag(row, 0, QStringLiteral("Unread"));
         return row;
     }
-    void click(QTreeWidgetItem* row)
+    void click(int row)
     {
-        QTest::mouseClick(w()->mBox->viewport(), Qt::LeftButton, {}, w()->mBox->visualItemRect(row).center());
+        clickRow(w()->mBox, row);
     }
     void chooseView(int index)
     {
@@ -90,7 +91,7 @@ void TestDisplay::showsMessageAndArmsReply()
     svc().on("message", messageReply("m1", "Hello there"));
     svc().on("preview", previewReply(sam()));
     addRow(QString(), "777", "m0", "777");
-    QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
+    int row = addRow(kUnread, "555", "m1", "555");
     w()->composer->setPlainText("half-typed reply");
 
     click(row);
@@ -134,14 +135,14 @@ void TestDisplay::readMarkerAndCountOnlyInInbox()
     chooseView(view);
     svc().on("message", messageReply("m1", "Hello"));
     svc().on("preview", previewReply(sam()));
-    QTreeWidgetItem* other = addRow(QString(), "777", "m0", "777");
-    QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
+    int other = addRow(QString(), "777", "m0", "777");
+    int row = addRow(kUnread, "555", "m1", "555");
     w()->unreadMsgs = before;
 
     click(row);
     QTRY_COMPARE(svc().count("message"), 1);
-    QCOMPARE(row->text(0), marker);
-    QCOMPARE(row->toolTip(0), marker.isEmpty() ? QString() : QStringLiteral("Unread"));
+    QCOMPARE(w()->mBox->cellText(row, 0), marker);
+    QCOMPARE(w()->mBox->helpTag(row, 0), marker.isEmpty() ? QString() : QStringLiteral("Unread"));
     QCOMPARE(w()->unreadMsgs, unread);
     if (view == 0)
         QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have %1 new messages").arg(unread));
@@ -156,7 +157,7 @@ void TestDisplay::readMarkerAndCountOnlyInInbox()
 void TestDisplay::alertCannotBeAnswered()
 {
     svc().on("message", messageReply("a1", "Scheduled maintenance"));
-    QTreeWidgetItem* alert = addRow(kUnread, "SKEV", "a1", "0");
+    int alert = addRow(kUnread, "SKEV", "a1", "0");
 
     click(alert);
 
@@ -176,9 +177,9 @@ void TestDisplay::previewFetchedOncePerMember()
 {
     svc().on("message", messageReply("m", "x"));
     svc().on("preview", previewReply(sam()));
-    QTreeWidgetItem* first = addRow(QString(), "555", "m1", "555");
-    QTreeWidgetItem* second = addRow(QString(), "555", "m2", "555");
-    QTreeWidgetItem* third = addRow(QString(), "666", "m3", "666");
+    int first = addRow(QString(), "555", "m1", "555");
+    int second = addRow(QString(), "555", "m2", "555");
+    int third = addRow(QString(), "666", "m3", "666");
 
     click(first);
     click(second);
@@ -195,7 +196,7 @@ void TestDisplay::historyKeepsPreviewAndAddressee()
     w()->previewID = QStringLiteral("555");
     w()->previewInfo->setText(QStringLiteral("Sam from UK. Online now"));
     svc().on("message", messageReply("m1", "Old letter"));
-    QTreeWidgetItem* row = addRow(kUnread, "1234", "m1", "555");
+    int row = addRow(kUnread, "1234", "m1", "555");
     w()->unreadMsgs = 4;
 
     click(row);
@@ -204,7 +205,7 @@ void TestDisplay::historyKeepsPreviewAndAddressee()
     QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 555"));
     QCOMPARE(w()->previewID, QStringLiteral("555"));
     QCOMPARE(w()->previewInfo->text(), QStringLiteral("Sam from UK. Online now"));
-    QCOMPARE(row->text(0), kUnread);
+    QCOMPARE(w()->mBox->cellText(row, 0), kUnread);
     QCOMPARE(w()->unreadMsgs, 4);
     QCOMPARE(svc().count("preview"), 0);
 }
@@ -214,8 +215,8 @@ void TestDisplay::errorKeepsShownMessage()
     svc().queue("message", messageReply("m1", "First", {{"calendar", "7"}}));
     svc().queue("message", errorReply("Message not found"));
     svc().on("preview", previewReply(sam()));
-    QTreeWidgetItem* first = addRow(QString(), "555", "m1", "555");
-    QTreeWidgetItem* second = addRow(QString(), "666", "m2", "666");
+    int first = addRow(QString(), "555", "m1", "555");
+    int second = addRow(QString(), "666", "m2", "666");
 
     click(first);
     QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("First"));
@@ -425,13 +426,13 @@ void TestDisplay::rowMovedByPollDuringFetch()
 {
     svc().on("preview", previewReply(sam()));
     addRow(QString(), "777", "m0", "777");
-    QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
+    int row = addRow(kUnread, "555", "m1", "555");
     w()->unreadMsgs = 1;
-    QTreeWidgetItem* arrived = nullptr;
+    bool arrived = false;
     answerAfterStep(
         svc(), actionIs("message"),
         [&] {
-            arrived = w()->insertMailboxRow(0, {kUnread, "555", "now", "new", "m9", "555"}, 1800000000);
+            arrived = w()->insertMailboxRow(0, {kUnread, "555", "now", "new", "m9", "555"}, 1800000000) == 0;
         },
         messageById);
 
@@ -440,14 +441,14 @@ void TestDisplay::rowMovedByPollDuringFetch()
     QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of m1"));
     QVERIFY(arrived);
     QCOMPARE(w()->currentIndex, 2);
-    QCOMPARE(row->text(0), QString());
-    QCOMPARE(arrived->text(0), kUnread);
+    QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m1"), 0), QString());
+    QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m9"), 0), kUnread);
     QCOMPARE(w()->unreadMsgs, 0);
 }
 
 void TestDisplay::rowGoneDuringFetch()
 {
-    QTreeWidgetItem* row = addRow(kUnread, "555", "m1", "555");
+    int row = addRow(kUnread, "555", "m1", "555");
     w()->unreadMsgs = 1;
     answerAfterStep(
         svc(), actionIs("message"), [&] { w()->clearMailbox(); }, messageById);
@@ -465,8 +466,8 @@ void TestDisplay::rowGoneDuringFetch()
 void TestDisplay::otherRowSelectedDuringFetch()
 {
     svc().on("preview", previewReply(sam()));
-    QTreeWidgetItem* first = addRow(QString(), "555", "m1", "555");
-    QTreeWidgetItem* second = addRow(QString(), "666", "m2", "666");
+    int first = addRow(QString(), "555", "m1", "555");
+    int second = addRow(QString(), "666", "m2", "666");
     // The member clicks the second message while the first is still on its way; the first arrives last.
     answerAfterStep(
         svc(), actionIs("message"), [&] { click(second); }, messageById);
@@ -494,10 +495,10 @@ void TestDisplay::screenshot()
                  "Sam and Kim are coming too.",
                  {{"profiles", R"(["2201","3188"])"}, {"calendar", "77"}, {"url", "maps.example.org/park"}}));
     svc().on("preview", previewReply(sam()));
-    addRow(kUnread, "3188", "m3", "3188")->setText(3, "Are you coming on Saturday?");
-    QTreeWidgetItem* row = addRow(kUnread, "2201", "m2", "2201");
-    row->setText(3, "Picnic on Saturday");
-    addRow(QString::fromUtf8("\u2714"), "1502", "m1", "1502")->setText(3, "Thanks for the photos");
+    w()->mBox->setCellText(addRow(kUnread, "3188", "m3", "3188"), 3, "Are you coming on Saturday?");
+    int row = addRow(kUnread, "2201", "m2", "2201");
+    w()->mBox->setCellText(row, 3, "Picnic on Saturday");
+    w()->mBox->setCellText(addRow(QString::fromUtf8("\u2714"), "1502", "m1", "1502"), 3, "Thanks for the photos");
     w()->unreadMsgs = 2;
     w()->updateCounters();
     click(row);

@@ -218,10 +218,10 @@ class TestHostile : public QObject {
         window->SKEVmemberid = kOwnId;
         window->SKEVconnected = true;
         window->showMailboxListing(QJsonDocument::fromJson(listReply(inbox).body).object(), 0);
-        QTRY_COMPARE(window->mBox->topLevelItemCount(), inbox.size());
+        QTRY_COMPARE(window->mBox->rowCount(), inbox.size());
     }
-    void clickRow(QTreeWidget* list, int row) {
-        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+    void clickRow(ListBox* list, int row) {
+        const QRect rect = list->rowRect(row);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
     // A signed-in window showing message m1 from member 77 in the view chosen.
@@ -695,7 +695,7 @@ void TestHostile::addOperations() {
         op.prepare = [this] { signedIn(); };
         op.run = [this] {
             QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
-            if (w()->eventList->topLevelItemCount() > 0) clickRow(w()->eventList, 0);
+            if (w()->eventList->rowCount() > 0) clickRow(w()->eventList, 0);
         };
         op.seen = [this] { return status() + QLatin1Char('|') + w()->eventName->text(); };
         op.okSeen = QStringLiteral("|Yule");
@@ -783,7 +783,7 @@ void TestHostile::addOperations() {
             signedIn();
             svc().on("calendar", Reply::json(ok({{"calendar", QJsonArray{calendarEntry("Yule", img)}}})));
             chooseTab(2);
-            QTRY_COMPARE(w()->eventList->topLevelItemCount(), 1);
+            QTRY_COMPARE(w()->eventList->rowCount(), 1);
         };
         op.run = [this, img] {
             clickRow(w()->eventList, 0);

@@ -38,13 +38,6 @@ QJsonObject msg(const QString& id, const QString& sender, const QString& recipie
     return entry;
 }
 
-void clickHeading(QTreeWidget* list, int col)
-{
-    QHeaderView* heading = list->header();
-    const QPoint at(heading->sectionViewportPosition(col) + heading->sectionSize(col) / 2, heading->height() / 2);
-    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, at);
-}
-
 } // namespace
 
 class TestMailbox : public QObject {
@@ -55,11 +48,7 @@ class TestMailbox : public QObject {
 
 private slots:
     void init() { f.make(); }
-    void cleanup()
-    {
-        Orvelle::setMailboxFillBudgetForTesting(50);
-        f.destroy();
-    }
+    void cleanup() { f.destroy(); }
 
     void signInListsInbox();
     void views_data();
@@ -92,22 +81,22 @@ void TestMailbox::signInListsInbox()
     QCOMPARE(svc().requests(QStringLiteral("inbox")).size(), 1);
     QCOMPARE(svc().last(QStringLiteral("inbox")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "inbox"}}));
-    QTreeWidget* box = w()->mBox;
+    ListBox* box = w()->mBox;
     QCOMPARE(columnTexts(box, 0), (QStringList{kDot, "\u2714", kDot, ""}));
     QCOMPARE(columnTexts(box, 1), (QStringList{"77", "88", "SKEV", "99"}));
     QCOMPARE(columnTexts(box, 3), (QStringList{"about m1", "about m2", "about m3", "about m4"}));
     QCOMPARE(columnTexts(box, 4), (QStringList{"m1", "m2", "m3", "m4"}));
     QCOMPARE(columnTexts(box, 5), (QStringList{"77", "88", "0", "99"}));
-    QCOMPARE(box->topLevelItem(0)->toolTip(0), QStringLiteral("Unread"));
-    QCOMPARE(box->topLevelItem(2)->toolTip(0), QStringLiteral("Unread"));
-    QCOMPARE(box->topLevelItem(1)->toolTip(0), QString());
-    QCOMPARE(box->topLevelItem(0)->data(2, Qt::UserRole).toLongLong(), 1700000300);
-    QCOMPARE(box->topLevelItem(0)->text(2), DateText()(w()->UTCtoDate(1700000300)));
-    QCOMPARE(box->headerItem()->text(1), QStringLiteral("From"));
+    QCOMPARE(box->helpTag(0, 0), QStringLiteral("Unread"));
+    QCOMPARE(box->helpTag(2, 0), QStringLiteral("Unread"));
+    QCOMPARE(box->helpTag(1, 0), QString());
+    QCOMPARE(box->cellTag(0, 2).toLongLong(), 1700000300);
+    QCOMPARE(box->cellText(0, 2), DateText()(w()->UTCtoDate(1700000300)));
+    QCOMPARE(box->headingText(1), QStringLiteral("From"));
     QVERIFY(box->isColumnHidden(4) && box->isColumnHidden(5));
     QCOMPARE(w()->unreadMsgs, 2);
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 2 new messages"));
-    QCOMPARE(w()->mailboxRowById(QStringLiteral("m3")), box->topLevelItem(2));
+    QCOMPARE(w()->mailboxRowById(QStringLiteral("m3")), 2);
     saveShot(w(), "inbox");
 }
 
@@ -149,7 +138,7 @@ void TestMailbox::views()
     svc().on(action, listReply(list));
     w()->msgView->setCurrentIndex(view);
     QCOMPARE(svc().last(action).fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", action}}));
-    QCOMPARE(w()->mBox->headerItem()->text(1), heading);
+    QCOMPARE(w()->mBox->headingText(1), heading);
     QCOMPARE(columnTexts(w()->mBox, 1), shown);
     QCOMPARE(columnTexts(w()->mBox, 5), others);
     QCOMPARE(columnTexts(w()->mBox, 0), markers);
@@ -171,7 +160,7 @@ void TestMailbox::emptyInboxKeepsCounter()
     QCOMPARE(w()->unreadMsgs, 0);
     svc().on(QStringLiteral("inbox"), listReply({}));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
-    QCOMPARE(w()->mBox->topLevelItemCount(), 0);
+    QCOMPARE(w()->mBox->rowCount(), 0);
     QCOMPARE(w()->unreadMsgs, 0);
     w()->SKEVmsgCheck();
     QCOMPARE(w()->unreadMsgs, 2);
@@ -235,8 +224,8 @@ void TestMailbox::historyNeedsMember()
 {
     f.signInWithInbox({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
     w()->msgView->setCurrentIndex(4);
-    QCOMPARE(w()->mBox->headerItem()->text(1), QStringLiteral("Sender"));
-    QCOMPARE(w()->mBox->topLevelItemCount(), 0);
+    QCOMPARE(w()->mBox->headingText(1), QStringLiteral("Sender"));
+    QCOMPARE(w()->mBox->rowCount(), 0);
     QCOMPARE(svc().count(QStringLiteral("history")), 0);
     QCOMPARE(svc().count(QStringLiteral("folder")), 0);
 }
@@ -258,14 +247,14 @@ void TestMailbox::historyListsCorrespondence()
     QCOMPARE(columnTexts(w()->mBox, 0), (QStringList{"", "\u25CA", kDot}));
     QCOMPARE(columnTexts(w()->mBox, 1), (QStringList{kOwn, "77", "77"}));
     QCOMPARE(columnTexts(w()->mBox, 5), (QStringList{"77", "77", "77"}));
-    QCOMPARE(w()->mBox->topLevelItem(2)->toolTip(0), QString());
+    QCOMPARE(w()->mBox->helpTag(2, 0), QString());
     QCOMPARE(w()->previewID, QStringLiteral("77"));
     QCOMPARE(w()->unreadMsgs, 0);
 
     // An empty history leaves the list alone; a faulty one says so and keeps the rows before the fault.
     svc().on(QStringLiteral("history"), listReply({}));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
-    QCOMPARE(w()->mBox->topLevelItemCount(), 3);
+    QCOMPARE(w()->mBox->rowCount(), 3);
     svc().on(QStringLiteral("history"), Reply::json(QByteArray(R"({"status":"ok","msglist":[
         {"msgid":"x1","created":"1","opened":"y","preview":"p","sender":"77","deleted":"n"},
         {"msgid":"x2","created":"1","opened":"y","preview":"p","sender":"77"}]})")));
@@ -327,7 +316,7 @@ void TestMailbox::getFoldersThenInbox()
     w()->msgView->setCurrentIndex(7);
     QCOMPARE(svc().last(QStringLiteral("folder")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "folder"}, {"ID", "17"}}));
-    QCOMPARE(w()->mBox->headerItem()->text(1), QStringLiteral("From")); // a folder keeps the heading
+    QCOMPARE(w()->mBox->headingText(1), QStringLiteral("From")); // a folder keeps the heading
     QCOMPARE(columnTexts(w()->mBox, 1), QStringList{"\u00BB 55"});
 
     // The menu command does the same from any view.
@@ -381,16 +370,16 @@ void TestMailbox::longRowNeverScrollsSideways()
     QJsonObject longRow = msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("y"));
     longRow[QStringLiteral("preview")] = QString(300, QLatin1Char('x'));
     f.signInWithInbox({longRow});
-    QTreeWidget* box = w()->mBox;
+    ListBox* box = w()->mBox;
     QHeaderView* heading = box->header();
     QCOMPARE(heading->length(), box->viewport()->width());
 
-    QTreeWidgetItem* row = box->topLevelItem(0);
-    const QRect cell = box->visualItemRect(row);
+    int row = 0;
+    const QRect cell = box->rowRect(row);
     QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(cell.width() / 2, cell.center().y()));
-    QTRY_COMPARE(box->currentItem(), row);
+    QTRY_COMPARE(box->selectedRow(), row);
     QCOMPARE(heading->offset(), 0);
-    QCOMPARE(box->horizontalScrollBar()->value(), 0);
+    QCOMPARE(qobject_cast<QAbstractScrollArea*>(box->widget())->horizontalScrollBar()->value(), 0);
 }
 
 void TestMailbox::headingClicksSort()
@@ -401,7 +390,7 @@ void TestMailbox::headingClicksSort()
          msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 1690000000),
          msg(QStringLiteral("c"), QStringLiteral("-1"), kOwn, QStringLiteral("y"), 1695000000),
          msg(QStringLiteral("d"), QStringLiteral("5"), kOwn, QStringLiteral("y"), 1699000000)});
-    QTreeWidget* box = w()->mBox;
+    ListBox* box = w()->mBox;
     QVERIFY(!box->header()->isSortIndicatorShown()); // listed in the service's order
     clickHeading(box, 2);
     QCOMPARE(columnTexts(box, 4), (QStringList{"b", "c", "d", "a"}));
@@ -430,13 +419,12 @@ void TestMailbox::compareRowsByNumber()
 {
     f.signInWithInbox({msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 5),
                        msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 5)});
-    int result = 7;
-    QVERIFY(w()->mBox_CompareRows(0, 1, 1, result));
-    QCOMPARE(result, -1);
-    QVERIFY(w()->mBox_CompareRows(0, 1, 2, result));
-    QCOMPARE(result, 0);
-    QVERIFY(!w()->mBox_CompareRows(0, 1, 3, result));
-    QVERIFY(!w()->mBox_CompareRows(0, 9, 1, result));
+    // The rows carry the keys a heading click orders them by; columns without keys go by their texts.
+    const ListBox* box = w()->mBox;
+    QVERIFY(box->cellTag(0, 1).toDouble() < box->cellTag(1, 1).toDouble());
+    QCOMPARE(box->cellTag(0, 2).toDouble(), box->cellTag(1, 2).toDouble());
+    QVERIFY(!box->cellTag(0, 3).isValid());
+    QVERIFY(!box->cellTag(9, 1).isValid());
 }
 
 void TestMailbox::viewChangeDuringFillStopsIt()
@@ -448,10 +436,10 @@ void TestMailbox::viewChangeDuringFillStopsIt()
     svc().on(QStringLiteral("inbox"), listReply(big));
     svc().on(QStringLiteral("outbox"),
              listReply({msg(QStringLiteral("s1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
-    Orvelle::setMailboxFillBudgetForTesting(0);
+    ListBox::setFillBudgetForTesting(0);
     // The member picks "Sent" while the inbox is still being filled.
     bool picked = false;
-    connect(w()->mBox->model(), &QAbstractItemModel::rowsInserted, w(), [&] {
+    connect(w()->mBox, &ListBox::rowsInserted, w(), [&] {
         if (!picked) {
             picked = true;
             QTimer::singleShot(0, w(), [this] { w()->msgView->setCurrentIndex(1); });

@@ -110,9 +110,9 @@ void TestMainWindow::initialStates()
     QCOMPARE(views, (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History", "Search ...", "Get folders..."}));
     QCOMPARE(w()->mBox->columnCount(), 6);
     QVERIFY(w()->mBox->isColumnHidden(4) && w()->mBox->isColumnHidden(5));
-    QCOMPARE(w()->mBox->headerItem()->text(1), QStringLiteral("From"));
-    QCOMPARE(w()->mBox->headerItem()->text(3), QStringLiteral("Message"));
-    QCOMPARE(w()->memberResults->headerItem()->text(4), QStringLiteral("Last online"));
+    QCOMPARE(w()->mBox->headingText(1), QStringLiteral("From"));
+    QCOMPARE(w()->mBox->headingText(3), QStringLiteral("Message"));
+    QCOMPARE(w()->memberResults->headingText(4), QStringLiteral("Last online"));
     QVERIFY(w()->eventList->isColumnHidden(2));
     QVERIFY(!w()->msgDelete->isEnabled());
     QVERIFY(!w()->noteAdd->isEnabled());
@@ -196,9 +196,9 @@ void TestMainWindow::membersTabArmsSendForSelectedMember()
 void TestMainWindow::messagesTabFollowsSelectedRow()
 {
     w()->modePanel->setCurrentIndex(1);
-    QTreeWidgetItem* row = w()->appendMailboxRow({"", "77", "d", "p", "m1", "77"}, 1);
+    int row = w()->appendMailboxRow({"", "77", "d", "p", "m1", "77"}, 1);
     QSignalBlocker block(w()->mBox);
-    w()->mBox->setCurrentItem(row);
+    w()->mBox->selectRow(row);
     block.unblock();
     w()->modePanel->setCurrentIndex(0);
     QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 77"));

@@ -45,12 +45,6 @@ Reply searchReply(const QJsonArray& members) {
     return Reply::json(QJsonObject{{"status", "ok"}, {"info", "search"}, {"members", members}});
 }
 
-void clickHeading(QTreeWidget* list, int column) {
-    QHeaderView* heading = list->header();
-    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
-                      QPoint(heading->sectionViewportPosition(column) + heading->sectionSize(column) / 2,
-                             heading->height() / 2));
-}
 
 } // namespace
 
@@ -75,7 +69,7 @@ class TestMembers : public QObject {
         return w()->searchEntryWindow;
     }
     void selectRow(int row) {
-        list()->setCurrentItem(list()->topLevelItem(row));
+        list()->selectRow(row);
         QTRY_VERIFY(!w()->working->isVisible());
     }
 
@@ -169,29 +163,29 @@ void TestMembers::rowsShowEntries() {
 
     w()->showMemberList("online");
 
-    QCOMPARE(list()->headerItem()->text(0), QStringLiteral(" "));
-    QCOMPARE(list()->headerItem()->text(1), QStringLiteral("#"));
-    QCOMPARE(list()->headerItem()->text(2), QStringLiteral("Nick"));
-    QCOMPARE(list()->headerItem()->text(3), QStringLiteral("Country"));
-    QCOMPARE(list()->headerItem()->text(4), QStringLiteral("Last online"));
+    QCOMPARE(list()->headingText(0), QStringLiteral(" "));
+    QCOMPARE(list()->headingText(1), QStringLiteral("#"));
+    QCOMPARE(list()->headingText(2), QStringLiteral("Nick"));
+    QCOMPARE(list()->headingText(3), QStringLiteral("Country"));
+    QCOMPARE(list()->headingText(4), QStringLiteral("Last online"));
     QCOMPARE(columnTexts(list(), 0), (QStringList{kDot, "", ""}));
     QCOMPARE(columnTexts(list(), 1), (QStringList{"95", "1021", "7"}));
     QCOMPARE(columnTexts(list(), 2), (QStringList{"Sam", "Ann Lee", "Kim"}));
     QCOMPARE(columnTexts(list(), 3), (QStringList{"Wales", "UK", "France"}));
     const QDateTime shown = w()->UTCtoDate(1700000000);
     const QLocale locale;
-    QCOMPARE(list()->topLevelItem(0)->text(4), locale.toString(shown.date(), QLocale::ShortFormat) +
+    QCOMPARE(list()->cellText(0, 4), locale.toString(shown.date(), QLocale::ShortFormat) +
                                                    QLatin1Char(' ') +
                                                    locale.toString(shown.time(), QLocale::ShortFormat));
-    QCOMPARE(list()->topLevelItem(1)->text(4), QStringLiteral("never"));
-    QCOMPARE(list()->topLevelItem(0)->toolTip(0), QStringLiteral("Online now"));
-    QVERIFY(list()->topLevelItem(1)->toolTip(0).isEmpty());
-    QCOMPARE(list()->topLevelItem(0)->data(4, ListBox::kTagRole).toDouble(), 1700000000.0);
-    QCOMPARE(list()->topLevelItem(1)->data(4, ListBox::kTagRole).toDouble(), 0.0);
+    QCOMPARE(list()->cellText(1, 4), QStringLiteral("never"));
+    QCOMPARE(list()->helpTag(0, 0), QStringLiteral("Online now"));
+    QVERIFY(list()->helpTag(1, 0).isEmpty());
+    QCOMPARE(list()->cellTag(0, 4).toDouble(), 1700000000.0);
+    QCOMPARE(list()->cellTag(1, 4).toDouble(), 0.0);
     QCOMPARE(w()->previewPic->backdrop().size(), QSize(100, 150)); // the placeholder
     QVERIFY(!w()->sendMessage->isEnabled());
     QVERIFY(!list()->header()->isSortIndicatorShown());
-    QCOMPARE(list()->rowById("1021"), list()->topLevelItem(1));
+    QCOMPARE(list()->rowById("1021"), 1);
     saveShot(w(), "members-list");
 }
 
@@ -327,7 +321,7 @@ void TestMembers::failuresKeepRows() {
     w()->memberView->setCurrentIndex(4);
 
     QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
-    QCOMPARE(list()->rowById("12"), list()->topLevelItem(1));
+    QCOMPARE(list()->rowById("12"), 1);
     if (!boxes.isEmpty() || status != QLatin1String("Error: unable to connect to SKEV"))
         QCOMPARE(f.boxes(), boxes);
     QCOMPARE(w()->statusInfo->text(), status);
@@ -402,7 +396,7 @@ void TestMembers::headingsSort() {
     QCOMPARE(columnTexts(list(), 1), (QStringList{"1021", "300", "95"}));
     clickHeading(list(), 2);
     QCOMPARE(columnTexts(list(), 2).first(), QStringLiteral("Bob"));
-    QCOMPARE(list()->rowById("95"), list()->topLevelItem(columnTexts(list(), 1).indexOf("95")));
+    QCOMPARE(list()->rowById("95"), columnTexts(list(), 1).indexOf("95"));
 }
 
 void TestMembers::newListBackInReplyOrder() {
@@ -455,8 +449,8 @@ void TestMembers::returningToTabRearmsSend() {
 void TestMembers::doubleClickOpensProfile() {
     listThree();
     svc().on("profile", errorReply("Profile hidden"));
-    QTreeWidgetItem* row = list()->topLevelItem(0);
-    const QRect cell = list()->visualItemRect(row);
+    int row = 0;
+    const QRect cell = list()->rowRect(row);
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, cell.center());
     QTRY_COMPARE(svc().count("profile"), 1);
@@ -576,7 +570,7 @@ void TestMembers::searchListsResults() {
     w()->doSKEVsearch(QStringLiteral("boots 'n' <b>"));
 
     QCOMPARE(columnTexts(list(), 1), (QStringList{"81", "82"}));
-    QCOMPARE(list()->topLevelItem(0)->toolTip(0), QStringLiteral("Online now"));
+    QCOMPARE(list()->helpTag(0, 0), QStringLiteral("Online now"));
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("2 members found"));
     QCOMPARE(w()->modePanel->currentIndex(), 1);
     QCOMPARE(w()->memberView->currentIndex(), 0);
@@ -633,7 +627,7 @@ void TestMembers::searchFailures() {
     if (status != QLatin1String("1 members found"))
         QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
     else
-        QCOMPARE(list()->topLevelItemCount(), 0);
+        QCOMPARE(list()->rowCount(), 0);
 }
 
 void TestMembers::searchWindowClosesOnCtrlW() {

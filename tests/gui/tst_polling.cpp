@@ -71,11 +71,7 @@ class TestPolling : public QObject {
 
 private slots:
     void init() { f.make(); }
-    void cleanup()
-    {
-        Orvelle::setMailboxFillBudgetForTesting(50);
-        f.destroy();
-    }
+    void cleanup() { f.destroy(); }
 
     void timerTickPolls();
     void alertSound_data();
@@ -187,20 +183,20 @@ void TestPolling::mergesIntoInbox()
                        unread(QStringLiteral("L")),
                        unread(QStringLiteral("B"), QStringLiteral("88"), 1700000200)});
     w()->SKEVmsgCheck();
-    QTreeWidget* box = w()->mBox;
+    ListBox* box = w()->mBox;
     QCOMPARE(columnTexts(box, 4), (QStringList{"B", "A", "L"}));
     QCOMPARE(columnTexts(box, 0), (QStringList{kDot, kDot, ""})); // a listed row is not touched
     QCOMPARE(columnTexts(box, 1), (QStringList{"88", "77", "77"}));
     QCOMPARE(columnTexts(box, 5), (QStringList{"88", "77", "77"}));
     QCOMPARE(columnTexts(box, 3), (QStringList{"about B", "about A", "about L"}));
-    QCOMPARE(box->topLevelItem(0)->toolTip(0), QStringLiteral("Unread"));
-    QCOMPARE(box->topLevelItem(1)->toolTip(0), QStringLiteral("Unread"));
-    QCOMPARE(box->topLevelItem(0)->data(2, Qt::UserRole).toLongLong(), 1700000200);
-    QCOMPARE(box->topLevelItem(0)->text(2), box->topLevelItem(0)->text(2).trimmed());
-    QVERIFY(!box->topLevelItem(0)->text(2).isEmpty());
+    QCOMPARE(box->helpTag(0, 0), QStringLiteral("Unread"));
+    QCOMPARE(box->helpTag(1, 0), QStringLiteral("Unread"));
+    QCOMPARE(box->cellTag(0, 2).toLongLong(), 1700000200);
+    QCOMPARE(box->cellText(0, 2), box->cellText(0, 2).trimmed());
+    QVERIFY(!box->cellText(0, 2).isEmpty());
     QCOMPARE(w()->unreadMsgs, 3);
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 3 new messages"));
-    QCOMPARE(w()->mailboxRowById(QStringLiteral("B")), box->topLevelItem(0));
+    QCOMPARE(w()->mailboxRowById(QStringLiteral("B")), 0);
 
     // Polled again: nothing doubles.
     w()->SKEVmsgCheck();
@@ -223,7 +219,7 @@ void TestPolling::otherViewsOnlyCount()
     svc().on(QStringLiteral("outbox"), listReply({}));
     w()->msgView->setCurrentIndex(1);
     w()->SKEVmsgCheck();
-    QCOMPARE(w()->mBox->topLevelItemCount(), 0);
+    QCOMPARE(w()->mBox->rowCount(), 0);
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 2 new messages"));
     QCOMPARE(iconImage(w()->windowIcon()).pixelColor(3, 22), QColor(255, 0, 0));
 }
@@ -243,11 +239,11 @@ void TestPolling::selectionSurvivesMerge()
 {
     f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unread(QStringLiteral("N"))});
     svc().on(QStringLiteral("message"), errorReply("not now"));
-    w()->mBox->setCurrentItem(w()->mailboxRowById(QStringLiteral("K")));
+    w()->mBox->selectRow(w()->mailboxRowById(QStringLiteral("K")));
     w()->SKEVmsgCheck();
-    QCOMPARE(w()->mBox->selectedItems().size(), 1);
-    QCOMPARE(w()->mBox->selectedItems().first()->text(4), QStringLiteral("K"));
-    QCOMPARE(w()->mBox->indexOfTopLevelItem(w()->mailboxRowById(QStringLiteral("K"))), 2);
+    QVERIFY(w()->mBox->selectedRow() >= 0);
+    QCOMPARE(w()->messageIdOf(w()->mBox->selectedRow()), QStringLiteral("K"));
+    QCOMPARE(w()->mailboxRowById(QStringLiteral("K")), 2);
 }
 
 void TestPolling::faultyReplies_data()
@@ -292,8 +288,8 @@ void TestPolling::faultyReplies()
     f.signInWithInbox({read(QStringLiteral("L"))}, unreadList(4));
     w()->SKEVmsgCheck();
     QCOMPARE(w()->unreadMsgs, 4);
-    while (w()->mBox->topLevelItemCount() > 1)
-        w()->removeMailboxRow(w()->mBox->topLevelItem(0));
+    while (w()->mBox->rowCount() > 1)
+        w()->removeMailboxRow(0);
     svc().on(QStringLiteral("outbox"), listReply({}));
     w()->msgView->setCurrentIndex(view);
     svc().on(QStringLiteral("newmsgs"), reply);
@@ -312,10 +308,10 @@ void TestPolling::pollDuringFillAddsNoDuplicate()
         big.append(read(QStringLiteral("m%1").arg(i)));
     f.signInWithInbox({}, {unread(QStringLiteral("m600")), unread(QStringLiteral("fresh"))});
     svc().on(QStringLiteral("inbox"), listReply(big));
-    Orvelle::setMailboxFillBudgetForTesting(0);
+    ListBox::setFillBudgetForTesting(0);
     // The timer fires while the listing is being filled.
     bool polled = false;
-    connect(w()->mBox->model(), &QAbstractItemModel::rowsInserted, w(), [&] {
+    connect(w()->mBox, &ListBox::rowsInserted, w(), [&] {
         if (!polled) {
             polled = true;
             QTimer::singleShot(0, w(), [this] { w()->msgCheck_Action(); });
@@ -327,7 +323,7 @@ void TestPolling::pollDuringFillAddsNoDuplicate()
     QCOMPARE(ids.size(), 701);
     QCOMPARE(ids.count(QStringLiteral("m600")), 1);
     QCOMPARE(ids.count(QStringLiteral("fresh")), 1);
-    QCOMPARE(w()->mBox->indexOfTopLevelItem(w()->mailboxRowById(QStringLiteral("m600"))), ids.indexOf(QStringLiteral("m600")));
+    QCOMPARE(w()->mailboxRowById(QStringLiteral("m600")), ids.indexOf(QStringLiteral("m600")));
 }
 
 void TestPolling::launcherCountOnSessionBus()

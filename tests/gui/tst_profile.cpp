@@ -833,9 +833,9 @@ void TestProfile::profileButtonOfMessageOpensProfile() {
                                                                         {"profiles", "[\"1013\"]"}}}}));
     svc().on("profile", profileReply(sam({{"memberid", "1013"}})));
     svc().on("photos", photosReply({}));
-    QTreeWidgetItem* row =
+    const int row =
         w()->appendMailboxRow({QString(), "Sam", "today", "Meet #1013", "m1", "555"}, 1700000000);
-    w()->mBox->setCurrentItem(row);
+    w()->mBox->selectRow(row);
     QTRY_VERIFY(!w()->attachProfile->isHidden());
     QTest::mouseClick(w()->attachProfile, Qt::LeftButton);
     QTRY_VERIFY(v());

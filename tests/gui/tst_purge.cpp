@@ -189,8 +189,8 @@ void TestPurge::purgeFailures()
     QCOMPARE(WindowFixture::service().requests().size(), 1);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(w->statusInfo->text(), status);
-    QCOMPARE(w->mBox->topLevelItemCount(), 1);
-    QCOMPARE(w->mBox->topLevelItem(0)->text(3), QStringLiteral("kept"));
+    QCOMPARE(w->mBox->rowCount(), 1);
+    QCOMPARE(w->mBox->cellText(0, 3), QStringLiteral("kept"));
 }
 
 void TestPurge::purgeNotReportedAfterFailedReauth()
@@ -317,7 +317,7 @@ void TestPurge::saveReadReloadsShownView()
     QVERIFY(w->statusInfo->text().isEmpty());
     QVERIFY(f.boxes().isEmpty());
     if (keepsRows)
-        QCOMPARE(w->mBox->topLevelItemCount(), 1);
+        QCOMPARE(w->mBox->rowCount(), 1);
 }
 
 void TestPurge::saveReadFailures_data()
@@ -365,7 +365,7 @@ void TestPurge::saveReadFailures()
     QCOMPARE(sentActions(), sent);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(w->statusInfo->text(), status);
-    QCOMPARE(w->mBox->topLevelItemCount(), 1);
+    QCOMPARE(w->mBox->rowCount(), 1);
 }
 
 void TestPurge::getHistory_data()

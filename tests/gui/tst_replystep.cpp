@@ -17,7 +17,7 @@ namespace {
 // As the member does it: a click on the first row.
 void clickFirstRow(Orvelle* w) {
     QTest::mouseClick(w->mBox->viewport(), Qt::LeftButton, {},
-                      w->mBox->visualItemRect(w->mBox->topLevelItem(0)).center());
+                      w->mBox->rowRect(0).center());
 }
 
 struct Operation {
@@ -129,7 +129,7 @@ void TestReplyStep::failedRepliesShowTheSameWay() {
     svc().on("login", Reply::json(QByteArray(R"({"status":"error","info":"Unknown auth code"})")));
     svc().on(QLatin1String(op.action), reply);
     w->composer->setPlainText(QStringLiteral("unsent"));
-    const int rows = w->mBox->topLevelItemCount();
+    const int rows = w->mBox->rowCount();
     MessageBox::clearShown();
 
     op.run(w);
@@ -140,7 +140,7 @@ void TestReplyStep::failedRepliesShowTheSameWay() {
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(w->composer->toPlainText(), QStringLiteral("unsent"));
     // A failed reply lists, removes and files nothing (a failed re-sign-in empties the list itself).
-    if (!reply.body.contains("reauth")) QCOMPARE(w->mBox->topLevelItemCount(), rows);
+    if (!reply.body.contains("reauth")) QCOMPARE(w->mBox->rowCount(), rows);
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestReplyStep)

@@ -234,13 +234,13 @@ void TestSearch::listsResults()
     QCOMPARE(columnTexts(w->mBox, 3), (QStringList{"hello there", "my answer", "from the service"}));
     QCOMPARE(columnTexts(w->mBox, 4), (QStringList{"31", "32", "33"}));
     QCOMPARE(columnTexts(w->mBox, 5), (QStringList{"77", "1234", "-1"}));
-    QCOMPARE(w->mBox->topLevelItem(0)->toolTip(0), QStringLiteral("Unread"));
-    QVERIFY(w->mBox->topLevelItem(1)->toolTip(0).isEmpty());
-    QCOMPARE(w->mBox->topLevelItem(0)->data(2, Qt::UserRole).toLongLong(), 1700000300);
-    QCOMPARE(w->mBox->topLevelItem(2)->data(2, Qt::UserRole).toLongLong(), 1700000100);
+    QCOMPARE(w->mBox->helpTag(0, 0), QStringLiteral("Unread"));
+    QVERIFY(w->mBox->helpTag(1, 0).isEmpty());
+    QCOMPARE(w->mBox->cellTag(0, 2).toLongLong(), 1700000300);
+    QCOMPARE(w->mBox->cellTag(2, 2).toLongLong(), 1700000100);
     for (int i = 0; i < 3; ++i)
-        QVERIFY(!w->mBox->topLevelItem(i)->text(2).isEmpty());
-    QCOMPARE(w->mailboxRowById(QStringLiteral("32")), w->mBox->topLevelItem(1));
+        QVERIFY(!w->mBox->cellText(i, 2).isEmpty());
+    QCOMPARE(w->mailboxRowById(QStringLiteral("32")), 1);
     QVERIFY(w->messageText->toPlainText().isEmpty());
     QCOMPARE(w->modePanel->currentIndex(), 0);
     QCOMPARE(w->msgView->currentIndex(), 5);
@@ -267,8 +267,8 @@ void TestSearch::noResultsEmptyTheList()
     WindowFixture::service().on("msgsearch", listReply({}));
     w->doMSGsearch(QStringLiteral("nothing"));
 
-    QCOMPARE(w->mBox->topLevelItemCount(), 0);
-    QVERIFY(!w->mailboxRowById(QStringLiteral("1")));
+    QCOMPARE(w->mBox->rowCount(), 0);
+    QCOMPARE(w->mailboxRowById(QStringLiteral("1")), -1);
     QCOMPARE(w->modePanel->currentIndex(), 2);
     QCOMPARE(w->newMsgInfo->text(), counter);
     QVERIFY(f.boxes().isEmpty());
@@ -300,7 +300,7 @@ void TestSearch::unreadResultsCountInInboxOnly()
     QTest::mouseClick(w->messageSearchWindow->startSearch, Qt::LeftButton);
     QTRY_VERIFY(!w->messageSearchWindow);
 
-    QCOMPARE(w->mBox->topLevelItemCount(), 3);
+    QCOMPARE(w->mBox->rowCount(), 3);
     QCOMPARE(w->newMsgInfo->text(), counter);
     QCOMPARE(w->msgView->currentIndex(), view);
 }
@@ -344,7 +344,7 @@ void TestSearch::failuresKeepTheList()
 
     QTRY_VERIFY(!w->messageSearchWindow);
     QCOMPARE(columnTexts(w->mBox, 4), (QStringList{"1", "2"}));
-    QCOMPARE(w->mailboxRowById(QStringLiteral("2")), w->mBox->topLevelItem(1));
+    QCOMPARE(w->mailboxRowById(QStringLiteral("2")), 1);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(w->statusInfo->text(), status);
     QCOMPARE(w->modePanel->currentIndex(), 1);

@@ -119,7 +119,7 @@ void TestSignIn::wrongCodeShowsServiceText()
     f.signIn(QJsonObject{{"status", "error"}, {"info", "Invalid auth code"}});
     QVERIFY(!w()->SKEVconnected);
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("Invalid auth code"));
-    QCOMPARE(w()->mBox->topLevelItemCount(), 0);
+    QCOMPARE(w()->mBox->rowCount(), 0);
     QVERIFY(!w()->msgCheck->isActive());
     QCOMPARE(svc().requests().size(), 1);
     QVERIFY(!w()->working->isVisible());
@@ -252,8 +252,8 @@ void TestSignIn::signInResetsWindow()
     svc().on("login", errorReply("x"));
     w()->authCode = "ABCD1234";
     w()->SKEVlogin();
-    QCOMPARE(w()->mBox->topLevelItemCount(), 0);
-    QVERIFY(w()->mailboxRowById("m1") == nullptr);
+    QCOMPARE(w()->mBox->rowCount(), 0);
+    QCOMPARE(w()->mailboxRowById("m1"), -1);
     QCOMPARE(w()->messageText->toPlainText(), QString());
     QCOMPARE(w()->previewInfo->text(), QString());
     QCOMPARE(w()->newMsgInfo->text(), QString());

@@ -44,8 +44,8 @@ QList<DownloadPath> downloadPaths()
          previewAnswer,
          [](WindowFixture& f, const QString&) {
              Orvelle* w = f.window();
-             if (QTreeWidgetItem* row = w->mBox->topLevelItem(0))
-                 w->mBox->setCurrentItem(row);
+             if (w->mBox->rowCount() > 0)
+                 w->mBox->selectRow(0);
          }},
     };
 }

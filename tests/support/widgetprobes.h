@@ -1,18 +1,31 @@
 #pragma once
 
+#include "shell/listbox.h"
+
 #include <QComboBox>
+#include <QHeaderView>
 #include <QStringList>
-#include <QTreeWidget>
+#include <QTest>
 #include <QWidget>
 
 // What a list shows, read the way a member reads it.
 
 // The texts of one column of a list, top row first.
-inline QStringList columnTexts(const QTreeWidget* list, int column) {
-    QStringList cells;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        cells.append(list->topLevelItem(i)->text(column));
-    return cells;
+inline QStringList columnTexts(const ListBox* list, int column) {
+    return list->columnTexts(column);
+}
+
+// Clicks a column heading of a list, as the member does to sort it.
+inline void clickHeading(const ListBox* list, int column) {
+    QHeaderView* heading = list->header();
+    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
+                      QPoint(heading->sectionViewportPosition(column) + heading->sectionSize(column) / 2,
+                             heading->height() / 2));
+}
+
+// Clicks a row of a list, as the member does to choose it.
+inline void clickRow(const ListBox* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(row).center());
 }
 
 // The entries of a popup list, first entry first.

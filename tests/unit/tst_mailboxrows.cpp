@@ -282,8 +282,12 @@ void TestMailboxRows::compareCells()
     QFETCH(qint64, created1);
     QFETCH(qint64, created2);
     QFETCH(int, order);
-    const std::optional<int> result = compareMailboxCells(column, text1, text2, created1, created2);
-    QCOMPARE(result.value_or(2), order);
+    // The list orders key columns by the rows' keys, the others by their texts.
+    const std::optional<double> key1 = mailboxSortKey(column, text1, created1);
+    const std::optional<double> key2 = mailboxSortKey(column, text2, created2);
+    QCOMPARE(key1.has_value(), key2.has_value());
+    const int result = key1 ? (*key1 > *key2 ? 1 : (*key1 < *key2 ? -1 : 0)) : 2;
+    QCOMPARE(result, order);
 }
 
 void TestMailboxRows::folderEntries_data()

@@ -211,14 +211,14 @@ void TestMemberRows::comparesCells() {
     QFETCH(double, tag1);
     QFETCH(double, tag2);
     QFETCH(int, order);
-    const std::optional<int> result = compareMemberCells(column, text1, text2, tag1, tag2);
-    if (order == 2) {
-        QVERIFY(!result);
-        return;
-    }
-    QVERIFY(result);
-    QCOMPARE(*result, order);
-    QCOMPARE(*compareMemberCells(column, text2, text1, tag2, tag1), -order);
+    // The list orders key columns by the rows' keys, the others by their texts.
+    const std::optional<double> key1 = memberSortKey(column, text1, tag1);
+    const std::optional<double> key2 = memberSortKey(column, text2, tag2);
+    QCOMPARE(key1.has_value(), key2.has_value());
+    const int result = key1 ? (*key1 > *key2 ? 1 : (*key1 < *key2 ? -1 : 0)) : 2;
+    QCOMPARE(result, order);
+    if (key1)
+        QCOMPARE(*key2 > *key1 ? 1 : (*key2 < *key1 ? -1 : 0), -order);
 }
 
 QTEST_GUILESS_MAIN(TestMemberRows)
