@@ -1,6 +1,6 @@
-// Times, on the real main window with the list shown: filling mBox with 10,000 listed messages from a
-// reply in memory, and merging a poll of 500 new messages into 10,000 rows with the message-id index
-// against the plain scan of every row for every entry.
+// Times, on the real main window with the list shown: filling mBox with 10,000 rows in hand, listing
+// 10,000 messages from a reply in memory, and merging a poll of 500 new messages into 10,000 rows with
+// the message-id index against the plain scan of every row for every entry.
 #include "messages/rows.h"
 #include "shell/orvelle.h"
 
@@ -59,8 +59,8 @@ void scanMerge(Orvelle* w, const QJsonArray& msglist)
         if (listed)
             continue;
         const PollMerge one = pollMerge(QJsonArray{e}, [](const QString&) { return false; }, date);
-        int item = w->insertMailboxRow(0, one.rows.at(0).cells, one.rows.at(0).created);
-        item->setToolTip(0, QStringLiteral("Unread"));
+        const int row = w->insertMailboxRow(0, one.rows.at(0).cells, one.rows.at(0).created);
+        w->mBox->setHelpTag(row, 0, QStringLiteral("Unread"));
     }
 }
 
@@ -88,15 +88,25 @@ int main(int argc, char** argv)
 
     const QJsonObject reply = listingReply();
     const QJsonArray poll = pollList();
+    const QList<MailboxRow> rows = mailboxListing(reply.value(QStringLiteral("msglist")).toArray(),
+                                                  ListingView::Inbox, kOwn, listingDates(0))
+                                       .rows;
 
-    QList<double> fill, paint, indexed, scanned, indexOnly, scanOnly;
+    QList<double> rowsFill, fill, paint, indexed, scanned, indexOnly, scanOnly;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer t;
+        // The list's own part: 10,000 rows in hand into the emptied list.
+        w->clearMailbox();
         t.start();
+        w->fillMailbox(rows);
+        rowsFill.append(ms(t));
+        if (w->mBox->rowCount() != kListed)
+            qFatal("fill listed %d rows", w->mBox->rowCount());
+        t.restart();
         w->showMailboxListing(reply, 0);
         fill.append(ms(t));
         t.restart();
-        w->mBox->repaint();
+        w->mBox->widget()->repaint();
         paint.append(ms(t));
         if (w->mBox->rowCount() != kListed)
             qFatal("fill listed %d rows", w->mBox->rowCount());
@@ -121,7 +131,7 @@ int main(int argc, char** argv)
         t.restart();
         int found = 0;
         for (const QString& id : absent)
-            found += w->mailboxRowById(id) != nullptr;
+            found += w->mailboxRowById(id) >= 0;
         indexOnly.append(ms(t));
         t.restart();
         for (const QString& id : absent)
@@ -142,10 +152,12 @@ int main(int argc, char** argv)
                    .arg(QStringLiteral("%1 (%2)").arg(median(v), 0, 'f', 2).arg(*std::min_element(v.begin(), v.end()), 0, 'f', 2), 18)
                    .arg(target, 10);
     };
-    // From the second run on, the fill also clears the 10,500 rows left by the run before, as a refresh does.
-    line(QStringLiteral("fill 10,000 listed messages from a reply in memory"), fill, QStringLiteral("<= 100"));
+    line(QStringLiteral("fill the list with 10,000 rows in hand"), rowsFill, QStringLiteral("<= 5"));
+    // From the second run on, the listing also clears the 10,500 rows left by the run before, as a refresh
+    // does, and reads the rows from the reply.
+    line(QStringLiteral("list 10,000 messages from a reply in memory"), fill, QStringLiteral("<= 100"));
     line(QStringLiteral("  then paint the list once"), paint, QString());
-    line(QStringLiteral("merge 500 new into 10,000 rows, message-id index"), indexed, QString());
+    line(QStringLiteral("merge 500 new into 10,000 rows, message-id index"), indexed, QStringLiteral("< 2"));
     line(QStringLiteral("merge 500 new into 10,000 rows, scan of every row"), scanned, QString());
     line(QStringLiteral("  duplicate test alone, index"), indexOnly, QString());
     line(QStringLiteral("  duplicate test alone, scan"), scanOnly, QString());
@@ -154,7 +166,7 @@ int main(int argc, char** argv)
                .arg(QStringLiteral("merge: scan / index"), -58)
                .arg(QStringLiteral("%1x").arg(ratio, 0, 'f', 0), 18)
                .arg(QStringLiteral(">= 50x"), 10);
-    const bool met = median(fill) <= 100 && ratio >= 50;
+    const bool met = median(rowsFill) <= 5 && median(fill) <= 100 && median(indexed) < 2 && ratio >= 50;
     out << (met ? "targets met\n" : "TARGETS MISSED\n");
     out.flush();
     delete w;

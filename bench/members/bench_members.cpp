@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         w->showMemberListReply(reply);
         fill.append(ms(t));
         t.restart();
-        w->memberResults->repaint();
+        w->memberResults->widget()->repaint();
         paint.append(ms(t));
         if (w->memberResults->rowCount() != kMembers)
             qFatal("the list has %d rows", w->memberResults->rowCount());

@@ -7,7 +7,7 @@
 // 100 and poll 1,000.
 //
 // Large inbox: a child process signs in to skev-standin with 60,000 extra inbox messages and lists them;
-// its peak RSS is the program's with that inbox (target under 250 MB).
+// its peak RSS is the program's with that inbox (target at most 110 MB).
 #include "fakeservice.h"
 #include "standin_process.h"
 
@@ -38,7 +38,7 @@ constexpr int kNewPerPoll = 2;
 constexpr int kUnreadShown = 6; // the unread list of each poll: the newest unread messages
 constexpr int kLargeInbox = 60000;
 constexpr double kGrowthTargetMb = 1.0;
-constexpr double kLargeTargetMb = 250.0;
+constexpr double kLargeTargetMb = 110.0;
 const QString kOwn = QStringLiteral("1234");
 
 // VmHWM or VmRSS of this process, in kB.
@@ -266,12 +266,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const double peak = mb(figures[1].toLongLong());
-    out << QStringLiteral("large inbox: %1 rows listed in %2 s, peak RSS %3 MB   target < %4 MB\n")
+    out << QStringLiteral("large inbox: %1 rows listed in %2 s, peak RSS %3 MB   target <= %4 MB\n")
                .arg(QString::fromLatin1(figures[0]))
                .arg(figures[2].toDouble() / 1000.0, 0, 'f', 1)
                .arg(peak, 0, 'f', 1)
                .arg(kLargeTargetMb, 0, 'f', 0);
-    const bool met = rc == 0 && peak < kLargeTargetMb;
+    const bool met = rc == 0 && peak <= kLargeTargetMb;
     out << (met ? "targets met\n" : "TARGETS MISSED\n");
     return met ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // Start-up with a large inbox against a small one: the time from starting the program to its signed-in
 // window (inbox listed, own preview shown), signed in automatically as demo member 1001 of skev-standin,
-// once with the seeded inbox and once with 10,000 more messages. Target: at most twice as long.
+// once with the seeded inbox and once with 10,000 more messages. Target: at most 1.3 times as long.
 // Usage: bench_startup_inbox [RUNS]   (default 7; QT_QPA_PLATFORM defaults to offscreen)
 #include "standin_process.h"
 
@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int extraMessages = 10000;
-constexpr double targetRatio = 2.0;
+constexpr double targetRatio = 1.3;
 
 struct Run {
     double ms = 0;
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
                 s.median, s.best, s.worst);
     std::printf("  large inbox (%5d rows): median %7.1f ms (best %.1f, worst %.1f)\n", largeRun.rows,
                 l.median, l.best, l.worst);
-    std::printf("  ratio %.2f, target: at most %.0f -> %s\n", ratio, targetRatio,
+    std::printf("  ratio %.2f, target: at most %.1f -> %s\n", ratio, targetRatio,
                 ratio <= targetRatio ? "met" : "NOT met");
     return 0;
 }

@@ -22,15 +22,9 @@ constexpr int kMembersTab = 1;
 
 // The mark cell says what the bullet means; "#" and the last-online cell sort by their keys.
 ListRow listRowOf(const MemberRow& row) {
-    ListRow r;
-    r.cells = row.cells;
-    r.keys = {*memberSortKey(MemberColumn::Number, row.cells.value(MemberColumn::Number), row.lastLogon),
-              *memberSortKey(MemberColumn::LastOnline, {}, row.lastLogon)};
-    if (row.online) {
-        r.helpTagColumn = MemberColumn::Online;
-        r.helpTag = QStringLiteral("Online now");
-    }
-    return r;
+    const auto key = [&](int column) { return *memberSortKey(column, row.cells.value(column), row.lastLogon); };
+    return {row.cells, {key(MemberColumn::Number), key(MemberColumn::LastOnline)},
+            row.online ? int(MemberColumn::Online) : -1, row.online ? QStringLiteral("Online now") : QString()};
 }
 
 } // namespace

@@ -61,17 +61,17 @@ void Orvelle::mailboxFetch()
     }
     }
     const quint64 generation = mBox->generation();
-    const QJsonObject reply = callSKEVapi(fields);
+    QJsonObject reply = callSKEVapi(fields);
     if (overtaken(generation, mBox, reply))
         return;
-    showMailboxListing(reply, view);
+    showMailboxListing(std::move(reply), view);
 }
 
-void Orvelle::showMailboxListing(const QJsonObject& reply, int view)
+void Orvelle::showMailboxListing(QJsonObject reply, int view)
 {
     if (takeReply(reply, QStringLiteral("Key error in mailboxFetch")) != StatusCheck::Ok)
         return;
-    const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
+    std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
         return;
@@ -83,13 +83,13 @@ void Orvelle::showMailboxListing(const QJsonObject& reply, int view)
     mBox->resetHeadingOrder();
     if (msglist->isEmpty())
         return;
-    const MailboxListing listing =
-        mailboxListing(*msglist, listingViewOf(view), SKEVmemberid, listingDates(timeOffset));
-    if (!fillMailbox(listing.rows))
+    reply = QJsonObject(); // the list alone holds the entries now
+    MailboxRowReader listing(*std::move(msglist), listingViewOf(view), SKEVmemberid, listingDates(timeOffset));
+    if (!fillMailbox(listing))
         return;
     if (view == kInbox)
-        unreadMsgs = listing.unread;
-    if (listing.keyError) {
+        unreadMsgs = listing.unread();
+    if (listing.keyError()) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
         return;
     }
@@ -103,17 +103,17 @@ void Orvelle::historyFetch(const QString& memberId)
                   {QStringLiteral("ACTION"), QStringLiteral("history")},
                   {QStringLiteral("ID"), memberId}};
     const quint64 generation = mBox->generation();
-    const QJsonObject reply = callSKEVapi(fields);
+    QJsonObject reply = callSKEVapi(fields);
     if (overtaken(generation, mBox, reply))
         return;
-    showHistoryListing(reply);
+    showHistoryListing(std::move(reply));
 }
 
-void Orvelle::showHistoryListing(const QJsonObject& reply)
+void Orvelle::showHistoryListing(QJsonObject reply)
 {
     if (takeReply(reply, QStringLiteral("Key error in historyFetch")) != StatusCheck::Ok)
         return;
-    const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
+    std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in historyFetch"));
         return;
@@ -121,10 +121,12 @@ void Orvelle::showHistoryListing(const QJsonObject& reply)
     if (msglist->isEmpty())
         return;
     clearMailbox();
-    const MailboxListing listing = historyListing(*msglist, SKEVmemberid, listingDates(timeOffset));
-    if (!fillMailbox(listing.rows))
+    reply = QJsonObject();
+    MailboxRowReader listing =
+        MailboxRowReader::history(*std::move(msglist), SKEVmemberid, listingDates(timeOffset));
+    if (!fillMailbox(listing))
         return;
-    if (listing.keyError)
+    if (listing.keyError())
         MessageBox::show(QStringLiteral("Key error in historyFetch"));
 }
 

@@ -7,15 +7,10 @@ namespace {
 
 // The member and date cells sort by their keys; "Unread" is the marker's help tag.
 ListRow listRowOf(const MailboxRow& row) {
-    ListRow r;
-    r.cells = row.cells;
-    r.keys = {*mailboxSortKey(MailboxColumn::Member, row.cells.value(MailboxColumn::Member), row.created),
-              *mailboxSortKey(MailboxColumn::Date, {}, row.created)};
-    if (row.unreadHelpTag) {
-        r.helpTagColumn = MailboxColumn::Marker;
-        r.helpTag = QStringLiteral("Unread");
-    }
-    return r;
+    const auto key = [&](int column) { return *mailboxSortKey(column, row.cells.value(column), row.created); };
+    const bool tagged = row.unreadHelpTag;
+    return {row.cells, {key(MailboxColumn::Member), key(MailboxColumn::Date)}, tagged ? int(MailboxColumn::Marker) : -1,
+            tagged ? QStringLiteral("Unread") : QString()};
 }
 
 } // namespace
@@ -29,11 +24,19 @@ int Orvelle::insertMailboxRow(int position, const QStringList& cells, qint64 cre
 }
 
 bool Orvelle::fillMailbox(const QList<MailboxRow>& rows) {
-    QList<ListRow> listRows;
-    listRows.reserve(rows.size());
-    for (const MailboxRow& row : rows)
-        listRows.append(listRowOf(row));
-    return mBox->fill(listRows);
+    qsizetype next = 0;
+    return mBox->fill([&]() -> std::optional<ListRow> {
+        if (next == rows.size()) return std::nullopt;
+        return listRowOf(rows.at(next++));
+    });
+}
+
+bool Orvelle::fillMailbox(MailboxRowReader& rows) {
+    return mBox->fill([&]() -> std::optional<ListRow> {
+        const std::optional<MailboxRow> row = rows.next();
+        if (!row) return std::nullopt;
+        return listRowOf(*row);
+    });
 }
 
 void Orvelle::mergeNewMessages(const QJsonArray& msglist) {

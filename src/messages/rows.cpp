@@ -144,21 +144,13 @@ std::optional<MailboxRow> historyRow(const QJsonValue& value, const QString& own
     return std::move(start->row);
 }
 
-template <class RowOf>
-MailboxListing listing(const QJsonArray& msglist, RowOf rowOf)
+MailboxListing listing(MailboxRowReader reader)
 {
     MailboxListing result;
-    result.rows.reserve(msglist.size());
-    for (const QJsonValue& value : msglist) {
-        std::optional<MailboxRow> row = rowOf(value);
-        if (!row) {
-            result.keyError = true;
-            break;
-        }
-        if (row->cells[0] == kUnread)
-            ++result.unread;
+    while (std::optional<MailboxRow> row = reader.next())
         result.rows.append(std::move(*row));
-    }
+    result.unread = reader.unread();
+    result.keyError = reader.keyError();
     return result;
 }
 
@@ -201,18 +193,56 @@ DateTextOf listingDates(qint32 timeOffset, const QLocale& locale)
     };
 }
 
+namespace {
+// Below this a listing is small enough to keep, and a copy made to let entries go would cost more.
+constexpr qsizetype kReleaseFrom = 1000;
+} // namespace
+
+MailboxRowReader::MailboxRowReader(QJsonArray msglist, ListingView view, const QString& ownId,
+                                   DateTextOf dateText)
+    : m_msglist(std::move(msglist))
+    , m_view(view)
+    , m_ownId(ownId)
+    , m_dateText(std::move(dateText))
+{
+}
+
+MailboxRowReader MailboxRowReader::history(QJsonArray msglist, const QString& ownId, DateTextOf dateText)
+{
+    MailboxRowReader reader(std::move(msglist), ListingView::Inbox, ownId, std::move(dateText));
+    reader.m_view.reset();
+    return reader;
+}
+
+std::optional<MailboxRow> MailboxRowReader::next()
+{
+    if (m_keyError || m_next >= m_msglist.size())
+        return std::nullopt;
+    const qsizetype at = m_next++;
+    std::optional<MailboxRow> row = m_view ? listingRow(m_msglist.at(at), *m_view, m_ownId, m_dateText)
+                                           : historyRow(m_msglist.at(at), m_ownId, m_dateText);
+    // A large reply weighs several times its rows; each entry goes once read. Shared, the list stays whole.
+    if (m_msglist.size() > kReleaseFrom)
+        m_msglist[at] = QJsonValue();
+    if (!row) {
+        m_keyError = true;
+        return std::nullopt;
+    }
+    // The history never counts towards the inbox's unread messages.
+    if (m_view && row->cells[0] == kUnread)
+        ++m_unread;
+    return row;
+}
+
 MailboxListing mailboxListing(const QJsonArray& msglist, ListingView view, const QString& ownId,
                               const DateTextOf& dateText)
 {
-    return listing(msglist, [&](const QJsonValue& v) { return listingRow(v, view, ownId, dateText); });
+    return listing(MailboxRowReader(msglist, view, ownId, dateText));
 }
 
 MailboxListing historyListing(const QJsonArray& msglist, const QString& ownId, const DateTextOf& dateText)
 {
-    MailboxListing result =
-        listing(msglist, [&](const QJsonValue& v) { return historyRow(v, ownId, dateText); });
-    result.unread = 0; // the history never counts towards the inbox's unread messages
-    return result;
+    return listing(MailboxRowReader::history(msglist, ownId, dateText));
 }
 
 PollMerge pollMerge(const QJsonArray& msglist, const std::function<bool(const QString&)>& isListed,

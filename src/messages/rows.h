@@ -44,6 +44,31 @@ using DateTextOf = std::function<QString(qint64 created)>;
 // system look-up each time. Each day and each time of day is formatted once per listing.
 DateTextOf listingDates(qint32 timeOffset, const QLocale& locale = QLocale::system());
 
+// Reads the rows of a listing one entry at a time, so that a large listing is never held twice over on
+// its way into the list. The listings below read theirs through it.
+class MailboxRowReader {
+public:
+    // Rows of the inbox, sent box, starred, favourites, folder and search listings.
+    // A list moved in is let go entry by entry as it is read.
+    MailboxRowReader(QJsonArray msglist, ListingView view, const QString& ownId, DateTextOf dateText);
+    // Rows of the correspondence history with one member.
+    static MailboxRowReader history(QJsonArray msglist, const QString& ownId, DateTextOf dateText);
+
+    // The next row; none after the last one, or at a faulty entry, which ends the reading.
+    std::optional<MailboxRow> next();
+    bool keyError() const { return m_keyError; }
+    int unread() const { return m_unread; } // rows read so far marked unread; never in the history
+
+private:
+    QJsonArray m_msglist;
+    std::optional<ListingView> m_view; // none: the history
+    QString m_ownId;
+    DateTextOf m_dateText;
+    qsizetype m_next = 0;
+    int m_unread = 0;
+    bool m_keyError = false;
+};
+
 // Rows of the inbox, sent box, starred, favourites, folder and search listings.
 MailboxListing mailboxListing(const QJsonArray& msglist, ListingView view, const QString& ownId,
                               const DateTextOf& dateText);

@@ -50,5 +50,7 @@ std::optional<QByteArray> gunzip(QByteArrayView data, qsizetype maxSize)
     if (!whole || produced > maxSize)
         return std::nullopt;
     out.truncate(produced);
+    // The doubling may have left up to half the buffer unused; a large listing is parsed while it is held.
+    out.squeeze();
     return out;
 }

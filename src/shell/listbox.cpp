@@ -470,23 +470,35 @@ void ListBox::clearRows()
 
 bool ListBox::fill(const QList<ListRow>& rows, KnownIds known)
 {
+    qsizetype next = 0;
+    return fill(
+        [&]() -> std::optional<ListRow> {
+            if (next == rows.size())
+                return std::nullopt;
+            return rows.at(next++);
+        },
+        known);
+}
+
+bool ListBox::fill(const NextRow& next, KnownIds known)
+{
     makeSortable();
     const quint64 generation = m_generation;
     QElapsedTimer spent;
     spent.start();
-    qsizetype next = 0;
-    while (next < rows.size()) {
+    std::optional<ListRow> row = next();
+    while (row) {
         QList<StoredRow> batch;
-        batch.reserve(std::min(kBatchRows, rows.size() - next));
-        for (const qsizetype end = std::min(rows.size(), next + kBatchRows); next < end; ++next) {
-            const ListRow& row = rows.at(next);
-            if (known == KnownIds::Skip && m_model->serialById.contains(row.cells.value(m_model->idColumn)))
+        batch.reserve(kBatchRows);
+        // Known ids are looked up as each row goes in: a poll during the last yield may have listed one.
+        for (; row && batch.size() < kBatchRows; row = next()) {
+            if (known == KnownIds::Skip && m_model->serialById.contains(row->cells.value(m_model->idColumn)))
                 continue;
-            batch.append(m_model->pack(row));
+            batch.append(m_model->pack(*row));
             m_model->index(batch.last());
         }
         m_model->insert(rowCount(), std::move(batch));
-        if (next < rows.size() && spent.elapsed() >= g_fillBudgetMs) {
+        if (row && spent.elapsed() >= g_fillBudgetMs) {
             QCoreApplication::processEvents();
             if (m_generation != generation)
                 return false;

@@ -8,7 +8,9 @@
 #include <QTreeView>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QHeaderView;
 class QPoint;
@@ -88,6 +90,10 @@ public:
     // rows whose id is listed already (a poll may have put them there meanwhile) are left out. False when
     // the list was cleared during a yield: the fill then stops.
     bool fill(const QList<ListRow>& rows, KnownIds known = KnownIds::Skip);
+    // The same, taking each row as it is made: a large listing is then never held twice over. `next`
+    // gives no value after the last row.
+    using NextRow = std::function<std::optional<ListRow>()>;
+    bool fill(const NextRow& next, KnownIds known = KnownIds::Skip);
     // Fill time between yields; tests set 0 to yield after every batch.
     static constexpr int kFillBudgetMs = 50;
     static void setFillBudgetForTesting(int ms);

@@ -38,6 +38,7 @@ class profileEntry;
 class profileViewer;
 class uploader;
 struct MailboxRow;
+class MailboxRowReader;
 
 // The main window. It exists once for the whole run, owns the state of the signed-in member, every
 // control and every service operation.
@@ -266,11 +267,13 @@ public:
     // messages: listing and polling
     // What the listings and the poll do with a reply once it is in, so they also run on a reply held
     // in memory. view: the list index of msgView the listing is for.
-    void showMailboxListing(const QJsonObject& reply, int view);
-    void showHistoryListing(const QJsonObject& reply);
+    // Taken by value: a listing moved in is let go entry by entry as its rows go into the list.
+    void showMailboxListing(QJsonObject reply, int view);
+    void showHistoryListing(QJsonObject reply);
     void mergeNewMessages(const QJsonArray& msglist);
     // Fills mBox through its batched fill; false when the list was cleared during a yield.
     bool fillMailbox(const QList<MailboxRow>& rows);
+    bool fillMailbox(MailboxRowReader& rows);
 
 private:
     // messages: display and actions

@@ -15,11 +15,6 @@ using Reply = FakeService::Reply;
 namespace {
 
 // An unread message to the signed-in member.
-QJsonObject unread(const QString& id, const QString& sender = QStringLiteral("77"), const QString& preview = QString())
-{
-    return listEntry(id, sender, QStringLiteral("1234"), QStringLiteral("n"), 1700000000, preview);
-}
-
 PrivateSessionBus* g_bus = nullptr;
 
 } // namespace
@@ -74,7 +69,7 @@ void TestNotifications::oneNewMessageNamesSender()
 {
     w()->audioAlert = 1;
     signInWith();
-    poll({unread(QStringLiteral("m1"), QStringLiteral("77"), QStringLiteral("Dinner on Friday?"))});
+    poll({unreadEntry(QStringLiteral("m1"), QStringLiteral("77"), QStringLiteral("Dinner on Friday?"))});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     const FakeNotifications::Call n = daemon->notifies().first();
     QCOMPARE(n.appName, QStringLiteral("Orvelle"));
@@ -93,7 +88,7 @@ void TestNotifications::oneNewMessageNamesSender()
 void TestNotifications::replacesAndAnnouncesOnlyNew()
 {
     signInWith();
-    const QJsonObject a = unread("a", "71"), b = unread("b", "72"), c = unread("c", "73"), d = unread("d", "74");
+    const QJsonObject a = unreadEntry("a", "71"), b = unreadEntry("b", "72"), c = unreadEntry("c", "73"), d = unreadEntry("d", "74");
     poll({a});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     const uint first = daemon->notifies().last().id;
@@ -116,10 +111,10 @@ void TestNotifications::replacesAndAnnouncesOnlyNew()
 void TestNotifications::listedMessagesAreNotAnnounced()
 {
     // Listed by the inbox at sign-in, then reported unread by a poll: already in front of the member.
-    signInWith({unread("m1", "71"), unread("m2", "72")});
+    signInWith({unreadEntry("m1", "71"), unreadEntry("m2", "72")});
     QTRY_COMPARE(w()->mBox->rowCount(), 2);
-    poll({unread("m1", "71"), unread("m2", "72")});
-    poll({unread("m1", "71"), unread("m2", "72"), unread("m3", "73")});
+    poll({unreadEntry("m1", "71"), unreadEntry("m2", "72")});
+    poll({unreadEntry("m1", "71"), unreadEntry("m2", "72"), unreadEntry("m3", "73")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     QCOMPARE(daemon->notifies().first().summary, QStringLiteral("New message from 73"));
     QCOMPARE(w()->mBox->rowCount(), 3);
@@ -128,10 +123,10 @@ void TestNotifications::listedMessagesAreNotAnnounced()
 void TestNotifications::closedWhenNothingUnread()
 {
     signInWith();
-    poll({unread("m1")});
+    poll({unreadEntry("m1")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     const uint id = daemon->notifies().first().id;
-    poll({unread("m1")}); // still unread: the notice stays
+    poll({unreadEntry("m1")}); // still unread: the notice stays
     poll({});
     QTRY_COMPARE(daemon->calls.size(), 2);
     QCOMPARE(daemon->calls.last().method, QStringLiteral("CloseNotification"));
@@ -145,7 +140,7 @@ void TestNotifications::clickShowsInbox()
     svc().on(QStringLiteral("outbox"), listReply({}));
     w()->msgView->setCurrentIndex(1);
     w()->modePanel->setCurrentIndex(2);
-    poll({unread("m1")});
+    poll({unreadEntry("m1")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     w()->hide();
     const int listings = svc().count(QStringLiteral("inbox"));
@@ -158,7 +153,7 @@ void TestNotifications::clickShowsInbox()
     w()->hide();
     daemon->click(daemon->notifies().first().id, QStringLiteral("other"));
     daemon->click(9999);
-    poll({unread("m1"), unread("m2")}); // a round trip over the bus, so both clicks have arrived
+    poll({unreadEntry("m1"), unreadEntry("m2")}); // a round trip over the bus, so both clicks have arrived
     QTRY_COMPARE(daemon->notifies().size(), 2);
     QVERIFY(!w()->isVisible());
 }
@@ -178,7 +173,7 @@ void TestNotifications::previewMarkup()
     QFETCH(QString, body);
     daemon->capabilities = capabilities;
     signInWith();
-    poll({unread("m1", "77", "<img src=\"x\"> & <b>hi</b>")});
+    poll({unreadEntry("m1", "77", 1700000000, "<img src=\"x\"> & <b>hi</b>")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     QCOMPARE(daemon->notifies().first().body, body);
 }
@@ -188,14 +183,14 @@ void TestNotifications::withoutServiceRunsOn()
     daemon->unregisterService();
     w()->audioAlert = 2;
     signInWith();
-    poll({unread("m1")});
+    poll({unreadEntry("m1")});
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 1 new message"));
     QCOMPARE(f.sounds(), QStringList{"pin.wav"});
     QVERIFY(f.boxes().isEmpty());
     QVERIFY(w()->statusInfo->text().isEmpty());
     // A service that comes later gets the next notice.
     QVERIFY(daemon->registerService());
-    poll({unread("m1"), unread("m2", "88")});
+    poll({unreadEntry("m1"), unreadEntry("m2", "88")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     QCOMPARE(daemon->notifies().first().summary, QStringLiteral("New message from 88"));
 }

@@ -15,11 +15,6 @@
 
 namespace {
 
-QJsonObject unread(const QString& id)
-{
-    return listEntry(id, QStringLiteral("77"), QStringLiteral("1234"), QStringLiteral("n"));
-}
-
 QStringList captions(const QMenu* menu)
 {
     QStringList texts;
@@ -123,7 +118,7 @@ void TestTray::hiddenInTrayKeepsPolling()
     w()->close();
     QVERIFY(!w()->isVisible());
     QCOMPARE(f.quits(), 0);
-    svc().on(QStringLiteral("newmsgs"), listReply({unread(QStringLiteral("m1"))}));
+    svc().on(QStringLiteral("newmsgs"), listReply({unreadEntry(QStringLiteral("m1"))}));
     const int polls = svc().count(QStringLiteral("newmsgs"));
     w()->msgCheck->setInterval(10);
     QTRY_VERIFY(svc().count(QStringLiteral("newmsgs")) > polls);
@@ -151,7 +146,7 @@ void TestTray::menuCommands()
     QTRY_VERIFY(menu->isVisible());
     QVERIFY(item("trayCheck")->isEnabled());
     menu->hide();
-    svc().queue(QStringLiteral("newmsgs"), listReply({unread(QStringLiteral("m1")), unread(QStringLiteral("m2"))}));
+    svc().queue(QStringLiteral("newmsgs"), listReply({unreadEntry(QStringLiteral("m1")), unreadEntry(QStringLiteral("m2"))}));
     item("trayCheck")->trigger();
     QTRY_COMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 2 new messages"));
 

@@ -569,7 +569,7 @@ void TestActions::menuThroughRightClick()
     });
 
     const QPoint at = w()->mBox->rowRect(row).center();
-    emit w()->mBox->customContextMenuRequested(at);
+    emit w()->mBox->widget()->customContextMenuRequested(at);
 
     QCOMPARE(offered, (QStringList{"Inbox", "Save", "Star", "Favourite", "Revoke"}));
     QVERIFY(icons);

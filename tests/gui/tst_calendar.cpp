@@ -1,4 +1,5 @@
 // The Events tab: listing the calendar, the detail view of the selected event, its picture and its page.
+#include "jsonchanges.h"
 #include "duringrequest.h"
 #include "replies.h"
 #include "widgetprobes.h"
@@ -23,7 +24,6 @@ Q_DECLARE_METATYPE(FakeService::Reply)
 
 namespace {
 
-const QString kAbsent = QStringLiteral("(absent)"); // a change that removes the key
 
 QJsonObject calendarEvent(const QString& id, const QString& title, const QString& start,
                           const QJsonObject& changes = {}) {
@@ -36,13 +36,7 @@ QJsonObject calendarEvent(const QString& id, const QString& title, const QString
                   {"description", "About " + title},
                   {"location", "Hall " + id},
                   {"img", ""}};
-    for (auto it = changes.begin(); it != changes.end(); ++it) {
-        if (it.value() == kAbsent)
-            e.remove(it.key());
-        else
-            e.insert(it.key(), it.value());
-    }
-    return e;
+    return withChanges(e, changes);
 }
 
 // Three events, not in title order: "Club night" (12, picture e12.jpg), "Anniversary" (13, no picture),

@@ -27,14 +27,9 @@ namespace {
 const QString kOwn = QStringLiteral("1234");
 const QString kDot = QStringLiteral("\u2022");
 
-QJsonObject unread(const QString& id, const QString& sender = QStringLiteral("77"), qint64 created = 1700000000)
-{
-    return listEntry(id, sender, kOwn, QStringLiteral("n"), created);
-}
-
 QJsonObject read(const QString& id)
 {
-    QJsonObject m = unread(id);
+    QJsonObject m = unreadEntry(id);
     m[QStringLiteral("opened")] = QStringLiteral("y");
     m[QStringLiteral("replied")] = QStringLiteral("n");
     return m;
@@ -44,7 +39,7 @@ QJsonArray unreadList(int count)
 {
     QJsonArray list;
     for (int i = 0; i < count; ++i)
-        list.append(unread(QStringLiteral("u%1").arg(i)));
+        list.append(unreadEntry(QStringLiteral("u%1").arg(i)));
     return list;
 }
 
@@ -179,9 +174,9 @@ void TestPolling::counterAndBadge()
 void TestPolling::mergesIntoInbox()
 {
     f.signInWithInbox({read(QStringLiteral("L"))},
-                      {unread(QStringLiteral("A"), QStringLiteral("77"), 1700000100),
-                       unread(QStringLiteral("L")),
-                       unread(QStringLiteral("B"), QStringLiteral("88"), 1700000200)});
+                      {unreadEntry(QStringLiteral("A"), QStringLiteral("77"), 1700000100),
+                       unreadEntry(QStringLiteral("L")),
+                       unreadEntry(QStringLiteral("B"), QStringLiteral("88"), 1700000200)});
     w()->SKEVmsgCheck();
     ListBox* box = w()->mBox;
     QCOMPARE(columnTexts(box, 4), (QStringList{"B", "A", "L"}));
@@ -207,7 +202,7 @@ void TestPolling::mergesIntoInbox()
 
 void TestPolling::alertFromService()
 {
-    f.signInWithInbox({}, {unread(QStringLiteral("S"), QStringLiteral("-1"))});
+    f.signInWithInbox({}, {unreadEntry(QStringLiteral("S"), QStringLiteral("-1"))});
     w()->SKEVmsgCheck();
     QCOMPARE(columnTexts(w()->mBox, 1), QStringList{"SKEV"});
     QCOMPARE(columnTexts(w()->mBox, 5), QStringList{""});
@@ -215,7 +210,7 @@ void TestPolling::alertFromService()
 
 void TestPolling::otherViewsOnlyCount()
 {
-    f.signInWithInbox({}, {unread(QStringLiteral("A")), unread(QStringLiteral("B"))});
+    f.signInWithInbox({}, {unreadEntry(QStringLiteral("A")), unreadEntry(QStringLiteral("B"))});
     svc().on(QStringLiteral("outbox"), listReply({}));
     w()->msgView->setCurrentIndex(1);
     w()->SKEVmsgCheck();
@@ -227,7 +222,7 @@ void TestPolling::otherViewsOnlyCount()
 void TestPolling::mergeFollowsTheIndex()
 {
     f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))},
-                      {unread(QStringLiteral("L")), unread(QStringLiteral("R"))});
+                      {unreadEntry(QStringLiteral("L")), unreadEntry(QStringLiteral("R"))});
     // Rows removed and added by other operations are seen by the next poll.
     w()->removeMailboxRow(w()->mailboxRowById(QStringLiteral("L")));
     w()->appendMailboxRow({"", "77", "d", "added", "R", "77"}, 1);
@@ -237,7 +232,7 @@ void TestPolling::mergeFollowsTheIndex()
 
 void TestPolling::selectionSurvivesMerge()
 {
-    f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unread(QStringLiteral("N"))});
+    f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unreadEntry(QStringLiteral("N"))});
     svc().on(QStringLiteral("message"), errorReply("not now"));
     w()->mBox->selectRow(w()->mailboxRowById(QStringLiteral("K")));
     w()->SKEVmsgCheck();
@@ -306,7 +301,7 @@ void TestPolling::pollDuringFillAddsNoDuplicate()
     QJsonArray big;
     for (int i = 0; i < 700; ++i)
         big.append(read(QStringLiteral("m%1").arg(i)));
-    f.signInWithInbox({}, {unread(QStringLiteral("m600")), unread(QStringLiteral("fresh"))});
+    f.signInWithInbox({}, {unreadEntry(QStringLiteral("m600")), unreadEntry(QStringLiteral("fresh"))});
     svc().on(QStringLiteral("inbox"), listReply(big));
     ListBox::setFillBudgetForTesting(0);
     // The timer fires while the listing is being filled.

@@ -1,4 +1,5 @@
 // The member preview: its line, its picture and where that goes, and the picture files at quit.
+#include "jsonchanges.h"
 #include "duringrequest.h"
 #include "replies.h"
 #include "windowfixture.h"
@@ -20,7 +21,6 @@ Q_DECLARE_METATYPE(FakeService::Reply)
 namespace {
 
 const QString kHint = QChar(13) + QStringLiteral("Double click to view profile");
-const QString kAbsent = QStringLiteral("(absent)"); // a change that removes the key
 
 QJsonObject sam(const QJsonObject& changes = {})
 {
@@ -32,13 +32,7 @@ QJsonObject sam(const QJsonObject& changes = {})
                   {"online", "y"},
                   {"last_logon", "1700000000"},
                   {"tagtext", "Music&nbsp;&bull;Film"}};
-    for (auto it = changes.begin(); it != changes.end(); ++it) {
-        if (it.value() == kAbsent)
-            p.remove(it.key());
-        else
-            p.insert(it.key(), it.value());
-    }
-    return p;
+    return withChanges(p, changes);
 }
 
 } // namespace

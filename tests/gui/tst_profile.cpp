@@ -1,5 +1,7 @@
 // A member's full profile: the request and its renumbering rule, the viewer with its page, photos and
 // website tab, the page's pictures, links, style sheet and file, and the member-number entry window.
+#include "pictures.h"
+#include "jsonchanges.h"
 #include "duringrequest.h"
 #include "replies.h"
 #include "widgetprobes.h"
@@ -36,7 +38,6 @@ Q_DECLARE_METATYPE(FakeService::Reply)
 
 namespace {
 
-const QString kAbsent = QStringLiteral("(absent)");
 const QString kKeyError = QStringLiteral("Key error in getProfile");
 const QString kWait = QStringLiteral("Please wait... images loading");
 const QByteArray kStyles = "h1 { color: #7a0c0c; }\nem { color: #555555; }\n";
@@ -53,13 +54,7 @@ QJsonObject sam(const QJsonObject& changes = {}) {
                   {"online", "y"},
                   {"last_logon", "1700000000"},
                   {"profile", "<p>Likes <b>long</b> rides.</p>"}};
-    for (auto it = changes.begin(); it != changes.end(); ++it) {
-        if (it.value() == kAbsent)
-            p.remove(it.key());
-        else
-            p.insert(it.key(), it.value());
-    }
-    return p;
+    return withChanges(p, changes);
 }
 
 Reply profileReply(const QJsonObject& profile = sam()) {
@@ -70,16 +65,6 @@ Reply photosReply(const QJsonArray& photos) {
 }
 QJsonObject photo(const QString& path, const QString& caption) {
     return QJsonObject{{"src", WindowFixture::service().baseUrl() + path}, {"caption", caption}};
-}
-
-QByteArray pictureBytes(int width, int height, const char* format = "JPG") {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 QRect inWindow(QWidget* control) {

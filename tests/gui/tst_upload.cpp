@@ -1,5 +1,6 @@
 // The photo upload window: opening, drops, the size rule, the confirmation, the exact request the service
 // receives, the texts shown for its answers, and the temporary JPEG on every path.
+#include "pictures.h"
 #include "drop.h"
 #include "replies.h"
 #include "widgetprobes.h"
@@ -39,24 +40,6 @@ const QString kFailed = QStringLiteral("Sorry, an error occurred during uploadin
 const QString kThanks = QStringLiteral("Thank you, your photo will be reviewed");
 
 QString tempFile() { return QDir::temp().filePath(QStringLiteral("uploadTMP.jpg")); }
-
-QImage testPicture(QSize size)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(QColor(30, 120, 200));
-    QPainter p(&picture);
-    p.fillRect(0, 0, size.width() / 3, size.height() / 2, Qt::yellow);
-    p.fillRect(size.width() / 2, size.height() / 2, size.width() / 4, size.height() / 3, Qt::darkRed);
-    return picture;
-}
-
-QByteArray jpegOf(const QImage& picture)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG", 80);
-    return buffer.data();
-}
 
 QByteArray boundary() { return "KWX" + Endpoints::appId().toLatin1(); }
 

@@ -1,3 +1,4 @@
+#include "pictures.h"
 #include "replies.h"
 
 #include <QBuffer>
@@ -28,6 +29,10 @@ QJsonObject listEntry(const QString& id, const QString& sender, const QString& r
         {QStringLiteral("recipient"), recipient}};
 }
 
+QJsonObject unreadEntry(const QString& id, const QString& sender, qint64 created, const QString& preview) {
+    return listEntry(id, sender, QStringLiteral("1234"), QStringLiteral("n"), created, preview);
+}
+
 FakeService::Reply messageReply(const QString& id, const QString& content, const QJsonObject& extra) {
     QJsonObject message = extra;
     message.insert(QStringLiteral("msgid"), id);
@@ -47,11 +52,5 @@ FakeService::Reply previewReply(const QJsonObject& preview) {
 }
 
 FakeService::Reply pictureReply(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return FakeService::Reply::bytes(bytes, "image/jpeg");
+    return FakeService::Reply::bytes(pictureBytes(width, height), "image/jpeg");
 }

@@ -1,5 +1,6 @@
 // The profile page piece by piece, the title, the renumbering rule, photo captions and steps, and the
 // addresses the viewer may load or open.
+#include "jsonchanges.h"
 #include "members/profilepage.h"
 
 #include <QJsonDocument>
@@ -8,20 +9,13 @@
 namespace {
 
 const QString kStyles = QStringLiteral("https://www.skev.example/api/styles.css");
-const QString kAbsent = QStringLiteral("(absent)");
 
 QJsonObject sam(const QJsonObject& changes = {}) {
     QJsonObject p{
         {"redirect", "0"},   {"nic", "Sam"},        {"fname", "Samuel"},     {"lname", "Jones"},
         {"memberid", "555"}, {"city", "Leeds"},     {"country", "UK"},       {"tagtext", "Boots,Breeches"},
         {"online", "y"},     {"last_logon", "100"}, {"profile", "<b>Hi</b>"}};
-    for (auto it = changes.begin(); it != changes.end(); ++it) {
-        if (it.value() == kAbsent)
-            p.remove(it.key());
-        else
-            p.insert(it.key(), it.value());
-    }
-    return p;
+    return withChanges(p, changes);
 }
 
 QString page(const QString& name, const QString& place, const QString& tags, const QString& status,

@@ -1,5 +1,6 @@
 // The photo upload without its window: the size rule, the multipart body, the reading of the reply, the
 // accepted file types and the temporary JPEG.
+#include "pictures.h"
 #include "service/endpoints.h"
 #include "upload/filetypes.h"
 #include "upload/uploadpicture.h"
@@ -162,22 +163,6 @@ void TestUploadRules::fileTypes()
         if (isOfType(name, *t))
             found = t->name;
     QCOMPARE(found, type);
-}
-
-static QImage testPicture(QSize size)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(QColor(200, 40, 40));
-    QPainter(&picture).fillRect(0, 0, size.width() / 2, size.height() / 2, Qt::blue);
-    return picture;
-}
-
-static QByteArray jpegOf(const QImage& picture)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG", 80);
-    return buffer.data();
 }
 
 static bool writeFile(const QString& path, const QByteArray& bytes)
