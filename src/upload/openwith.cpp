@@ -34,7 +34,10 @@ void Orvelle::offerWaitingPictures() {
     if (m_picturesWaiting.isEmpty()) return;
     // The upload sends the sign-in key, so without one the pictures wait for the next sign-in.
     if (!SKEVconnected) {
-        statusInfo->setText(QStringLiteral("Sign in to upload ") + namesOf(m_picturesWaiting));
+        // A long file name is shortened in the middle, where the line would otherwise clip its end.
+        statusInfo->setText(statusInfo->fontMetrics().elidedText(QStringLiteral("Sign in to upload ") +
+                                                                     namesOf(m_picturesWaiting),
+                                                                 Qt::ElideMiddle, statusInfo->width()));
         return;
     }
     // A box waiting for the member (the dress code, the question about another photo) is answered first:

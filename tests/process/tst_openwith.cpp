@@ -4,6 +4,7 @@
 #include "inmodal.h"
 #include "replies.h"
 #include "windowfixture.h"
+#include "xdotool.h"
 
 #include "shell/app.h"
 #include "shell/messagebox.h"
@@ -75,14 +76,6 @@ QProcessEnvironment programEnvironment(const QString& configHome, const QString&
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_runtime->path());
     env.insert(QStringLiteral("TMPDIR"), temp);
     return env;
-}
-
-// Runs xdotool against the test's X display; its output, trimmed.
-QByteArray xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(XDOTOOL), args);
-    p.waitForFinished(30000);
-    return p.readAllStandardOutput().trimmed();
 }
 
 QList<qulonglong> visibleWindows(const QString& title) {
