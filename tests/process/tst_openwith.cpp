@@ -225,6 +225,9 @@ void TestOpenWith::laterStartHandsItsFiles_data() {
     QTest::newRow("a photo") << QStringList{"holiday.jpg"} << "holiday.jpg";
     QTest::newRow("a text file, then photos")
         << QStringList{"notes.txt", "portrait.png", "holiday.jpg"} << "portrait.png";
+    // Each file is one argument: spaces and line breaks in a name stay in it on the way to the running one.
+    QTest::newRow("spaces and a line break in the name")
+        << QStringList{"my\nsummer holiday.jpg"} << "my\nsummer holiday.jpg";
     QTest::newRow("a photo whose name does not say so") << QStringList{"IMG_0001"} << "IMG_0001";
     QTest::newRow("a text file") << QStringList{"notes.txt"} << "";
     QTest::newRow("named .jpg but no picture") << QStringList{"fake.jpg"} << "";
