@@ -3,6 +3,7 @@
 // under 2 ms so that typing never waits. The text comes as 20 paragraphs and, as the worst case, as one.
 #include "shell/composer.h"
 #include "shell/speller.h"
+#include "shell/spelling.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,6 +86,11 @@ struct Figures {
     double editMedianMs = 0;
     double editP99Ms = 0;
     double editMaxMs = 0;
+    double bareMedianMs = 0;
+    double checkMedianMs = 0;
+    double checkP99Ms = 0;
+    int checkMarked = 0;
+    double bareP99Ms = 0;
     int marked = 0;
 };
 
@@ -122,19 +128,44 @@ Figures run(int paragraphs) {
     // One character typed at a time at places through the text: each makes a word the dictionary has not
     // been asked about, so each re-check asks it once. The time is the whole edit: the document's own
     // work and the re-check of the paragraph.
-    QList<double> edits;
-    quint32 seed = 777;
+    const auto typeAway = [&composer](quint32 seed) {
+        QList<double> edits;
+        QElapsedTimer t;
+        for (int i = 0; i < kEdits; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            QTextCursor cursor(composer.document());
+            cursor.setPosition(int((seed >> 8) % quint32(composer.document()->characterCount() - 1)));
+            t.start();
+            cursor.insertText(QString(QChar(u'a' + int(i % 26))));
+            edits.append(ms(t));
+        }
+        return edits;
+    };
+    const QList<double> edits = typeAway(777);
+    // The re-check alone: the edited paragraph split into words and each word looked up, without the
+    // text area's own layout of the paragraph.
+    QList<double> checks;
     for (int i = 0; i < kEdits; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        QTextCursor cursor(composer.document());
-        cursor.setPosition(int((seed >> 8) % quint32(composer.document()->characterCount() - 1)));
+        const QTextBlock block =
+            composer.document()->findBlockByNumber(i % composer.document()->blockCount());
+        const QString paragraph = block.text();
         t.start();
-        cursor.insertText(QString(QChar(u'a' + int(i % 26))));
-        edits.append(ms(t));
+        const QList<Spelling::Range> marked = Spelling::misspelt(
+            paragraph, [&speller](const QString& word) { return speller.isCorrect(word); });
+        checks.append(ms(t));
+        f.checkMarked = int(marked.size());
     }
+    f.checkMedianMs = percentile(checks, 0.5);
+    f.checkP99Ms = percentile(checks, 0.99);
     f.editMedianMs = percentile(edits, 0.5);
     f.editP99Ms = percentile(edits, 0.99);
     f.editMaxMs = percentile(edits, 1.0);
+    // The same edits on the same text without spelling: what the text area costs by itself.
+    composer.spellHighlighter()->setDocument(nullptr);
+    composer.setPlainText(text);
+    const QList<double> bare = typeAway(777);
+    f.bareMedianMs = percentile(bare, 0.5);
+    f.bareP99Ms = percentile(bare, 0.99);
     return f;
 }
 
@@ -158,6 +189,10 @@ int main(int argc, char** argv) {
         out.setRealNumberPrecision(3);
         out << "                 one-character edit (" << kEdits << "): median " << f.editMedianMs
             << " ms, p99 " << f.editP99Ms << " ms, max " << f.editMaxMs << " ms\n";
+        out << "                 the same edits without spelling: median " << f.bareMedianMs << " ms, p99 "
+            << f.bareP99Ms << " ms; spelling adds a median " << f.editMedianMs - f.bareMedianMs << " ms\n";
+        out << "                 re-check of the edited paragraph alone: median " << f.checkMedianMs
+            << " ms, p99 " << f.checkP99Ms << " ms\n";
     }
     return 0;
 }
