@@ -48,7 +48,8 @@ bool HelpTagLines::eventFilter(QObject* watched, QEvent* event) {
     if (!tag.contains(u'\r')) return false;
     tag.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     tag.replace(u'\r', u'\n');
-    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Qt::convertFromPlainText(tag), widget,
-                       QRect(), widget->toolTipDuration());
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                       Qt::convertFromPlainText(tag, Qt::WhiteSpaceNormal), widget, QRect(),
+                       widget->toolTipDuration());
     return true;
 }
