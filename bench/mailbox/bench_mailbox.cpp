@@ -100,16 +100,14 @@ int main(int argc, char** argv)
         t.start();
         w->fillMailbox(rows);
         rowsFill.append(ms(t));
-        if (w->mBox->rowCount() != kListed)
-            qFatal("fill listed %d rows", w->mBox->rowCount());
+        if (w->mBox->rowCount() != kListed) qFatal("fill listed %d rows", w->mBox->rowCount());
         t.restart();
         w->showMailboxListing(reply, 0);
         fill.append(ms(t));
         t.restart();
         w->mBox->widget()->repaint();
         paint.append(ms(t));
-        if (w->mBox->rowCount() != kListed)
-            qFatal("fill listed %d rows", w->mBox->rowCount());
+        if (w->mBox->rowCount() != kListed) qFatal("fill listed %d rows", w->mBox->rowCount());
 
         t.restart();
         w->mergeNewMessages(poll);
@@ -121,8 +119,7 @@ int main(int argc, char** argv)
         t.restart();
         scanMerge(w, poll);
         scanned.append(ms(t));
-        if (w->mBox->rowCount() != kListed + kPolled)
-            qFatal("scan merge left %d rows", w->mBox->rowCount());
+        if (w->mBox->rowCount() != kListed + kPolled) qFatal("scan merge left %d rows", w->mBox->rowCount());
 
         // The duplicate test alone, over the 10,500 rows now listed and ids that are not among them.
         QStringList absent;

@@ -22,9 +22,13 @@ constexpr int kMembersTab = 1;
 
 // The mark cell says what the bullet means; "#" and the last-online cell sort by their keys.
 ListRow listRowOf(const MemberRow& row) {
-    const auto key = [&](int column) { return *memberSortKey(column, row.cells.value(column), row.lastLogon); };
-    return {row.cells, {key(MemberColumn::Number), key(MemberColumn::LastOnline)},
-            row.online ? int(MemberColumn::Online) : -1, row.online ? QStringLiteral("Online now") : QString()};
+    const auto key = [&](int column) {
+        return *memberSortKey(column, row.cells.value(column), row.lastLogon);
+    };
+    return {row.cells,
+            {key(MemberColumn::Number), key(MemberColumn::LastOnline)},
+            row.online ? int(MemberColumn::Online) : -1,
+            row.online ? QStringLiteral("Online now") : QString()};
 }
 
 } // namespace

@@ -30,8 +30,7 @@ bool Orvelle::mBox_ConstructContextualMenu(QMenu* base, const QPoint&)
 bool Orvelle::mBox_ContextualMenuAction(QAction* item)
 {
     const int row = selectedMailboxRow();
-    if (row < 0 || !item)
-        return false;
+    if (row < 0 || !item) return false;
     const int view = msgView->currentIndex();
     const std::optional<QString> action = mailboxMenuAction(item->text(), view);
     if (!action)
@@ -47,7 +46,6 @@ bool Orvelle::mBox_ContextualMenuAction(QAction* item)
     // The message has left the view it was filed from. Found again by its id: a poll may have moved it
     // meanwhile; in another view chosen during the wait it may rightly be listed.
     const int filed = mailboxRowById(messageId);
-    if (filed >= 0 && msgView->currentIndex() == view)
-        removeMailboxRow(filed);
+    if (filed >= 0 && msgView->currentIndex() == view) removeMailboxRow(filed);
     return false;
 }

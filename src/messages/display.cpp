@@ -53,8 +53,7 @@ void Orvelle::mBox_Change()
     // replaced them, or another row may have been selected and shown meanwhile. Only the row that is
     // still selected gets its message shown.
     row = mailboxRowById(messageId);
-    if (!mBox->isSelected(row))
-        return;
+    if (!mBox->isSelected(row)) return;
 
     const DisplayedMessage message = readDisplayedMessage(reply);
     if (message.content)

@@ -67,8 +67,7 @@ void Orvelle::mailboxFetch()
     showMailboxListing(std::move(reply), view);
 }
 
-void Orvelle::showMailboxListing(QJsonObject reply, int view)
-{
+void Orvelle::showMailboxListing(QJsonObject reply, int view) {
     if (takeReply(reply, QStringLiteral("Key error in mailboxFetch")) != StatusCheck::Ok)
         return;
     std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
@@ -84,11 +83,10 @@ void Orvelle::showMailboxListing(QJsonObject reply, int view)
     if (msglist->isEmpty())
         return;
     reply = QJsonObject(); // the list alone holds the entries now
-    MailboxRowReader listing(*std::move(msglist), listingViewOf(view), SKEVmemberid, listingDates(timeOffset));
-    if (!fillMailbox(listing))
-        return;
-    if (view == kInbox)
-        unreadMsgs = listing.unread();
+    MailboxRowReader listing(*std::move(msglist), listingViewOf(view), SKEVmemberid,
+                             listingDates(timeOffset));
+    if (!fillMailbox(listing)) return;
+    if (view == kInbox) unreadMsgs = listing.unread();
     if (listing.keyError()) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
         return;
@@ -109,8 +107,7 @@ void Orvelle::historyFetch(const QString& memberId)
     showHistoryListing(std::move(reply));
 }
 
-void Orvelle::showHistoryListing(QJsonObject reply)
-{
+void Orvelle::showHistoryListing(QJsonObject reply) {
     if (takeReply(reply, QStringLiteral("Key error in historyFetch")) != StatusCheck::Ok)
         return;
     std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
@@ -124,10 +121,8 @@ void Orvelle::showHistoryListing(QJsonObject reply)
     reply = QJsonObject();
     MailboxRowReader listing =
         MailboxRowReader::history(*std::move(msglist), SKEVmemberid, listingDates(timeOffset));
-    if (!fillMailbox(listing))
-        return;
-    if (listing.keyError())
-        MessageBox::show(QStringLiteral("Key error in historyFetch"));
+    if (!fillMailbox(listing)) return;
+    if (listing.keyError()) MessageBox::show(QStringLiteral("Key error in historyFetch"));
 }
 
 void Orvelle::updateFolders()

@@ -7,9 +7,13 @@ namespace {
 
 // The member and date cells sort by their keys; "Unread" is the marker's help tag.
 ListRow listRowOf(const MailboxRow& row) {
-    const auto key = [&](int column) { return *mailboxSortKey(column, row.cells.value(column), row.created); };
+    const auto key = [&](int column) {
+        return *mailboxSortKey(column, row.cells.value(column), row.created);
+    };
     const bool tagged = row.unreadHelpTag;
-    return {row.cells, {key(MailboxColumn::Member), key(MailboxColumn::Date)}, tagged ? int(MailboxColumn::Marker) : -1,
+    return {row.cells,
+            {key(MailboxColumn::Member), key(MailboxColumn::Date)},
+            tagged ? int(MailboxColumn::Marker) : -1,
             tagged ? QStringLiteral("Unread") : QString()};
 }
 

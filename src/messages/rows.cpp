@@ -144,8 +144,7 @@ std::optional<MailboxRow> historyRow(const QJsonValue& value, const QString& own
     return std::move(start->row);
 }
 
-MailboxListing listing(MailboxRowReader reader)
-{
+MailboxListing listing(MailboxRowReader reader) {
     MailboxListing result;
     while (std::optional<MailboxRow> row = reader.next())
         result.rows.append(std::move(*row));
@@ -203,34 +202,27 @@ MailboxRowReader::MailboxRowReader(QJsonArray msglist, ListingView view, const Q
     : m_msglist(std::move(msglist))
     , m_view(view)
     , m_ownId(ownId)
-    , m_dateText(std::move(dateText))
-{
-}
+    , m_dateText(std::move(dateText)) {}
 
-MailboxRowReader MailboxRowReader::history(QJsonArray msglist, const QString& ownId, DateTextOf dateText)
-{
+MailboxRowReader MailboxRowReader::history(QJsonArray msglist, const QString& ownId, DateTextOf dateText) {
     MailboxRowReader reader(std::move(msglist), ListingView::Inbox, ownId, std::move(dateText));
     reader.m_view.reset();
     return reader;
 }
 
-std::optional<MailboxRow> MailboxRowReader::next()
-{
-    if (m_keyError || m_next >= m_msglist.size())
-        return std::nullopt;
+std::optional<MailboxRow> MailboxRowReader::next() {
+    if (m_keyError || m_next >= m_msglist.size()) return std::nullopt;
     const qsizetype at = m_next++;
     std::optional<MailboxRow> row = m_view ? listingRow(m_msglist.at(at), *m_view, m_ownId, m_dateText)
                                            : historyRow(m_msglist.at(at), m_ownId, m_dateText);
     // A large reply weighs several times its rows; each entry goes once read. Shared, the list stays whole.
-    if (m_msglist.size() > kReleaseFrom)
-        m_msglist[at] = QJsonValue();
+    if (m_msglist.size() > kReleaseFrom) m_msglist[at] = QJsonValue();
     if (!row) {
         m_keyError = true;
         return std::nullopt;
     }
     // The history never counts towards the inbox's unread messages.
-    if (m_view && row->cells[0] == kUnread)
-        ++m_unread;
+    if (m_view && row->cells[0] == kUnread) ++m_unread;
     return row;
 }
 
@@ -303,12 +295,9 @@ std::optional<QList<Folder>> folderEntries(const QJsonObject& reply)
     return folders;
 }
 
-std::optional<double> mailboxSortKey(int column, QStringView text, qint64 created)
-{
-    if (column == MailboxColumn::Member)
-        return leadingNumber(text);
-    if (column == MailboxColumn::Date)
-        return double(created);
+std::optional<double> mailboxSortKey(int column, QStringView text, qint64 created) {
+    if (column == MailboxColumn::Member) return leadingNumber(text);
+    if (column == MailboxColumn::Date) return double(created);
     return std::nullopt;
 }
 

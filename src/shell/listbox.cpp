@@ -30,8 +30,7 @@ struct StoredRow {
     quint32 serial = 0; // ties the row to its index entry, which must not move with the row
     qint8 helpTagColumn = -1;
 
-    QStringView segment(int i) const
-    {
+    QStringView segment(int i) const {
         const quint32 start = i == 0 ? 0 : ends[i - 1];
         return QStringView(text).mid(start, ends[i] - start);
     }
@@ -47,9 +46,7 @@ public:
         : QAbstractItemModel(parent)
         , columns(columns)
         , idColumn(idColumn)
-        , headings(headings)
-    {
-    }
+        , headings(headings) {}
 
     const int columns;
     const int idColumn;
@@ -60,16 +57,14 @@ public:
     bool repeats = false; // some id is listed more than once
     std::array<int, ListRow::kMaxKeys> keyColumns{-1, -1};
 
-    StoredRow pack(const ListRow& row)
-    {
+    StoredRow pack(const ListRow& row) {
         StoredRow stored;
         qsizetype size = row.helpTag.size();
         for (int c = 0; c < columns; ++c)
             size += row.cells.value(c).size();
         stored.text.reserve(size);
         for (int c = 0; c < columns; ++c) {
-            if (c < row.cells.size())
-                stored.text += row.cells.at(c);
+            if (c < row.cells.size()) stored.text += row.cells.at(c);
             stored.ends[c] = quint32(stored.text.size());
         }
         if (row.helpTagColumn >= 0 && row.helpTagColumn < columns) {
@@ -84,8 +79,7 @@ public:
 
     QString idOf(const StoredRow& row) const { return row.segment(idColumn).toString(); }
 
-    void index(const StoredRow& row)
-    {
+    void index(const StoredRow& row) {
         const QString id = idOf(row);
         auto it = serialById.find(id);
         if (it == serialById.end()) {
@@ -96,44 +90,36 @@ public:
         }
     }
 
-    int positionOf(quint32 serial) const
-    {
+    int positionOf(quint32 serial) const {
         for (qsizetype i = 0; i < rows.size(); ++i)
-            if (rows.at(i).serial == serial)
-                return int(i);
+            if (rows.at(i).serial == serial) return int(i);
         return -1;
     }
 
-    void insert(int position, QList<StoredRow>&& batch)
-    {
-        if (batch.isEmpty())
-            return;
+    void insert(int position, QList<StoredRow>&& batch) {
+        if (batch.isEmpty()) return;
         beginInsertRows({}, position, position + int(batch.size()) - 1);
         rows.insert(position, batch.size(), StoredRow());
         std::move(batch.begin(), batch.end(), rows.begin() + position);
         endInsertRows();
     }
 
-    void remove(int position)
-    {
+    void remove(int position) {
         const StoredRow& row = rows.at(position);
         const QString id = idOf(row);
         const bool indexed = serialById.value(id, row.serial + 1) == row.serial;
         beginRemoveRows({}, position, position);
         rows.remove(position);
         endRemoveRows();
-        if (!indexed)
-            return;
+        if (!indexed) return;
         serialById.remove(id);
         // Another row with the same id (a member listed twice) is found by it from now on.
         if (repeats)
             for (const StoredRow& other : std::as_const(rows))
-                if (other.segment(idColumn) == id)
-                    serialById.insert(id, other.serial);
+                if (other.segment(idColumn) == id) serialById.insert(id, other.serial);
     }
 
-    void clear()
-    {
+    void clear() {
         beginResetModel();
         rows.clear();
         serialById.clear();
@@ -141,19 +127,15 @@ public:
         endResetModel();
     }
 
-    bool lessThan(const StoredRow& a, const StoredRow& b, int column) const
-    {
+    bool lessThan(const StoredRow& a, const StoredRow& b, int column) const {
         for (int k = 0; k < ListRow::kMaxKeys; ++k)
-            if (keyColumns[k] == column)
-                return a.keys[k] < b.keys[k];
+            if (keyColumns[k] == column) return a.keys[k] < b.keys[k];
         return a.segment(column).compare(b.segment(column)) < 0;
     }
 
     // Equal rows keep their order both ways, as the member saw them before the click.
-    void sort(int column, Qt::SortOrder order) override
-    {
-        if (column < 0 || column >= columns)
-            return;
+    void sort(int column, Qt::SortOrder order) override {
+        if (column < 0 || column >= columns) return;
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         std::vector<int> order_(size_t(rows.size()));
         std::iota(order_.begin(), order_.end(), 0);
@@ -180,31 +162,25 @@ public:
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
-    {
-        if (parent.isValid() || row < 0 || row >= rows.size() || column < 0 || column >= columns)
-            return {};
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || row < 0 || row >= rows.size() || column < 0 || column >= columns) return {};
         return createIndex(row, column);
     }
     QModelIndex parent(const QModelIndex&) const override { return {}; }
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
+    int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(rows.size());
     }
     int columnCount(const QModelIndex& = {}) const override { return columns; }
 
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid())
-            return {};
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
         const StoredRow& row = rows.at(index.row());
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
             return row.segment(index.column()).toString();
         case Qt::ToolTipRole:
-            if (row.helpTagColumn == index.column())
-                return row.segment(columns).toString();
+            if (row.helpTagColumn == index.column()) return row.segment(columns).toString();
             return {};
         default:
             return {};
@@ -212,22 +188,16 @@ public:
     }
 
     // As list items have always been: a screen reader reads the cells' states from these.
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        if (!index.isValid())
-            return Qt::ItemIsDropEnabled;
-        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled
-            | Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::ItemIsDropEnabled;
+        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
+               Qt::ItemIsDropEnabled;
     }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || section < 0 || section >= columns)
-            return {};
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return headings.value(section);
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || section < 0 || section >= columns) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return headings.value(section);
+        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
         return {};
     }
 };
@@ -235,8 +205,7 @@ public:
 ListBox::ListBox(QWidget* parent, int idColumn, const QStringList& headings)
     : QObject(parent)
     , m_model(new Model(std::min(int(headings.size()), kMaxColumns), idColumn, headings, this))
-    , m_view(new QTreeView(parent))
-{
+    , m_view(new QTreeView(parent)) {
     m_view->setModel(m_model);
     m_view->setRootIsDecorated(false);
     m_view->setUniformRowHeights(true);
@@ -246,61 +215,51 @@ ListBox::ListBox(QWidget* parent, int idColumn, const QStringList& headings)
     m_view->header()->setStretchLastSection(false);
     m_view->header()->setSectionsMovable(false);
     m_view->header()->setSectionsClickable(false);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBox::selectionChanged);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ListBox::selectionChanged);
     connect(m_view, &QAbstractItemView::doubleClicked, this, &ListBox::rowDoubleClicked);
     connect(m_view, &QWidget::customContextMenuRequested, this, &ListBox::contextMenuRequested);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &ListBox::rowsInserted);
 }
 
 // The view goes first, while its model is still there.
-ListBox::~ListBox()
-{
+ListBox::~ListBox() {
     delete m_view.data();
 }
 
-QWidget* ListBox::widget() const
-{
+QWidget* ListBox::widget() const {
     return m_view;
 }
 
-QWidget* ListBox::viewport() const
-{
+QWidget* ListBox::viewport() const {
     return m_view->viewport();
 }
 
-QHeaderView* ListBox::header() const
-{
+QHeaderView* ListBox::header() const {
     return m_view->header();
 }
 
-int ListBox::columnCount() const
-{
+int ListBox::columnCount() const {
     return m_model->columns;
 }
 
-QString ListBox::headingText(int column) const
-{
+QString ListBox::headingText(int column) const {
     return m_model->headings.value(column);
 }
 
-void ListBox::setHeadingText(int column, const QString& text)
-{
-    if (column < 0 || column >= m_model->columns)
-        return;
+void ListBox::setHeadingText(int column, const QString& text) {
+    if (column < 0 || column >= m_model->columns) return;
     while (m_model->headings.size() <= column)
         m_model->headings.append(QString());
     m_model->headings[column] = text;
     emit m_model->headerDataChanged(Qt::Horizontal, column, column);
 }
 
-void ListBox::setBorder(bool border)
-{
-    if (!border)
-        m_view->setFrameShape(QFrame::NoFrame);
+void ListBox::setBorder(bool border) {
+    if (!border) m_view->setFrameShape(QFrame::NoFrame);
 }
 
-void ListBox::setColumnShares(const QList<double>& shares)
-{
+void ListBox::setColumnShares(const QList<double>& shares) {
     double total = 0;
     for (double share : shares)
         total += share;
@@ -318,39 +277,33 @@ void ListBox::setColumnShares(const QList<double>& shares)
     m_view->header()->setSectionResizeMode(lastShown, QHeaderView::Stretch);
 }
 
-bool ListBox::isColumnHidden(int column) const
-{
+bool ListBox::isColumnHidden(int column) const {
     return m_view->isColumnHidden(column);
 }
 
-void ListBox::fixColumnWidths()
-{
+void ListBox::fixColumnWidths() {
     for (int c = 0; c < m_model->columns - 1; ++c)
         if (m_view->header()->sectionResizeMode(c) != QHeaderView::Stretch)
             m_view->header()->setSectionResizeMode(c, QHeaderView::Fixed);
 }
 
-void ListBox::setKeyColumns(const QList<int>& columns)
-{
+void ListBox::setKeyColumns(const QList<int>& columns) {
     for (int k = 0; k < ListRow::kMaxKeys; ++k)
         m_model->keyColumns[k] = columns.value(k, -1);
 }
 
-int ListBox::rowCount() const
-{
+int ListBox::rowCount() const {
     return int(m_model->rows.size());
 }
 
-QString ListBox::cellText(int row, int column) const
-{
-    if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns)
-        return {};
+QString ListBox::cellText(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns) return {};
     return m_model->rows.at(row).segment(column).toString();
 }
 
-void ListBox::setCellText(int row, int column, const QString& text)
-{
-    if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns || column == m_model->idColumn)
+void ListBox::setCellText(int row, int column, const QString& text) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns ||
+        column == m_model->idColumn)
         return;
     StoredRow& stored = m_model->rows[row];
     const quint32 start = column == 0 ? 0 : stored.ends[column - 1];
@@ -362,18 +315,14 @@ void ListBox::setCellText(int row, int column, const QString& text)
     emit m_model->dataChanged(cell, cell);
 }
 
-QString ListBox::helpTag(int row, int column) const
-{
-    if (row < 0 || row >= rowCount())
-        return {};
+QString ListBox::helpTag(int row, int column) const {
+    if (row < 0 || row >= rowCount()) return {};
     const StoredRow& stored = m_model->rows.at(row);
     return stored.helpTagColumn == column ? stored.segment(m_model->columns).toString() : QString();
 }
 
-void ListBox::setHelpTag(int row, int column, const QString& tag)
-{
-    if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns)
-        return;
+void ListBox::setHelpTag(int row, int column, const QString& tag) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns) return;
     StoredRow& stored = m_model->rows[row];
     // One cell of a row has a help tag; setting another's moves it, an empty tag removes it.
     const quint32 start = stored.ends[m_model->columns - 1];
@@ -381,21 +330,18 @@ void ListBox::setHelpTag(int row, int column, const QString& tag)
     stored.text += tag;
     stored.ends[m_model->columns] = quint32(stored.text.size());
     stored.helpTagColumn = tag.isEmpty() ? qint8(-1) : qint8(column);
-    emit m_model->dataChanged(m_model->index(row, 0), m_model->index(row, m_model->columns - 1), {Qt::ToolTipRole});
+    emit m_model->dataChanged(m_model->index(row, 0), m_model->index(row, m_model->columns - 1),
+                              {Qt::ToolTipRole});
 }
 
-QVariant ListBox::cellTag(int row, int column) const
-{
-    if (row < 0 || row >= rowCount())
-        return {};
+QVariant ListBox::cellTag(int row, int column) const {
+    if (row < 0 || row >= rowCount()) return {};
     for (int k = 0; k < ListRow::kMaxKeys; ++k)
-        if (m_model->keyColumns[k] == column)
-            return m_model->rows.at(row).keys[k];
+        if (m_model->keyColumns[k] == column) return m_model->rows.at(row).keys[k];
     return {};
 }
 
-QStringList ListBox::columnTexts(int column) const
-{
+QStringList ListBox::columnTexts(int column) const {
     QStringList texts;
     texts.reserve(rowCount());
     for (int row = 0; row < rowCount(); ++row)
@@ -403,24 +349,20 @@ QStringList ListBox::columnTexts(int column) const
     return texts;
 }
 
-int ListBox::rowById(const QString& id) const
-{
+int ListBox::rowById(const QString& id) const {
     const auto it = m_model->serialById.constFind(id);
     return it == m_model->serialById.cend() ? -1 : m_model->positionOf(*it);
 }
 
-bool ListBox::isListed(const QString& id) const
-{
+bool ListBox::isListed(const QString& id) const {
     return m_model->serialById.contains(id);
 }
 
-int ListBox::appendRow(const ListRow& row)
-{
+int ListBox::appendRow(const ListRow& row) {
     return insertRow(rowCount(), row);
 }
 
-int ListBox::insertRow(int position, const ListRow& row)
-{
+int ListBox::insertRow(int position, const ListRow& row) {
     makeSortable();
     position = std::clamp(position, 0, rowCount());
     StoredRow stored = m_model->pack(row);
@@ -431,57 +373,47 @@ int ListBox::insertRow(int position, const ListRow& row)
     return position;
 }
 
-void ListBox::insertRowsAtTop(const QList<ListRow>& rows)
-{
+void ListBox::insertRowsAtTop(const QList<ListRow>& rows) {
     QList<StoredRow> batch;
     batch.reserve(rows.size());
     for (const ListRow& row : rows) {
-        if (m_model->serialById.contains(row.cells.value(m_model->idColumn)))
-            continue;
+        if (m_model->serialById.contains(row.cells.value(m_model->idColumn))) continue;
         batch.append(m_model->pack(row));
         m_model->index(batch.last());
     }
-    if (batch.isEmpty())
-        return;
+    if (batch.isEmpty()) return;
     makeSortable();
     m_model->insert(0, std::move(batch));
 }
 
-void ListBox::removeRow(int row)
-{
-    if (row < 0 || row >= rowCount())
-        return;
+void ListBox::removeRow(int row) {
+    if (row < 0 || row >= rowCount()) return;
     QItemSelectionModel* selection = m_view->selectionModel();
     if (selection->currentIndex().isValid() && selection->currentIndex().row() == row)
         selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
     if (selection->isRowSelected(row, {}))
         selection->select(m_model->index(row, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     // Deselecting ran the list's change handler, which may have changed the rows.
-    if (row < rowCount())
-        m_model->remove(row);
+    if (row < rowCount()) m_model->remove(row);
 }
 
-void ListBox::clearRows()
-{
+void ListBox::clearRows() {
     ++m_generation;
     m_view->selectionModel()->clear();
     m_model->clear();
 }
 
-bool ListBox::fill(const QList<ListRow>& rows, KnownIds known)
-{
+bool ListBox::fill(const QList<ListRow>& rows, KnownIds known) {
     qsizetype next = 0;
     return fill(
         [&]() -> std::optional<ListRow> {
-            if (next == rows.size())
-                return std::nullopt;
+            if (next == rows.size()) return std::nullopt;
             return rows.at(next++);
         },
         known);
 }
 
-bool ListBox::fill(const NextRow& next, KnownIds known)
-{
+bool ListBox::fill(const NextRow& next, KnownIds known) {
     makeSortable();
     const quint64 generation = m_generation;
     QElapsedTimer spent;
@@ -500,76 +432,63 @@ bool ListBox::fill(const NextRow& next, KnownIds known)
         m_model->insert(rowCount(), std::move(batch));
         if (row && spent.elapsed() >= g_fillBudgetMs) {
             QCoreApplication::processEvents();
-            if (m_generation != generation)
-                return false;
+            if (m_generation != generation) return false;
             spent.restart();
         }
     }
     return true;
 }
 
-void ListBox::setFillBudgetForTesting(int ms)
-{
+void ListBox::setFillBudgetForTesting(int ms) {
     g_fillBudgetMs = ms;
 }
 
-int ListBox::selectedRow() const
-{
+int ListBox::selectedRow() const {
     int last = -1;
     for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
         last = std::max(last, index.row());
     return last;
 }
 
-bool ListBox::isSelected(int row) const
-{
+bool ListBox::isSelected(int row) const {
     return row >= 0 && row < rowCount() && m_view->selectionModel()->isRowSelected(row, {});
 }
 
-void ListBox::selectRow(int row)
-{
+void ListBox::selectRow(int row) {
     m_view->setCurrentIndex(m_model->index(row, 0));
 }
 
-void ListBox::clearSelection()
-{
+void ListBox::clearSelection() {
     m_view->clearSelection();
 }
 
-QRect ListBox::rowRect(int row) const
-{
+QRect ListBox::rowRect(int row) const {
     const QModelIndex base = m_model->index(row, 0);
-    if (!base.isValid())
-        return {};
+    if (!base.isValid()) return {};
     const QHeaderView* heading = m_view->header();
     const int first = heading->logicalIndexAt(-heading->offset());
     const int last = heading->logicalIndexAt(heading->length() - heading->offset() - 1);
     return m_view->visualRect(base.sibling(row, first)) | m_view->visualRect(base.sibling(row, last));
 }
 
-void ListBox::makeSortable()
-{
+void ListBox::makeSortable() {
     // Done with the first row: before there is one, a heading click has nothing to order.
-    if (m_sortable)
-        return;
+    if (m_sortable) return;
     m_sortable = true;
     m_view->header()->setSectionsClickable(true);
     connect(m_view->header(), &QHeaderView::sectionClicked, this, &ListBox::sortByHeading);
 }
 
-void ListBox::resetHeadingOrder()
-{
+void ListBox::resetHeadingOrder() {
     m_view->header()->setSortIndicator(0, Qt::AscendingOrder);
     m_view->header()->setSortIndicatorShown(false);
 }
 
-void ListBox::sortByHeading(int column)
-{
+void ListBox::sortByHeading(int column) {
     // The heading has already turned its indicator: the same column again reverses the order. The first
     // click after the order was reset sorts ascending, whichever column the hidden indicator was on.
     QHeaderView* heading = m_view->header();
-    if (!heading->isSortIndicatorShown())
-        heading->setSortIndicator(column, Qt::AscendingOrder);
+    if (!heading->isSortIndicatorShown()) heading->setSortIndicator(column, Qt::AscendingOrder);
     heading->setSortIndicatorShown(true);
     const Qt::SortOrder order =
         heading->sortIndicatorSection() == column ? heading->sortIndicatorOrder() : Qt::AscendingOrder;

@@ -5,9 +5,9 @@
 // mBox: the hidden columns tie a row to its message and to the member it is with.
 namespace MailboxColumn {
 enum : int {
-    Marker,     // "•" unread, "✔" answered, "◊" deleted
-    Member,     // the displayed member: a number, "» " and a number, or "SKEV"
-    Date,       // local date and time; its tag is the creation time
+    Marker, // "•" unread, "✔" answered, "◊" deleted
+    Member, // the displayed member: a number, "» " and a number, or "SKEV"
+    Date,   // local date and time; its tag is the creation time
     Preview,
     MessageId,  // hidden
     OtherParty, // hidden: the member number a reply goes to; "0" for an alert from SKEV
@@ -31,4 +31,3 @@ enum : int {
 namespace EventColumn {
 enum : int { Title, Date, Position, Count };
 }
-

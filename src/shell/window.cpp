@@ -58,8 +58,7 @@ QToolButton* iconButton(QWidget* parent, const char* name, int x, int y, const c
 }
 
 ListBox* listBox(QWidget* parent, const char* name, QRect r, const QStringList& headings,
-                 const QList<double>& widths, int idColumn, bool border)
-{
+                 const QList<double>& widths, int idColumn, bool border) {
     QStringList labels = headings;
     while (labels.size() < widths.size())
         labels.append(QString());
@@ -125,9 +124,10 @@ void Orvelle::buildControls()
     msgView->setAccessibleDescription(QStringLiteral("Mailbox view"));
     refreshMailbox = iconButton(messages, "refreshMailbox", 428, 80, "arrow_refresh.png", "Refresh mailbox");
 
-    mBox = listBox(messages, "mBox", {30, 106, 540, 118},
-                   {QStringLiteral(" "), QStringLiteral("From"), QStringLiteral("Date"), QStringLiteral("Message")},
-                   {0.5, 1.5, 4, 8, 0, 0}, MailboxColumn::MessageId, false);
+    mBox = listBox(
+        messages, "mBox", {30, 106, 540, 118},
+        {QStringLiteral(" "), QStringLiteral("From"), QStringLiteral("Date"), QStringLiteral("Message")},
+        {0.5, 1.5, 4, 8, 0, 0}, MailboxColumn::MessageId, false);
     mBox->setKeyColumns({MailboxColumn::Member, MailboxColumn::Date});
     mBox->widget()->setContextMenuPolicy(Qt::CustomContextMenu);
     mBox->widget()->setAccessibleName(QStringLiteral("Mailbox"));
@@ -187,8 +187,9 @@ void Orvelle::buildControls()
     launchWeb = iconButton(messages, "launchWeb", 525, 373, "www_page.png", "Click to open the link in this message");
     launchWeb->hide();
 
-    eventList = listBox(events, "eventList", {33, 100, 316, 294}, {QStringLiteral("Event"), QStringLiteral("Date")},
-                        {1, 0.5, 0}, EventColumn::Position, true);
+    eventList =
+        listBox(events, "eventList", {33, 100, 316, 294}, {QStringLiteral("Event"), QStringLiteral("Date")},
+                {1, 0.5, 0}, EventColumn::Position, true);
     eventList->widget()->setAccessibleName(QStringLiteral("Events"));
     eventName = label(events, "eventName", {370, 100, 200, 32}, QString(), true);
     setPixelFont(eventName, 0, true);
@@ -238,11 +239,24 @@ void Orvelle::setKeyboardOrder()
     // Tab follows the reading order, top to bottom and left to right on each tab, rather than the order
     // of creation. Controls on hidden tabs, hidden or disabled are passed over.
     const QList<QWidget*> order = {modePanel,
-                                   refreshMailbox, msgView, mBox->widget(), msgDelete, noteAdd, messageText,
-                                   attachProfile, attachmentList, launchWeb, launchCalendar,
-                                   memberView, memberResults->widget(),
-                                   eventList->widget(), refreshCalendar, calView,
-                                   composer, eventDesc, sendMessage};
+                                   refreshMailbox,
+                                   msgView,
+                                   mBox->widget(),
+                                   msgDelete,
+                                   noteAdd,
+                                   messageText,
+                                   attachProfile,
+                                   attachmentList,
+                                   launchWeb,
+                                   launchCalendar,
+                                   memberView,
+                                   memberResults->widget(),
+                                   eventList->widget(),
+                                   refreshCalendar,
+                                   calView,
+                                   composer,
+                                   eventDesc,
+                                   sendMessage};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // Text areas pass Tab on rather than take it as text, so the keyboard can leave them.

@@ -88,7 +88,8 @@ void TestNotifications::oneNewMessageNamesSender()
 void TestNotifications::replacesAndAnnouncesOnlyNew()
 {
     signInWith();
-    const QJsonObject a = unreadEntry("a", "71"), b = unreadEntry("b", "72"), c = unreadEntry("c", "73"), d = unreadEntry("d", "74");
+    const QJsonObject a = unreadEntry("a", "71"), b = unreadEntry("b", "72"), c = unreadEntry("c", "73"),
+                      d = unreadEntry("d", "74");
     poll({a});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     const uint first = daemon->notifies().last().id;

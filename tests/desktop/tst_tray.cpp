@@ -146,7 +146,8 @@ void TestTray::menuCommands()
     QTRY_VERIFY(menu->isVisible());
     QVERIFY(item("trayCheck")->isEnabled());
     menu->hide();
-    svc().queue(QStringLiteral("newmsgs"), listReply({unreadEntry(QStringLiteral("m1")), unreadEntry(QStringLiteral("m2"))}));
+    svc().queue(QStringLiteral("newmsgs"),
+                listReply({unreadEntry(QStringLiteral("m1")), unreadEntry(QStringLiteral("m2"))}));
     item("trayCheck")->trigger();
     QTRY_COMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 2 new messages"));
 

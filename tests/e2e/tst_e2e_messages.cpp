@@ -26,12 +26,10 @@ class TestEndToEnd : public QObject {
     QString cell(int row, int column) { return w()->mBox->cellText(row, column); }
     int firstRowWith(int column, const QString& text) { return w()->mBox->columnTexts(column).indexOf(text); }
     // -1 when no row has it.
-    int rowWithPreview(const QString& words)
-    {
+    int rowWithPreview(const QString& words) {
         const QStringList previews = w()->mBox->columnTexts(3);
         for (int row = 0; row < previews.size(); ++row)
-            if (previews.at(row).contains(words))
-                return row;
+            if (previews.at(row).contains(words)) return row;
         return -1;
     }
     void chooseView(int index)
@@ -39,8 +37,7 @@ class TestEndToEnd : public QObject {
         w()->msgView->setCurrentIndex(index);
         QCOMPARE(w()->msgView->currentIndex(), index);
     }
-    void select(int row)
-    {
+    void select(int row) {
         const QString id = cell(row, 4);
         w()->mBox->selectRow(row);
         QTRY_VERIFY(!w()->messageText->toPlainText().isEmpty());
@@ -104,8 +101,7 @@ void TestEndToEnd::readAndAnswer()
     // An unread message from the other demo member opens, and its marker and the count drop.
     int row = -1;
     for (int r = 0; r < w()->mBox->rowCount(); ++r)
-        if (cell(r, 5) == StandinProcess::memberB() && cell(r, 0) == QStringLiteral("•"))
-            row = r;
+        if (cell(r, 5) == StandinProcess::memberB() && cell(r, 0) == QStringLiteral("•")) row = r;
     QVERIFY2(row >= 0, "member 1002 has an unread message to 1001 in the demo data");
     const QString id = cell(row, 4);
     select(row);

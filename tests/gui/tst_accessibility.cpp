@@ -37,8 +37,7 @@ class TestAccessibility : public QObject {
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
 
-    int addRow(ListBox* list, const QString& id)
-    {
+    int addRow(ListBox* list, const QString& id) {
         if (list == w()->mBox)
             return w()->appendMailboxRow({QString(), QStringLiteral("77"), QStringLiteral("1 Jan 2024 10:00"),
                                           QStringLiteral("about ") + id, id, QStringLiteral("77")},
@@ -47,8 +46,7 @@ class TestAccessibility : public QObject {
         row.cells = QStringList{id, id, id};
         return list->appendRow(row);
     }
-    static QString selectedText(ListBox* list, int column)
-    {
+    static QString selectedText(ListBox* list, int column) {
         const int row = list->selectedRow();
         return row >= 0 ? list->cellText(row, column) : QStringLiteral("<0 selected>");
     }
@@ -182,8 +180,9 @@ void TestAccessibility::listBoxesByArrowKeys()
     QFETCH(int, idColumn);
     svc().on(QStringLiteral("calendar"), FakeService::Reply::json(QByteArray(R"({"status":"ok","calendar":[]})")));
     w()->modePanel->setCurrentIndex(tab);
-    ListBox* box = list == QLatin1String("mBox") ? w()->mBox
-                 : list == QLatin1String("memberResults") ? w()->memberResults : w()->eventList;
+    ListBox* box = list == QLatin1String("mBox")            ? w()->mBox
+                   : list == QLatin1String("memberResults") ? w()->memberResults
+                                                            : w()->eventList;
     QCOMPARE(box->widget()->objectName(), list);
     for (const char* id : {"r1", "r2", "r3"})
         addRow(box, QLatin1String(id));

@@ -38,19 +38,14 @@ class TestActions : public QObject {
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
 
-    int addRow(const QString& member, const QString& id, const QString& other)
-    {
+    int addRow(const QString& member, const QString& id, const QString& other) {
         return w()->appendMailboxRow(
             {QString(), member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
             1700000000);
     }
-    void click(int row)
-    {
-        clickRow(w()->mBox, row);
-    }
+    void click(int row) { clickRow(w()->mBox, row); }
     // Selects a row and waits until its message is shown.
-    void display(int row)
-    {
+    void display(int row) {
         const QString id = w()->mBox->cellText(row, 4);
         click(row);
         QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of ") + id);

@@ -1,6 +1,6 @@
 // The Events tab: listing the calendar, the detail view of the selected event, its picture and its page.
-#include "jsonchanges.h"
 #include "duringrequest.h"
+#include "jsonchanges.h"
 #include "replies.h"
 #include "widgetprobes.h"
 #include "windowfixture.h"
@@ -23,7 +23,6 @@ using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
 
 namespace {
-
 
 QJsonObject calendarEvent(const QString& id, const QString& title, const QString& start,
                           const QJsonObject& changes = {}) {
@@ -68,9 +67,7 @@ class TestCalendar : public QObject {
         return gets;
     }
     QStringList column(int c) const { return columnTexts(f.window()->eventList, c); }
-    int rowTitled(const QString& title) const {
-        return columnTexts(f.window()->eventList, 0).indexOf(title);
-    }
+    int rowTitled(const QString& title) const { return columnTexts(f.window()->eventList, 0).indexOf(title); }
     void select(const QString& title) {
         const int row = rowTitled(title);
         QVERIFY2(row >= 0, qPrintable(title));

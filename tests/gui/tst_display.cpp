@@ -39,20 +39,14 @@ class TestDisplay : public QObject {
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
 
-    int addRow(const QString& marker, const QString& member, const QString& id,
-             const QString& other)
-    {
+    int addRow(const QString& marker, const QString& member, const QString& id, const QString& other) {
         int row = w()->appendMailboxRow(
             {marker, member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
             1700000000);
-        if (marker == kUnread)
-            w()->mBox->setHelpTag(row, 0, QStringLiteral("Unread"));
+        if (marker == kUnread) w()->mBox->setHelpTag(row, 0, QStringLiteral("Unread"));
         return row;
     }
-    void click(int row)
-    {
-        clickRow(w()->mBox, row);
-    }
+    void click(int row) { clickRow(w()->mBox, row); }
     void chooseView(int index)
     {
         w()->msgView->setCurrentIndex(index);
@@ -498,7 +492,8 @@ void TestDisplay::screenshot()
     w()->mBox->setCellText(addRow(kUnread, "3188", "m3", "3188"), 3, "Are you coming on Saturday?");
     int row = addRow(kUnread, "2201", "m2", "2201");
     w()->mBox->setCellText(row, 3, "Picnic on Saturday");
-    w()->mBox->setCellText(addRow(QString::fromUtf8("\u2714"), "1502", "m1", "1502"), 3, "Thanks for the photos");
+    w()->mBox->setCellText(addRow(QString::fromUtf8("\u2714"), "1502", "m1", "1502"), 3,
+                           "Thanks for the photos");
     w()->unreadMsgs = 2;
     w()->updateCounters();
     click(row);

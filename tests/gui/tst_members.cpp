@@ -45,7 +45,6 @@ Reply searchReply(const QJsonArray& members) {
     return Reply::json(QJsonObject{{"status", "ok"}, {"info", "search"}, {"members", members}});
 }
 
-
 } // namespace
 
 class TestMembers : public QObject {
@@ -174,9 +173,8 @@ void TestMembers::rowsShowEntries() {
     QCOMPARE(columnTexts(list(), 3), (QStringList{"Wales", "UK", "France"}));
     const QDateTime shown = w()->UTCtoDate(1700000000);
     const QLocale locale;
-    QCOMPARE(list()->cellText(0, 4), locale.toString(shown.date(), QLocale::ShortFormat) +
-                                                   QLatin1Char(' ') +
-                                                   locale.toString(shown.time(), QLocale::ShortFormat));
+    QCOMPARE(list()->cellText(0, 4), locale.toString(shown.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                                         locale.toString(shown.time(), QLocale::ShortFormat));
     QCOMPARE(list()->cellText(1, 4), QStringLiteral("never"));
     QCOMPARE(list()->helpTag(0, 0), QStringLiteral("Online now"));
     QVERIFY(list()->helpTag(1, 0).isEmpty());

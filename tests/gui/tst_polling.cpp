@@ -234,7 +234,8 @@ void TestPolling::mergeFollowsTheIndex()
 
 void TestPolling::selectionSurvivesMerge()
 {
-    f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))}, {unreadEntry(QStringLiteral("N"))});
+    f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))},
+                      {unreadEntry(QStringLiteral("N"))});
     svc().on(QStringLiteral("message"), errorReply("not now"));
     w()->mBox->selectRow(w()->mailboxRowById(QStringLiteral("K")));
     w()->SKEVmsgCheck();

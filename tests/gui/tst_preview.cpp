@@ -1,6 +1,6 @@
 // The member preview: its line, its picture and where that goes, and the picture files at quit.
-#include "jsonchanges.h"
 #include "duringrequest.h"
+#include "jsonchanges.h"
 #include "replies.h"
 #include "windowfixture.h"
 

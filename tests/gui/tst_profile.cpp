@@ -1,8 +1,8 @@
 // A member's full profile: the request and its renumbering rule, the viewer with its page, photos and
 // website tab, the page's pictures, links, style sheet and file, and the member-number entry window.
-#include "pictures.h"
-#include "jsonchanges.h"
 #include "duringrequest.h"
+#include "jsonchanges.h"
+#include "pictures.h"
 #include "replies.h"
 #include "widgetprobes.h"
 #include "windowfixture.h"
@@ -822,8 +822,7 @@ void TestProfile::profileButtonOfMessageOpensProfile() {
                                                                         {"profiles", "[\"1013\"]"}}}}));
     svc().on("profile", profileReply(sam({{"memberid", "1013"}})));
     svc().on("photos", photosReply({}));
-    const int row =
-        w()->appendMailboxRow({QString(), "Sam", "today", "Meet #1013", "m1", "555"}, 1700000000);
+    const int row = w()->appendMailboxRow({QString(), "Sam", "today", "Meet #1013", "m1", "555"}, 1700000000);
     w()->mBox->selectRow(row);
     QTRY_VERIFY(!w()->attachProfile->isHidden());
     QTest::mouseClick(w()->attachProfile, Qt::LeftButton);

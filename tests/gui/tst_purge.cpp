@@ -316,8 +316,7 @@ void TestPurge::saveReadReloadsShownView()
     QCOMPARE(sent[1].fields, plainFields("FILEOUT"));
     QVERIFY(w->statusInfo->text().isEmpty());
     QVERIFY(f.boxes().isEmpty());
-    if (keepsRows)
-        QCOMPARE(w->mBox->rowCount(), 1);
+    if (keepsRows) QCOMPARE(w->mBox->rowCount(), 1);
 }
 
 void TestPurge::saveReadFailures_data()

@@ -16,8 +16,7 @@ namespace {
 
 // As the member does it: a click on the first row.
 void clickFirstRow(Orvelle* w) {
-    QTest::mouseClick(w->mBox->viewport(), Qt::LeftButton, {},
-                      w->mBox->rowRect(0).center());
+    QTest::mouseClick(w->mBox->viewport(), Qt::LeftButton, {}, w->mBox->rowRect(0).center());
 }
 
 struct Operation {

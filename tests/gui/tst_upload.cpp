@@ -1,7 +1,7 @@
 // The photo upload window: opening, drops, the size rule, the confirmation, the exact request the service
 // receives, the texts shown for its answers, and the temporary JPEG on every path.
-#include "pictures.h"
 #include "drop.h"
+#include "pictures.h"
 #include "replies.h"
 #include "widgetprobes.h"
 #include "windowfixture.h"

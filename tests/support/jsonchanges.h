@@ -9,8 +9,7 @@
 inline const QString kAbsent = QStringLiteral("(absent)");
 
 // `entry` with each key of `changes` set to its value, or removed where the value is kAbsent.
-inline QJsonObject withChanges(QJsonObject entry, const QJsonObject& changes)
-{
+inline QJsonObject withChanges(QJsonObject entry, const QJsonObject& changes) {
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         if (it.value() == kAbsent)
             entry.remove(it.key());

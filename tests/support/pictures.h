@@ -10,8 +10,7 @@
 // Pictures as tests make them.
 
 // A picture in a few colours, so that a scaled or re-encoded copy can be told from another picture.
-inline QImage testPicture(QSize size)
-{
+inline QImage testPicture(QSize size) {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(QColor(30, 120, 200));
     QPainter p(&picture);
@@ -21,8 +20,7 @@ inline QImage testPicture(QSize size)
 }
 
 // The picture as the program encodes what it uploads: JPEG, quality 80.
-inline QByteArray jpegOf(const QImage& picture)
-{
+inline QByteArray jpegOf(const QImage& picture) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "JPEG", 80);
@@ -30,8 +28,7 @@ inline QByteArray jpegOf(const QImage& picture)
 }
 
 // The bytes of a one-colour picture of this size, JPEG unless another format is named.
-inline QByteArray pictureBytes(int width, int height, const char* format = "JPG")
-{
+inline QByteArray pictureBytes(int width, int height, const char* format = "JPG") {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QByteArray bytes;

@@ -1,5 +1,5 @@
-#include "pictures.h"
 #include "replies.h"
+#include "pictures.h"
 
 #include <QBuffer>
 #include <QImage>

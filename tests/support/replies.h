@@ -20,8 +20,8 @@ FakeService::Reply listReply(const QJsonArray& list = {});
 QJsonObject listEntry(const QString& id, const QString& sender, const QString& recipient,
                       const QString& opened, qint64 created = 1700000000, const QString& preview = QString());
 // An unread entry to member 1234, the member the window fixture signs in.
-QJsonObject unreadEntry(const QString& id, const QString& sender = QStringLiteral("77"), qint64 created = 1700000000,
-                        const QString& preview = QString());
+QJsonObject unreadEntry(const QString& id, const QString& sender = QStringLiteral("77"),
+                        qint64 created = 1700000000, const QString& preview = QString());
 
 // {"status":"ok","message":{"msgid":id,"content":content}} with the members of `extra` beside them.
 FakeService::Reply messageReply(const QString& id, const QString& content, const QJsonObject& extra = {});

@@ -217,8 +217,7 @@ void TestMemberRows::comparesCells() {
     QCOMPARE(key1.has_value(), key2.has_value());
     const int result = key1 ? (*key1 > *key2 ? 1 : (*key1 < *key2 ? -1 : 0)) : 2;
     QCOMPARE(result, order);
-    if (key1)
-        QCOMPARE(*key2 > *key1 ? 1 : (*key2 < *key1 ? -1 : 0), -order);
+    if (key1) QCOMPARE(*key2 > *key1 ? 1 : (*key2 < *key1 ? -1 : 0), -order);
 }
 
 QTEST_GUILESS_MAIN(TestMemberRows)
