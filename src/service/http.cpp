@@ -84,9 +84,7 @@ Http::Result finish(QNetworkReply* reply)
 namespace Http {
 
 void setTransferTimeout(int ms) { g_timeoutMs = ms; }
-int transferTimeout() { return g_timeoutMs.load(); }
 void setDownloadTimeout(int ms) { g_downloadTimeoutMs = ms; }
-int downloadTimeout() { return g_downloadTimeoutMs.load(); }
 void setUploadTimeout(int ms) { g_uploadTimeoutMs = ms; }
 int uploadTimeout() { return g_uploadTimeoutMs.load(); }
 

@@ -21,9 +21,7 @@ inline constexpr int kDefaultTransferTimeoutMs = 30000;
 inline constexpr int kDefaultDownloadTimeoutMs = 20000;
 inline constexpr int kDefaultUploadTimeoutMs = 120000;
 void setTransferTimeout(int ms); // tests shorten it
-int transferTimeout();
 void setDownloadTimeout(int ms); // tests shorten it
-int downloadTimeout();
 void setUploadTimeout(int ms); // tests shorten it
 int uploadTimeout();
 

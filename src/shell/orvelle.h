@@ -151,7 +151,6 @@ public:
     void msgCheck_Action();
 
     // --- menu bar ---
-    QMenuBar* MainMenu() const { return m_menuBar; }
     QAction* menuItem(const QString& itemName) const;
     QMenu* menu(const QString& itemName) const;
     QMenu* FileMenu() const { return menu(QStringLiteral("FileMenu")); }
@@ -216,7 +215,6 @@ private:
     void showMailboxMenu(const QPoint& position);
     void buildMenuBar();
     void addMenuHandlers();
-    QWidget* tabCanvas(int tab);
     void quitProgram();
     void editCommand(const char* slot);
 
@@ -229,7 +227,6 @@ private:
     QPointer<DesktopNotifier> m_notifier;
     // Unread messages the last poll reported: they are not announced again.
     QSet<QString> m_polledIds;
-    QWidget* m_tabCanvas[3] = {};
     // Re-sign-ins since a request last got an answer other than "reauth", and whether the member has
     // been told that signing in again failed in this run of failures.
     int m_reauthCount = 0;

@@ -113,8 +113,6 @@ void setPixelFont(QWidget* w, int px, bool bold = false, bool italic = false)
 
 } // namespace
 
-QWidget* Orvelle::tabCanvas(int tab) { return m_tabCanvas[tab]; }
-
 void Orvelle::buildControls()
 {
     auto* content = new Backdrop(this);
@@ -126,17 +124,18 @@ void Orvelle::buildControls()
     modePanel = place(new QTabWidget(content), "modePanel", 20, 54, 559, 352);
     modePanel->setAccessibleName(QStringLiteral("Messages, Members and Events"));
     const char* tabs[] = {"Messages", "Members", "Events"};
+    QWidget* canvas[3] = {};
     for (int i = 0; i < 3; ++i) {
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(tabs[i]) + QLatin1String("Page"));
         modePanel->addTab(page, QLatin1String(tabs[i]));
-        m_tabCanvas[i] = new QWidget(page);
-        m_tabCanvas[i]->setObjectName(QLatin1String(tabs[i]) + QLatin1String("Canvas"));
-        new CanvasAligner(page, m_tabCanvas[i], content);
+        canvas[i] = new QWidget(page);
+        canvas[i]->setObjectName(QLatin1String(tabs[i]) + QLatin1String("Canvas"));
+        new CanvasAligner(page, canvas[i], content);
     }
-    QWidget* messages = m_tabCanvas[0];
-    QWidget* members = m_tabCanvas[1];
-    QWidget* events = m_tabCanvas[2];
+    QWidget* messages = canvas[0];
+    QWidget* members = canvas[1];
+    QWidget* events = canvas[2];
 
     msgView = place(new QComboBox(messages), "msgView", 450, 80, 120, 20);
     msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),

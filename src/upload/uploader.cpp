@@ -110,8 +110,7 @@ void uploader::uploadImage_Open()
     uploadImage->acceptPictureDrop();
     uploadImage->acceptFileDrop(QStringLiteral("image/jpeg"));
     uploadImage->acceptFileDrop(QStringLiteral("image/png"));
-    // Names no type of the program, so it lets no further file in.
-    uploadImage->acceptFileDrop(QStringLiteral("image/pjeg"));
+    // "image/pjeg" is left out: it names no type of the program, so it would let no further file in.
 }
 
 void uploader::showLogo() { uploadImage->setPicture(Resources::picture(QStringLiteral("SKEVlogoTrans.png")).toImage()); }
