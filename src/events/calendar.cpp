@@ -1,7 +1,6 @@
 // The events calendar: listing it into eventList, the detail view of the selected event with its
 // picture, and the event's page on the website.
 #include "events/calendartext.h"
-#include "messages/messagetext.h"
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/reply.h"

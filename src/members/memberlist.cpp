@@ -7,6 +7,7 @@
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QLabel>
@@ -15,10 +16,6 @@ namespace {
 
 const QString kListKeyError = QStringLiteral("Key error in showMemberList");
 const QString kSearchKeyError = QStringLiteral("Key error in doSKEVsearch");
-
-enum MemberViewIndex { kSearchView = 0 };
-constexpr int kMessagesTab = 0;
-constexpr int kMembersTab = 1;
 
 // The mark cell says what the bullet means; the last-online cell sorts by its seconds.
 ListRow listRowOf(const MemberRow& row) {
@@ -50,7 +47,7 @@ void Orvelle::showMemberListReply(const QJsonObject& reply) {
         if (!entries->isEmpty() && !fillMemberResults(*entries, kListKeyError)) return;
     }
     // After a failure too: the member asked for the Members tab's content.
-    if (modePanel->currentIndex() == kMessagesTab) modePanel->setCurrentIndex(kMembersTab);
+    if (modePanel->currentIndex() == MessagesTab) modePanel->setCurrentIndex(MembersTab);
 }
 
 void Orvelle::doSKEVsearch(const QString& words) {
@@ -70,8 +67,8 @@ void Orvelle::showSearchReply(const QJsonObject& reply, const QString& words) {
     statusInfo->setText(membersFoundLine(entries->size()));
     if (entries->isEmpty()) return;
     if (!fillMemberResults(*entries, kSearchKeyError)) return;
-    if (modePanel->currentIndex() != kMembersTab) modePanel->setCurrentIndex(kMembersTab);
-    memberView->setCurrentIndex(kSearchView);
+    if (modePanel->currentIndex() != MembersTab) modePanel->setCurrentIndex(MembersTab);
+    memberView->setCurrentIndex(MemberSearchView);
     listInfo->setText(QStringLiteral("Results of your search for '") + words + QLatin1Char('\''));
 }
 
@@ -101,11 +98,10 @@ bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyErr
 
 void Orvelle::memberView_Change() {
     previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    previewPic->setToolTip(QString());
-    previewPic->setAccessibleDescription(QString());
+    setHelpTag(previewPic, QString());
     static const char* const kinds[] = {nullptr, "online", "visitors", "recent", "correspondents"};
     const int entry = memberView->currentIndex();
-    if (entry == kSearchView)
+    if (entry == MemberSearchView)
         listInfo->setText(QStringLiteral(
             "Select a search from the menu or enter a user's profile number directly with Cmd-U"));
     else if (entry > 0 && entry < int(std::size(kinds)))
@@ -116,7 +112,7 @@ void Orvelle::memberResults_Change() {
     const QList<QTreeWidgetItem*> selected = memberResults->selectedItems();
     if (selected.isEmpty()) {
         sendMessage->setEnabled(false);
-        sendMessage->setText(QStringLiteral("Send"));
+        setAddressee(std::nullopt);
         return;
     }
     // The list allows one selected row.
@@ -128,7 +124,7 @@ void Orvelle::memberResults_Change() {
     // A new list may have taken the selection away during the wait; the button then stays as it left it.
     if (memberResults->selectedItems().isEmpty()) return;
     // previewID again, not member: a row chosen during the preview's wait is the one now addressed.
-    sendMessage->setText(QStringLiteral("Send to ") + previewID);
+    setAddressee(previewID);
 }
 
 void Orvelle::memberResults_DoubleClick() {
@@ -149,8 +145,6 @@ bool Orvelle::memberResults_CompareRows(int row1, int row2, int column, int& res
 
 bool Orvelle::_findMembers_Action() {
     if (!searchEntryWindow) searchEntryWindow = new searchEntry(this);
-    searchEntryWindow->show();
-    searchEntryWindow->raise();
-    searchEntryWindow->activateWindow();
+    showInFront(searchEntryWindow);
     return true;
 }

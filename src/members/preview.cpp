@@ -7,6 +7,7 @@
 #include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ void Orvelle::getSKEVpreview(const QString& memberId)
     if (!parts)
         return keyError();
     const QString lastLogon = parts->online ? QString() : DateText()(UTCtoDate(parts->lastLogon));
-    if (modePanel->currentIndex() == 0)
+    if (modePanel->currentIndex() == MessagesTab)
         previewInfo->setText(previewLine(*parts, lastLogon));
 
     // Both parts stay one path segment each, whatever the service or a member put in them.
@@ -51,16 +52,14 @@ void Orvelle::getSKEVpreview(const QString& memberId)
         return;
 
     // The tab shown now, after the waits, decides where the picture goes.
-    PictureCanvas* canvas = modePanel->currentIndex() == 0 ? thumbnail : previewPic;
+    PictureCanvas* canvas = modePanel->currentIndex() == MessagesTab ? thumbnail : previewPic;
     // Not through QPixmap's file cache, which would take a picture of the same size written within the
     // same second for the one before.
     canvas->setBackdrop(QPixmap::fromImage(QImage(file)));
     const std::optional<QString> tagtext = readText(*preview, QStringLiteral("tagtext"));
     if (!tagtext)
         return keyError();
-    const QString tag = previewHelpTag(*tagtext);
-    canvas->setToolTip(tag);
-    canvas->setAccessibleDescription(tag);
+    setHelpTag(canvas, previewHelpTag(*tagtext));
 }
 
 void Orvelle::cleanupImages()

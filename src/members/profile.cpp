@@ -5,12 +5,13 @@
 #include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/views.h"
+#include "shell/widgets.h"
 
 #include <QLabel>
 
 namespace {
 const QString kKeyError = QStringLiteral("Key error in getProfile");
-constexpr int kMembersTab = 1;
 } // namespace
 
 void Orvelle::getProfile(const QString& memberId) {
@@ -31,8 +32,8 @@ void Orvelle::getProfile(const QString& memberId) {
 
     getSKEVpreview(memberId);
     previewID = memberId;
-    if (modePanel->currentIndex() == kMembersTab) currentMember = memberId;
-    sendMessage->setText(QStringLiteral("Send to ") + previewID);
+    if (modePanel->currentIndex() == MembersTab) currentMember = memberId;
+    setAddressee(previewID);
     sendMessage->setEnabled(true);
 
     // An open viewer takes the new profile where it stands, without coming to the front.
@@ -44,10 +45,8 @@ void Orvelle::getProfile(const QString& memberId) {
 }
 
 bool Orvelle::_gotoProfile_Action() {
-    memberView->setCurrentIndex(0);
+    memberView->setCurrentIndex(MemberSearchView);
     if (!profileEntryWindow) profileEntryWindow = new profileEntry(this);
-    profileEntryWindow->show();
-    profileEntryWindow->raise();
-    profileEntryWindow->activateWindow();
+    showInFront(profileEntryWindow);
     return true;
 }

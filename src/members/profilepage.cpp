@@ -25,17 +25,10 @@ QString tagsLine(const QString& tagtext) {
 } // namespace
 
 std::optional<ProfileHeading> readProfileHeading(const QJsonObject& profile) {
-    const auto nic = readText(profile, QStringLiteral("nic"));
-    if (!nic) return std::nullopt;
+    const auto name = entryDisplayName(profile);
+    if (!name) return std::nullopt;
     ProfileHeading heading;
-    if (nic->isEmpty()) {
-        const auto fname = readText(profile, QStringLiteral("fname"));
-        const auto lname = readText(profile, QStringLiteral("lname"));
-        if (!fname || !lname) return std::nullopt;
-        heading.name = displayName(QString(), *fname, *lname);
-    } else {
-        heading.name = *nic;
-    }
+    heading.name = *name;
     const auto memberId = readText(profile, QStringLiteral("memberid"));
     if (!memberId) return std::nullopt;
     heading.memberId = *memberId;

@@ -56,12 +56,6 @@ bool isStyleSheetAnswer(const Http::Result& answer) {
     return answer.error == QNetworkReply::NoError && answer.httpStatus == 200;
 }
 
-template <class W> W* place(W* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
 } // namespace
 
 ProfileView::ProfileView(QWidget* parent)

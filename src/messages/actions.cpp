@@ -2,6 +2,7 @@
 #include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/views.h"
 
 #include <QLabel>
 
@@ -26,7 +27,7 @@ void Orvelle::sendMessage_Action()
         composer->setPlainText(now.mid(text.size()));
     // The displayed message's row, found again by its id; it may have moved, or left the list.
     if (QTreeWidgetItem* row = mailboxRowById(m_displayedMessageId); row && row->text(1) == addressee)
-        row->setText(0, QStringLiteral("\u2714"));
+        row->setText(0, kAnsweredMarker);
 }
 
 void Orvelle::msgDelete_Action()
@@ -34,7 +35,7 @@ void Orvelle::msgDelete_Action()
     QTreeWidgetItem* row = selectedMailboxRow();
     if (!row) {
         sendMessage->setEnabled(false);
-        sendMessage->setText(QStringLiteral("Send"));
+        setAddressee(std::nullopt);
         return;
     }
     const QString messageId = row->text(4);
@@ -64,7 +65,7 @@ void Orvelle::noteAdd_Action()
     QTreeWidgetItem* row = selectedMailboxRow();
     if (!row) {
         sendMessage->setEnabled(false);
-        sendMessage->setText(QStringLiteral("Send"));
+        setAddressee(std::nullopt);
         return;
     }
     Fields fields{{QStringLiteral("AUTH"), authKey},

@@ -4,6 +4,8 @@
 #include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/views.h"
+#include "shell/widgets.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -11,12 +13,6 @@
 namespace {
 
 const QString kSkev = QStringLiteral("SKEV");
-
-void setHelpTag(QWidget* w, const QString& tag)
-{
-    w->setToolTip(tag);
-    w->setAccessibleDescription(tag);
-}
 
 void keyError() { MessageBox::show(QStringLiteral("Key error in mBox.change")); }
 
@@ -42,7 +38,7 @@ void Orvelle::mBox_Change()
     QTreeWidgetItem* row = selectedMailboxRow();
     if (!row) {
         sendMessage->setEnabled(false);
-        sendMessage->setText(QStringLiteral("Send"));
+        setAddressee(std::nullopt);
         msgDelete->setEnabled(false);
         noteAdd->setEnabled(false);
         return;
@@ -51,7 +47,7 @@ void Orvelle::mBox_Change()
     if (row->text(1) != kSkev) {
         sendMessage->setEnabled(true);
         noteAdd->setEnabled(true);
-        sendMessage->setText(QStringLiteral("Send to ") + row->text(5));
+        setAddressee(row->text(5));
     }
     msgDelete->setEnabled(true);
 
@@ -118,7 +114,7 @@ void Orvelle::mBox_Change()
         return;
     const QString member = row->text(1);
     const QString otherParty = row->text(5);
-    if (msgView->currentIndex() == InboxView && row->text(0) == QStringLiteral("\u2022")) {
+    if (msgView->currentIndex() == InboxView && row->text(0) == kUnreadMarker) {
         row->setText(0, QString());
         row->setToolTip(0, QString());
         // A poll may already have counted it as read.
@@ -134,7 +130,7 @@ void Orvelle::mBox_Change()
         previewInfo->setText(
             QStringLiteral("You have received an alert from SKEV. You cannot reply to this message:"));
         sendMessage->setEnabled(false);
-        sendMessage->setText(QStringLiteral("Send"));
+        setAddressee(std::nullopt);
     }
     if (newMember)
         getSKEVpreview(otherParty);

@@ -5,6 +5,7 @@
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QHeaderView>
@@ -12,8 +13,6 @@
 #include <QSignalBlocker>
 
 namespace {
-
-enum ViewIndex { kInbox = 0, kSent = 1, kStarred = 2, kFavourites = 3, kHistory = 4, kSearch = 5 };
 
 const QString kGetFolders = QStringLiteral("Get folders...");
 
@@ -31,25 +30,25 @@ void Orvelle::mailboxFetch()
     const int view = msgView->currentIndex();
     Fields fields{{QStringLiteral("AUTH"), authKey}};
     switch (view) {
-    case kInbox:
+    case InboxView:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("inbox"));
         break;
-    case kSent:
+    case SentView:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("outbox"));
         break;
-    case kStarred:
+    case StarredView:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("starmsgs"));
         break;
-    case kFavourites:
+    case FavouritesView:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("favemsgs"));
         break;
-    case kHistory:
+    case HistoryView:
         // These two are no folders: a folder request without an id means nothing to the service. The
         // history is listed again; search results stay until another view is chosen.
         if (!previewID.isEmpty())
             historyFetch(previewID);
         return;
-    case kSearch:
+    case SearchView:
         return;
     default: {
         const QVariant folderId = msgView->itemData(view);
@@ -87,13 +86,13 @@ void Orvelle::showMailboxListing(const QJsonObject& reply, int view)
         mailboxListing(*msglist, listingViewOf(view), SKEVmemberid, listingDates(timeOffset));
     if (!fillMailbox(listing.rows))
         return;
-    if (view == kInbox)
+    if (view == InboxView)
         unreadMsgs = listing.unread;
     if (listing.keyError) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
         return;
     }
-    if (view == kInbox)
+    if (view == InboxView)
         updateCounters();
 }
 
@@ -160,24 +159,24 @@ void Orvelle::msgView_Change()
     if (view < 0)
         return;
     switch (view) {
-    case kInbox:
+    case InboxView:
         mBox->headerItem()->setText(1, QStringLiteral("From"));
         break;
-    case kSent:
+    case SentView:
         mBox->headerItem()->setText(1, QStringLiteral("To"));
         break;
-    case kStarred:
-    case kFavourites:
-    case kSearch:
+    case StarredView:
+    case FavouritesView:
+    case SearchView:
         mBox->headerItem()->setText(1, QStringLiteral("Member"));
         break;
-    case kHistory:
+    case HistoryView:
         mBox->headerItem()->setText(1, QStringLiteral("Sender"));
         break;
     default:
         if (msgView->itemText(view) == kGetFolders) {
             updateFolders();
-            msgView->setCurrentIndex(kInbox); // lists the inbox through this handler
+            msgView->setCurrentIndex(InboxView); // lists the inbox through this handler
             return;
         }
         break;
@@ -193,14 +192,14 @@ void Orvelle::msgView_Change()
     launchWeb->hide();
 
     switch (view) {
-    case kHistory:
+    case HistoryView:
         if (!previewID.isEmpty()) {
             const QString member = previewID;
             historyFetch(member);
             getSKEVpreview(member);
         }
         break;
-    case kSearch:
+    case SearchView:
         _msgSearch_Action();
         break;
     default:

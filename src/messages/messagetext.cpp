@@ -2,6 +2,7 @@
 
 #include "service/endpoints.h"
 #include "service/reply.h"
+#include "shell/views.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -92,11 +93,6 @@ DisplayedMessage readDisplayedMessage(const QJsonObject& reply)
     if (const auto url = optionalText(*message, QStringLiteral("url")))
         shown.link = messageLink(*url);
     return shown;
-}
-
-std::optional<QUrl> calendarPageUrl(const QUrl& website, const QString& calendarId)
-{
-    return withPathSegments(website, {QStringLiteral("e"), calendarId});
 }
 
 QList<MenuItemSpec> mailboxMenuItems(int view)

@@ -2,15 +2,11 @@
 #include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/views.h"
 
 #include <QLabel>
 
 namespace {
-
-constexpr int kInboxView = 0;
-constexpr int kSentView = 1;
-constexpr int kHistoryView = 4;
-constexpr int kSearchView = 5;
 
 // Sends one request of a command; false when the command must stop here.
 bool sendStep(Orvelle& window, Fields& fields, const QString& keyErrorText)
@@ -35,14 +31,14 @@ void purge(Orvelle& window, const QString& action, int view, const QString& keyE
 void reloadShownView(Orvelle& window)
 {
     const int view = window.msgView->currentIndex();
-    if (view == kSearchView)
+    if (view == SearchView)
         return;
-    if (view == kHistoryView) {
+    if (view == HistoryView) {
         if (!window.previewID.isEmpty())
             window.historyFetch(window.previewID);
         return;
     }
-    if (view > kSearchView && window.msgView->currentData().toString().isEmpty())
+    if (view >= FirstFolderView && window.msgView->currentData().toString().isEmpty())
         return;
     window.mailboxFetch();
 }
@@ -51,13 +47,13 @@ void reloadShownView(Orvelle& window)
 
 bool Orvelle::_purgeIn_Action()
 {
-    purge(*this, QStringLiteral("purgein"), kInboxView, QStringLiteral("Key error in purgeIn"));
+    purge(*this, QStringLiteral("purgein"), InboxView, QStringLiteral("Key error in purgeIn"));
     return true;
 }
 
 bool Orvelle::_purgeSent_Action()
 {
-    purge(*this, QStringLiteral("purgeout"), kSentView, QStringLiteral("Key error in purgeOut"));
+    purge(*this, QStringLiteral("purgeout"), SentView, QStringLiteral("Key error in purgeOut"));
     return true;
 }
 
@@ -92,16 +88,16 @@ bool Orvelle::_saveReadMessages_Action()
 
 bool Orvelle::_getHistory_Action()
 {
-    const bool messagesInFront = modePanel->currentIndex() == 0;
+    const bool messagesInFront = modePanel->currentIndex() == MessagesTab;
     if (!messagesInFront)
         previewID = currentMember;
     // Chosen while already shown, the entry raises no change; the history is listed anew all the same,
     // for the member now in view.
-    if (msgView->currentIndex() == kHistoryView)
+    if (msgView->currentIndex() == HistoryView)
         msgView_Change();
     else
-        msgView->setCurrentIndex(kHistoryView);
+        msgView->setCurrentIndex(HistoryView);
     if (!messagesInFront)
-        modePanel->setCurrentIndex(0);
+        modePanel->setCurrentIndex(MessagesTab);
     return true;
 }

@@ -3,24 +3,17 @@
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QHeaderView>
 #include <QLabel>
 
-namespace {
-
-constexpr int kInboxView = 0;
-
-} // namespace
-
 bool Orvelle::_msgSearch_Action()
 {
     if (!messageSearchWindow)
         messageSearchWindow = new messageSearch(this);
-    messageSearchWindow->show();
-    messageSearchWindow->raise();
-    messageSearchWindow->activateWindow();
+    showInFront(messageSearchWindow);
     return true;
 }
 
@@ -54,7 +47,7 @@ void Orvelle::doMSGsearch(const QString& words)
     if (!fillMailbox(found.rows))
         return;
     // The view is read after the wait: the member may have switched it meanwhile.
-    if (msgView->currentIndex() == kInboxView) {
+    if (msgView->currentIndex() == InboxView) {
         unreadMsgs = 0;
         for (const MailboxRow& row : found.rows)
             unreadMsgs += row.unreadHelpTag ? 1 : 0;
@@ -65,6 +58,6 @@ void Orvelle::doMSGsearch(const QString& words)
         MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
         return;
     }
-    if (modePanel->currentIndex() != 0)
-        modePanel->setCurrentIndex(0);
+    if (modePanel->currentIndex() != MessagesTab)
+        modePanel->setCurrentIndex(MessagesTab);
 }

@@ -7,6 +7,3 @@ list(APPEND ORVELLE_CORE_SOURCES
   service/names.cpp
   service/savefile.cpp
   service/gzip.cpp)
-list(APPEND ORVELLE_UI_SOURCES
-  service/callskevapi.cpp
-  service/signin.cpp)

@@ -1,29 +1,24 @@
 #include "settings/aboutwindow.h"
 #include "settings/settingswindow.h"
 #include "shell/orvelle.h"
+#include "shell/widgets.h"
 
 bool Orvelle::_prefsMenu_Action()
 {
     if (!settingsWindow)
         settingsWindow = new Settings(this);
-    settingsWindow->show();
-    settingsWindow->raise();
-    settingsWindow->activateWindow();
+    showInFront(settingsWindow);
     return true;
 }
 
 bool Orvelle::_aboutMenu_Action()
 {
-    if (aboutWindow) {
-        aboutWindow->show();
-        aboutWindow->raise();
-        aboutWindow->activateWindow();
-        return true;
-    }
-    aboutWindow = new about(this);
-    aboutWindow->show();
-    aboutWindow->activateWindow();
+    const bool made = !aboutWindow;
+    if (made)
+        aboutWindow = new about(this);
+    showInFront(aboutWindow);
     // After showing: the update check waits for the service, and the window is to be seen meanwhile.
-    aboutWindow->Open();
+    if (made)
+        aboutWindow->Open();
     return true;
 }

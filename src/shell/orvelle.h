@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -114,6 +115,9 @@ public:
     void savePreferences(bool toApplicationFolder);
     void historyFetch(const QString& memberId);
     void updateCounters();
+    // The Send button names the member the composer addresses: "Send to " and the number, or "Send"
+    // when nobody is addressed.
+    void setAddressee(const std::optional<QString>& memberId);
     void getProfile(const QString& memberId);
     void showMemberList(const QString& kind);
     void doSKEVsearch(const QString& words);

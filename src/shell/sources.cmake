@@ -13,4 +13,6 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/widgets.cpp
   shell/listbox.cpp
   shell/entrywindow.cpp
-  shell/desktop.cpp)
+  shell/desktop.cpp
+  shell/callskevapi.cpp
+  shell/signin.cpp)

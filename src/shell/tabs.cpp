@@ -1,29 +1,35 @@
 #include "shell/orvelle.h"
+#include "shell/views.h"
 
 #include <QTextBrowser>
+
+void Orvelle::setAddressee(const std::optional<QString>& memberId)
+{
+    sendMessage->setText(memberId ? QStringLiteral("Send to ") + *memberId : QStringLiteral("Send"));
+}
 
 void Orvelle::modePanel_Change()
 {
     const int tab = modePanel->currentIndex();
-    if (tab == 1 && !currentMember.isEmpty()) {
+    if (tab == MembersTab && !currentMember.isEmpty()) {
         previewID = currentMember;
-        sendMessage->setText(QStringLiteral("Send to ") + previewID);
+        setAddressee(previewID);
         sendMessage->setEnabled(true);
     }
-    if (tab == 0) {
+    if (tab == MessagesTab) {
         const QList<QTreeWidgetItem*> selected = mBox->selectedItems();
         if (!selected.isEmpty()) {
             sendMessage->setEnabled(true);
-            sendMessage->setText(QStringLiteral("Send to ") + selected.first()->text(5));
+            setAddressee(selected.first()->text(5));
             previewID = selected.first()->text(5);
             msgDelete->setEnabled(true);
             noteAdd->setEnabled(true);
         } else {
-            sendMessage->setText(QStringLiteral("Send"));
+            setAddressee(std::nullopt);
             sendMessage->setEnabled(false);
         }
     }
-    if (tab == 2) {
+    if (tab == EventsTab) {
         composer->hide();
         composer->setEnabled(false);
         sendMessage->hide();

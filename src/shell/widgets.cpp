@@ -3,6 +3,19 @@
 #include <QEvent>
 #include <QPainter>
 
+void setHelpTag(QWidget* w, const QString& tag)
+{
+    w->setToolTip(tag);
+    w->setAccessibleDescription(tag);
+}
+
+void showInFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 PictureCanvas::PictureCanvas(QWidget* parent)
     : QLabel(parent)
 {

@@ -4,6 +4,21 @@
 #include <QProgressBar>
 #include <QTimer>
 
+// Names a control and puts it at its place in the designed layout, in its parent's coordinates.
+template <class W>
+W* place(W* w, const char* name, int x, int y, int width, int height)
+{
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+// A help tag is shown on hover and read out by screen readers.
+void setHelpTag(QWidget* w, const QString& tag);
+
+// Shows a window in front of the others and gives it the keyboard.
+void showInFront(QWidget* window);
+
 // A picture canvas: a backdrop picture drawn at its top-left corner, unscaled, over which a picture
 // may be drawn. Built on QLabel so screen readers get the standard label information.
 class PictureCanvas : public QLabel {

@@ -28,20 +28,6 @@ protected:
     }
 };
 
-template <class W>
-W* place(W* w, const char* name, int x, int y, int width, int height)
-{
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
-void setHelpTag(QWidget* w, const QString& tag)
-{
-    w->setToolTip(tag);
-    w->setAccessibleDescription(tag);
-}
-
 QToolButton* iconButton(QWidget* parent, const char* name, int x, int y, const char* icon, const char* help)
 {
     auto* b = place(new QToolButton(parent), name, x, y, 20, 20);

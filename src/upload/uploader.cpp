@@ -5,6 +5,7 @@
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/widgets.h"
 #include "upload/imagewell.h"
 #include "upload/uploadpicture.h"
 #include "upload/uploadrules.h"
@@ -47,28 +48,16 @@ QString dressCodeMessage()
         .join(QLatin1Char('\n'));
 }
 
-template <class W>
-W* place(W* w, const char* name, int x, int y, int width, int height)
-{
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
 } // namespace
 
 bool Orvelle::_FileUpload_Action()
 {
-    if (uploaderWindow) {
-        uploaderWindow->show();
-        uploaderWindow->raise();
-        uploaderWindow->activateWindow();
-        return true;
-    }
-    uploaderWindow = new uploader(this);
-    uploaderWindow->show();
-    uploaderWindow->activateWindow();
-    uploaderWindow->Open();
+    const bool made = !uploaderWindow;
+    if (made)
+        uploaderWindow = new uploader(this);
+    showInFront(uploaderWindow);
+    if (made)
+        uploaderWindow->Open();
     return true;
 }
 

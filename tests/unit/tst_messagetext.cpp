@@ -1,5 +1,6 @@
 // What a message reply puts on screen, links from other members, and the mailbox menu's filing rules.
 #include "messages/messagetext.h"
+#include "service/endpoints.h"
 
 #include <QJsonDocument>
 #include <QTest>
