@@ -26,20 +26,18 @@ void Orvelle::getSKEVcalendar() {
     calView->setEnabled(false);
     eventList->clearRows();
     eventList->resetHeadingOrder();
-    const quint64 generation = eventList->generation();
+    const RequestTicket ticket = listTicket(eventList);
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("calendar")}};
-    const QJsonObject reply = callSKEVapi(fields);
-
     // An "error" shows its text and the listing still goes on, should the reply hold a calendar.
-    const StatusCheck::Kind status = takeReply(reply, kListingKeyError);
-    if (status != StatusCheck::Ok && status != StatusCheck::Error) return;
-    const std::optional<QJsonArray> calendar = readArray(reply, QStringLiteral("calendar"));
+    const Answer answer = request(fields, kListingKeyError, ReplyUse::EvenAfterError);
+    if (answer.outcome != Answer::Ok && answer.outcome != Answer::Error) return;
+    const std::optional<QJsonArray> calendar = readArray(*answer, QStringLiteral("calendar"));
     calendarList = calendar.value_or(QJsonArray());
     // Another listing filled the list while this one waited: rows must come from this reply alone.
-    if (eventList->generation() != generation) eventList->clearRows();
+    if (ticket.overtaken()) eventList->clearRows();
     if (!calendar) {
         // The "error" text already tells what went wrong; a calendar missing from "ok" is a key error.
-        if (status == StatusCheck::Ok) MessageBox::show(kListingKeyError);
+        if (answer) MessageBox::show(kListingKeyError);
         return;
     }
     const CalendarRows rows = calendarRows(*calendar);
@@ -50,10 +48,9 @@ void Orvelle::getSKEVcalendar() {
         row.cells = cells;
         listRows.append(row);
     }
-    const quint64 filling = eventList->generation();
+    // A fill stops when the list is cleared meanwhile; rows are then no longer this listing's.
     const bool filled = eventList->fill(listRows);
-    if (!rows.rows.isEmpty() && eventList->generation() == filling)
-        m_eventListLastAdded = eventList->topLevelItemCount() - 1;
+    if (filled && !rows.rows.isEmpty()) m_calendarListed = true;
     if (filled && rows.keyError) MessageBox::show(kListingKeyError);
 }
 

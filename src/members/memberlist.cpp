@@ -29,24 +29,25 @@ void Orvelle::showMemberList(const QString& kind) {
     const QString title = memberListTitle(kind);
     if (!title.isEmpty()) listInfo->setText(title);
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), kind}};
-    const quint64 request = ++m_memberListRequests;
-    const QJsonObject reply = callSKEVapi(fields);
     // Requests end last-in, first-out: a list chosen while this one waited has been shown already, and
-    // this older answer would put other members under its title. Its failures are still told.
-    if (request != m_memberListRequests && checkStatus(reply).kind == StatusCheck::Ok) return;
-    showMemberListReply(reply);
+    // this older answer would put other members under its title.
+    const RequestTicket ticket = listTicket(memberResults);
+    const Answer answer = request(fields, kListKeyError, ReplyUse::Usable, &ticket);
+    if (answer)
+        showMemberListReply(*answer);
+    else if (answer.outcome == Answer::Error || answer.outcome == Answer::NotDone)
+        showMembersTab(); // after a failure too: the member asked for the Members tab's content
 }
 
 void Orvelle::showMemberListReply(const QJsonObject& reply) {
-    const StatusCheck::Kind status = takeReply(reply, kListKeyError);
-    if (status == StatusCheck::KeyError) return;
-    if (status == StatusCheck::Ok) {
-        const std::optional<QJsonArray> entries = memberEntries(reply, MemberReply::List);
-        if (!entries) return MessageBox::show(kListKeyError);
-        statusInfo->setText(membersFoundLine(entries->size()));
-        if (!entries->isEmpty() && !fillMemberResults(*entries, kListKeyError)) return;
-    }
-    // After a failure too: the member asked for the Members tab's content.
+    const std::optional<QJsonArray> entries = memberEntries(reply, MemberReply::List);
+    if (!entries) return MessageBox::show(kListKeyError);
+    statusInfo->setText(membersFoundLine(entries->size()));
+    if (!entries->isEmpty() && !fillMemberResults(*entries, kListKeyError)) return;
+    showMembersTab();
+}
+
+void Orvelle::showMembersTab() {
     if (modePanel->currentIndex() == MessagesTab) modePanel->setCurrentIndex(MembersTab);
 }
 
@@ -54,14 +55,12 @@ void Orvelle::doSKEVsearch(const QString& words) {
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("search")},
                   {QStringLiteral("TEXT"), words}};
-    const quint64 request = ++m_memberListRequests;
-    const QJsonObject reply = callSKEVapi(fields);
-    if (request != m_memberListRequests && checkStatus(reply).kind == StatusCheck::Ok) return;
-    showSearchReply(reply, words);
+    const RequestTicket ticket = listTicket(memberResults);
+    if (const Answer answer = request(fields, kSearchKeyError, ReplyUse::Usable, &ticket))
+        showSearchReply(*answer, words);
 }
 
 void Orvelle::showSearchReply(const QJsonObject& reply, const QString& words) {
-    if (takeReply(reply, kSearchKeyError) != StatusCheck::Ok) return;
     const std::optional<QJsonArray> entries = memberEntries(reply, MemberReply::Search);
     if (!entries) return MessageBox::show(kSearchKeyError);
     statusInfo->setText(membersFoundLine(entries->size()));
@@ -144,7 +143,6 @@ bool Orvelle::memberResults_CompareRows(int row1, int row2, int column, int& res
 }
 
 bool Orvelle::_findMembers_Action() {
-    if (!searchEntryWindow) searchEntryWindow = new searchEntry(this);
-    showInFront(searchEntryWindow);
+    showAuxiliary(searchEntryWindow);
     return true;
 }

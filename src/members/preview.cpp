@@ -29,11 +29,10 @@ void Orvelle::getSKEVpreview(const QString& memberId)
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("preview")},
                   {QStringLiteral("ID"), memberId}};
-    const QJsonObject reply = callSKEVapi(fields);
-
-    if (takeReply(reply, QStringLiteral("Key error in getSKEVpreview")) != StatusCheck::Ok)
+    const Answer answer = request(fields, QStringLiteral("Key error in getSKEVpreview"));
+    if (!answer)
         return;
-    const std::optional<QJsonObject> preview = readObject(reply, QStringLiteral("preview"));
+    const std::optional<QJsonObject> preview = readObject(*answer, QStringLiteral("preview"));
     if (!preview)
         return keyError();
     const std::optional<PreviewLineParts> parts = readPreviewLine(*preview);

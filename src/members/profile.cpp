@@ -18,9 +18,9 @@ void Orvelle::getProfile(const QString& memberId) {
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("profile")},
                   {QStringLiteral("ID"), memberId}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, kKeyError) != StatusCheck::Ok) return;
-    const std::optional<QJsonObject> profile = readObject(reply, QStringLiteral("profile"));
+    const Answer answer = request(fields, kKeyError);
+    if (!answer) return;
+    const std::optional<QJsonObject> profile = readObject(*answer, QStringLiteral("profile"));
     if (!profile) return MessageBox::show(kKeyError);
     const std::optional<QString> redirect = profileRedirect(*profile);
     if (!redirect) return MessageBox::show(kKeyError);
@@ -46,7 +46,6 @@ void Orvelle::getProfile(const QString& memberId) {
 
 bool Orvelle::_gotoProfile_Action() {
     memberView->setCurrentIndex(MemberSearchView);
-    if (!profileEntryWindow) profileEntryWindow = new profileEntry(this);
-    showInFront(profileEntryWindow);
+    showAuxiliary(profileEntryWindow);
     return true;
 }

@@ -208,10 +208,12 @@ void profileViewer::showProfile(const QJsonObject& profile) {
                   {QStringLiteral("ACTION"), QStringLiteral("photos")},
                   {QStringLiteral("ID"), profileID}};
     QPointer<profileViewer> self(this);
-    const QJsonObject reply = m_main->callSKEVapi(fields);
-    // Closed during the wait, or another profile shown in it meanwhile, with its own photos.
-    if (!self || shown != m_shown) return;
-    showPhotoList(reply, shown);
+    // Closed during the wait, or another profile shown in it meanwhile, with its own photos: whatever the
+    // answer, it is no longer this window's to tell.
+    const RequestTicket ticket([&] { return !self || shown != m_shown; }, RequestTicket::AnyReply);
+    const Answer answer = m_main->request(fields, kKeyError, ReplyUse::Usable, &ticket);
+    if (!answer) return;
+    showPhotoList(*answer, shown);
     if (self && shown == m_shown) profileProgress->hide();
 }
 
@@ -275,7 +277,6 @@ void profileViewer::forgetPhotos() {
 }
 
 void profileViewer::showPhotoList(const QJsonObject& reply, quint64 shown) {
-    if (m_main->takeReply(reply, kKeyError) != StatusCheck::Ok) return;
     if (reply.value(QLatin1String("photos")).isNull()) {
         MessageBox::show(kImagesLoading);
         return;

@@ -16,9 +16,8 @@ void Orvelle::sendMessage_Action()
                   {QStringLiteral("TEXT"), text}};
     if (!messageIRT.isEmpty())
         fields.insert(QStringLiteral("IRT"), messageIRT);
-    const QJsonObject reply = callSKEVapi(fields);
     // Anything but a real success keeps the text and the reply context, so nothing typed is lost.
-    if (takeReply(reply, QStringLiteral("Key error in sendMessage")) != StatusCheck::Ok)
+    if (!request(fields, QStringLiteral("Key error in sendMessage")))
         return;
     statusInfo->setText(QStringLiteral("Message sent"));
     // Text typed during the wait stays; the sent text goes, so a second press does not send it again.
@@ -42,8 +41,7 @@ void Orvelle::msgDelete_Action()
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("delmsg")},
                   {QStringLiteral("ID"), messageId}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, QStringLiteral("Key error in msgDelete.Action")) != StatusCheck::Ok)
+    if (!request(fields, QStringLiteral("Key error in msgDelete.Action")))
         return;
     removeMessageRow(mailboxRowById(messageId));
 }
@@ -71,7 +69,6 @@ void Orvelle::noteAdd_Action()
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("msgtonote")},
                   {QStringLiteral("ID"), row->text(4)}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, QStringLiteral("Key error in noteAdd.Action")) == StatusCheck::Ok)
+    if (request(fields, QStringLiteral("Key error in noteAdd.Action")))
         statusInfo->setText(QStringLiteral("Message saved to your notes"));
 }

@@ -55,9 +55,8 @@ void Orvelle::mBox_Change()
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("message")},
                   {QStringLiteral("ID"), messageId}};
-    const QJsonObject reply = callSKEVapi(fields);
-
-    if (takeReply(reply, QStringLiteral("Key error in mBox.change")) != StatusCheck::Ok)
+    const Answer answer = request(fields, QStringLiteral("Key error in mBox.change"));
+    if (!answer)
         return;
 
     // The wait let other events run: a poll may have inserted rows, a reload or another view may have
@@ -67,7 +66,7 @@ void Orvelle::mBox_Change()
     if (!row || !row->isSelected())
         return;
 
-    const DisplayedMessage message = readDisplayedMessage(reply);
+    const DisplayedMessage message = readDisplayedMessage(*answer);
     if (message.content)
         messageText->setPlainText(*message.content);
     if (message.keyError())

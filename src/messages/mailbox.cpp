@@ -16,13 +16,6 @@ namespace {
 
 const QString kGetFolders = QStringLiteral("Get folders...");
 
-// A listing whose list another listing took over while it waited brings older rows than the list has;
-// its failures are still the member's to see.
-bool overtaken(quint64 generation, const ListBox* list, const QJsonObject& reply)
-{
-    return list->generation() != generation && checkStatus(reply).kind == StatusCheck::Ok;
-}
-
 } // namespace
 
 void Orvelle::mailboxFetch()
@@ -59,17 +52,14 @@ void Orvelle::mailboxFetch()
         break;
     }
     }
-    const quint64 generation = mBox->generation();
-    const QJsonObject reply = callSKEVapi(fields);
-    if (overtaken(generation, mBox, reply))
-        return;
-    showMailboxListing(reply, view);
+    // A listing whose list another listing took over while it waited brings older rows than the list has.
+    const RequestTicket ticket = listTicket(mBox);
+    if (const Answer answer = request(fields, QStringLiteral("Key error in mailboxFetch"), ReplyUse::Usable, &ticket))
+        showMailboxListing(*answer, view);
 }
 
 void Orvelle::showMailboxListing(const QJsonObject& reply, int view)
 {
-    if (takeReply(reply, QStringLiteral("Key error in mailboxFetch")) != StatusCheck::Ok)
-        return;
     const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
@@ -101,17 +91,13 @@ void Orvelle::historyFetch(const QString& memberId)
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("history")},
                   {QStringLiteral("ID"), memberId}};
-    const quint64 generation = mBox->generation();
-    const QJsonObject reply = callSKEVapi(fields);
-    if (overtaken(generation, mBox, reply))
-        return;
-    showHistoryListing(reply);
+    const RequestTicket ticket = listTicket(mBox);
+    if (const Answer answer = request(fields, QStringLiteral("Key error in historyFetch"), ReplyUse::Usable, &ticket))
+        showHistoryListing(*answer);
 }
 
 void Orvelle::showHistoryListing(const QJsonObject& reply)
 {
-    if (takeReply(reply, QStringLiteral("Key error in historyFetch")) != StatusCheck::Ok)
-        return;
     const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in historyFetch"));
@@ -131,12 +117,12 @@ void Orvelle::updateFolders()
 {
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("listfolders")}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, QStringLiteral("Key error in updateFolders")) != StatusCheck::Ok)
+    const Answer answer = request(fields, QStringLiteral("Key error in updateFolders"));
+    if (!answer)
         return;
     // Read in full before the popup changes, so a faulty reply leaves the entries (and "Get folders...")
     // as they were.
-    const std::optional<QList<Folder>> folders = folderEntries(reply);
+    const std::optional<QList<Folder>> folders = folderEntries(*answer);
     if (!folders) {
         MessageBox::show(QStringLiteral("Key error in updateFolders"));
         return;

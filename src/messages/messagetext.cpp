@@ -2,7 +2,6 @@
 
 #include "service/endpoints.h"
 #include "service/reply.h"
-#include "shell/views.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

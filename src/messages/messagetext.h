@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/views.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>

@@ -44,10 +44,10 @@ void Orvelle::msgCheck_Action() { SKEVmsgCheck(); }
 void Orvelle::SKEVmsgCheck()
 {
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("newmsgs")}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, QStringLiteral("Key error in SKEVmsgCheck")) != StatusCheck::Ok)
+    const Answer answer = request(fields, QStringLiteral("Key error in SKEVmsgCheck"));
+    if (!answer)
         return;
-    const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
+    const std::optional<QJsonArray> msglist = readArray(*answer, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in SKEVmsgCheck"));
         return;

@@ -8,16 +8,10 @@
 
 namespace {
 
-// Sends one request of a command; false when the command must stop here.
-bool sendStep(Orvelle& window, Fields& fields, const QString& keyErrorText)
-{
-    return window.takeReply(window.callSKEVapi(fields), keyErrorText) == StatusCheck::Ok;
-}
-
 void purge(Orvelle& window, const QString& action, int view, const QString& keyErrorText)
 {
     Fields fields{{QStringLiteral("AUTH"), window.authKey}, {QStringLiteral("ACTION"), action}};
-    if (!sendStep(window, fields, keyErrorText))
+    if (!window.request(fields, keyErrorText))
         return;
     // The view is read after the wait: only the list the member sees now is reloaded.
     if (window.msgView->currentIndex() == view)
@@ -60,13 +54,14 @@ bool Orvelle::_purgeSent_Action()
 bool Orvelle::_quitPurge_Action()
 {
     if (SKEVconnected) {
+        // Whatever the service answers, the program quits.
         Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("purgein")}};
-        callSKEVapi(fields);
+        request(fields, QString(), ReplyUse::AnyStatus);
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("purgeout"));
-        callSKEVapi(fields);
-        // Asked again: a sign-out during the waits would otherwise turn this call into a sign-in.
+        request(fields, QString(), ReplyUse::AnyStatus);
+        // Asked again: the member may have signed out during the waits.
         if (SKEVconnected)
-            SKEVconnected = SKEVlogin();
+            signOut();
     }
     cleanupImages();
     quitProgram();
@@ -77,10 +72,10 @@ bool Orvelle::_saveReadMessages_Action()
 {
     const QString keyError = QStringLiteral("Key error in saveReadMessages");
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("FILEIN")}};
-    if (!sendStep(*this, fields, keyError))
+    if (!request(fields, keyError))
         return true;
     fields.insert(QStringLiteral("ACTION"), QStringLiteral("FILEOUT"));
-    if (!sendStep(*this, fields, keyError))
+    if (!request(fields, keyError))
         return true;
     reloadShownView(*this);
     return true;

@@ -11,9 +11,7 @@
 
 bool Orvelle::_msgSearch_Action()
 {
-    if (!messageSearchWindow)
-        messageSearchWindow = new messageSearch(this);
-    showInFront(messageSearchWindow);
+    showAuxiliary(messageSearchWindow);
     return true;
 }
 
@@ -22,12 +20,12 @@ void Orvelle::doMSGsearch(const QString& words)
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("msgsearch")},
                   {QStringLiteral("TEXT"), words}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, QStringLiteral("Key error in doMSGsearch")) != StatusCheck::Ok)
+    const Answer answer = request(fields, QStringLiteral("Key error in doMSGsearch"));
+    if (!answer)
         return;
     const DateText dateText;
     const SearchOutcome outcome = readSearchReply(
-        reply, SKEVmemberid, [this, &dateText](qint64 created) { return dateText(UTCtoDate(created)); });
+        *answer, SKEVmemberid, [this, &dateText](qint64 created) { return dateText(UTCtoDate(created)); });
     if (outcome.kind != SearchOutcome::Rows) {
         MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
         return;

@@ -6,4 +6,6 @@ list(APPEND ORVELLE_CORE_SOURCES
   service/timefmt.cpp
   service/names.cpp
   service/savefile.cpp
-  service/gzip.cpp)
+  service/gzip.cpp
+  service/session.cpp
+  service/apipost.cpp)

@@ -1,80 +1,94 @@
+// The request envelope every operation goes through, and the request step that reads its reply.
+#include "service/apipost.h"
 #include "service/endpoints.h"
-#include "service/http.h"
-#include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
-#include <QJsonDocument>
 #include <QLabel>
-#include <utility>
 
 namespace {
-// A service that answers "reauth" after every successful sign-in would otherwise sign in for ever, and
-// each sign-in starts further requests of its own. So the sign-ins are counted, whatever the nesting,
-// until a request outside any sign-in gets another answer.
-constexpr int kMaxReauth = 3;
 
 const QString kUnableToConnect = QStringLiteral("Error: unable to connect to SKEV");
+
 } // namespace
 
-QJsonObject Orvelle::callSKEVapi(Fields& fields) {
+QJsonObject Orvelle::callSKEVapi(Fields& fields)
+{
     statusInfo->clear();
     working->show();
-    const Http::Result result =
-        Http::post(Endpoints::apiUrl(QStringLiteral("/v4/api.php")), encodeForm(fields),
-                   "application/x-www-form-urlencoded", Endpoints::kApiUserAgent);
-    const ParsedReply reply = parseReply(result.body);
+    const ApiAnswer answer = postToApi(fields, Endpoints::kApiUserAgent, Waiting::Yielding);
+    const ParsedReply& reply = answer.reply;
     if (!reply.hasStatus) {
         working->hide();
-        MessageBox::show(QStringLiteral("Key error in callSKEVapi; result = ") +
-                         QString::fromUtf8(result.body));
+        MessageBox::show(QStringLiteral("Key error in callSKEVapi; result = ") + QString::fromUtf8(answer.body));
         return parseReply(QByteArray()).object;
     }
     if (!sameWord(statusOf(reply.object), "reauth")) {
-        // The requests a sign-in makes of its own do not count: a service may answer those and still
-        // refuse the key for the request that is to be repeated.
-        if (!m_signingInAgain) {
-            m_reauthCount = 0;
-            m_reauthFailureShown = false;
-        }
+        session.answered();
         working->hide();
         return reply.object;
     }
-    if (m_reauthCount < kMaxReauth) {
-        ++m_reauthCount;
+    if (session.maySignInAgain()) {
+        session.countSignInAgain();
         SKEVconnected = false;
-        const bool outer = std::exchange(m_signingInAgain, true);
-        const bool signedIn = SKEVlogin();
-        m_signingInAgain = outer;
+        const bool outer = session.setSigningInAgain(true);
+        const bool signedIn = signIn();
+        session.setSigningInAgain(outer);
         if (signedIn) {
             fields.insert(QStringLiteral("AUTH"), authKey);
             return callSKEVapi(fields);
         }
     }
-    // One box for a run of failures, not one for each request that was waiting on it.
-    if (!m_reauthFailureShown) {
-        m_reauthFailureShown = true;
+    if (session.tellFailure())
         MessageBox::show(kUnableToConnect);
-    }
     working->hide();
     return reply.object;
 }
 
-StatusCheck::Kind Orvelle::takeReply(const QJsonObject& reply, const QString& keyError) {
+Answer Orvelle::request(Fields fields, const QString& keyError, ReplyUse use, const RequestTicket* ticket)
+{
+    const QJsonObject reply = callSKEVapi(fields);
     const StatusCheck check = checkStatus(reply);
+    Answer answer;
+    if (ticket && ticket->overtaken()
+        && (ticket->drops() == RequestTicket::AnyReply || check.kind == StatusCheck::Ok)) {
+        answer.outcome = Answer::Overtaken;
+        return answer;
+    }
+    if (use == ReplyUse::AnyStatus) {
+        answer.outcome = Answer::Ok;
+        answer.reply = reply;
+        return answer;
+    }
     switch (check.kind) {
     case StatusCheck::Ok:
+        answer.outcome = Answer::Ok;
+        answer.reply = reply;
         break;
     case StatusCheck::Error:
         statusInfo->setText(check.info);
+        answer.outcome = Answer::Error;
+        if (use == ReplyUse::EvenAfterError)
+            answer.reply = reply;
         break;
     case StatusCheck::NotDone:
         statusInfo->setText(kUnableToConnect);
+        answer.outcome = Answer::NotDone;
         break;
     case StatusCheck::KeyError:
         MessageBox::show(keyError);
+        answer.outcome = Answer::KeyError;
         break;
     }
-    return check.kind;
+    return answer;
+}
+
+RequestTicket Orvelle::listTicket(const ListBox* list)
+{
+    const quint64 ticket = ++m_listTickets[list];
+    const quint64 generation = list->generation();
+    return RequestTicket([this, list, ticket, generation] {
+        return list->generation() != generation || m_listTickets.value(list) != ticket;
+    });
 }

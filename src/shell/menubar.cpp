@@ -155,7 +155,7 @@ bool Orvelle::_login_Action()
         MessageBox::show(QStringLiteral("You must enter a valid auth code. Click Settings to authorise Orvelle"));
         return true;
     }
-    SKEVconnected = SKEVlogin();
+    SKEVlogin();
     return true;
 }
 
@@ -169,7 +169,7 @@ bool Orvelle::_gotoInbox_Action()
 bool Orvelle::_FileQuit_Action()
 {
     if (SKEVconnected)
-        SKEVconnected = SKEVlogin();
+        signOut();
     cleanupImages();
     quitProgram();
     return false;

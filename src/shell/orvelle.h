@@ -2,7 +2,10 @@
 
 #include "service/formencode.h"
 #include "service/reply.h"
+#include "service/session.h"
 #include "shell/listbox.h"
+#include "shell/request.h"
+#include "shell/widgets.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -53,20 +56,24 @@ public:
     static Orvelle* existing();
 
     // --- state ---
+    // The sign-in key, the member's number, the time offset and the signed-in state are the session's;
+    // the window's properties of those names are the session's fields.
+    Session session;
+    QString& authKey = session.key;
+    bool& SKEVconnected = session.signedIn;
+    qint32& timeOffset = session.timeOffset;
+    QString& SKEVmemberid = session.memberId;
+
     QString authCode;
-    bool SKEVconnected = false;
-    QString authKey;
     QString previewID;
     qint32 unreadMsgs = 0;
     QString calendarID;
     QString currentMember;
     bool connectAtStart = false;
-    qint32 timeOffset = 0;
     QString userName;
     bool portableMode = false;
     qint32 audioAlert = 0;
     QString messageLinkedURL;
-    QString SKEVmemberid = QStringLiteral("0");
     QJsonArray calendarList;
     QString currentEvent;
     QString messageIRT;
@@ -106,8 +113,26 @@ public:
     QTextBrowser* eventDesc = nullptr;
 
     // --- operations ---
+    // Signs out when signed in, else signs in; true when signed in afterwards. The outcome is kept in
+    // SKEVconnected either way.
     bool SKEVlogin();
+    // The two halves of SKEVlogin. signIn returns false after a key error, which leaves the member signed
+    // out, except in a re-sign-in of the request envelope: the request that asked for it decides.
+    bool signIn();
+    bool signOut();
+    // The request envelope: posts the fields, signs in again on "reauth" and repeats the request (with
+    // the new "AUTH" in fields), and returns the reply with its status unread.
     QJsonObject callSKEVapi(Fields& fields);
+    // The request step every operation uses: callSKEVapi, then the reading of the reply. "error" shows its
+    // "info" in the status line; a "reauth" left over after signing in again failed is told there too; a
+    // reply whose status or "info" cannot be read is the operation's key error (keyError is the message
+    // box text). Hands the reply over only when the operation can use it, as `use` says; a reply to a
+    // request that the ticket says was overtaken meanwhile is dropped as the ticket says.
+    Answer request(Fields fields, const QString& keyError, ReplyUse use = ReplyUse::Usable,
+                   const RequestTicket* ticket = nullptr);
+    // A ticket for a request that fills list: it is overtaken when the list is cleared, or another ticket
+    // is taken for it, before the reply is in.
+    RequestTicket listTicket(const ListBox* list);
     void SKEVmsgCheck();
     void mailboxFetch();
     void getSKEVpreview(const QString& memberId);
@@ -186,6 +211,20 @@ public:
     bool _Untitled_Action();
 
     // Auxiliary windows, each at most once.
+    // Shows the window held in slot in front, making it first when it is not open. A newly made window
+    // with an open event (Open) runs it once it is on the screen, so that what it waits for is seen.
+    template <class W>
+    void showAuxiliary(QPointer<W>& slot)
+    {
+        const bool made = !slot;
+        if (made)
+            slot = new W(this);
+        showInFront(slot);
+        if constexpr (requires(W& w) { w.Open(); }) {
+            if (made)
+                slot->Open();
+        }
+    }
     QPointer<Settings> settingsWindow;
     QPointer<about> aboutWindow;
     QPointer<messageSearch> messageSearchWindow;
@@ -231,26 +270,19 @@ private:
     QPointer<DesktopNotifier> m_notifier;
     // Unread messages the last poll reported: they are not announced again.
     QSet<QString> m_polledIds;
-    // Re-sign-ins since a request last got an answer other than "reauth", and whether the member has
-    // been told that signing in again failed in this run of failures.
-    int m_reauthCount = 0;
-    bool m_reauthFailureShown = false;
-    bool m_signingInAgain = false;
+    // The window reset that both sign-in and sign-out start with.
+    void clearForSignIn();
+    // Tickets taken for each list, so that a later request for the list overtakes an earlier one.
+    QHash<const ListBox*, quint64> m_listTickets;
     // Set once Quit has run, so the close requests of the ending are let through.
     bool m_quitting = false;
 
-    // Events: rows ever added to eventList (-1: none yet).
-    int m_eventListLastAdded = -1;
+    // Events: whether eventList has ever been given a row; the Events tab fetches the calendar until then.
+    bool m_calendarListed = false;
     // Counts the events shown, so a picture that arrives after another event was shown is not put up.
     quint64 m_eventShown = 0;
 
 public:
-    // The one reading of a reply every operation makes, after callSKEVapi. "error" shows its "info" in
-    // the status line; an "error" without a readable "info" is the operation's key error (keyError is
-    // the message box text); a "reauth" left over after signing in again failed is a failure, also
-    // told in the status line. Returns what the reply was; only Ok may be used by the operation.
-    StatusCheck::Kind takeReply(const QJsonObject& reply, const QString& keyError);
-
     // Rows of mBox. cells: marker, displayed member, date text, preview, message id, other party's
     // member number.
     QTreeWidgetItem* appendMailboxRow(const QStringList& cells, qint64 created);
@@ -260,8 +292,8 @@ public:
     QTreeWidgetItem* mailboxRowById(const QString& messageId) const { return mBox->rowById(messageId); }
 
     // messages: listing and polling
-    // What the listings and the poll do with a reply once it is in, so they also run on a reply held
-    // in memory. view: the list index of msgView the listing is for.
+    // What the listings and the poll do with a usable reply once it is in, so they also run on a reply
+    // held in memory. view: the list index of msgView the listing is for.
     void showMailboxListing(const QJsonObject& reply, int view);
     void showHistoryListing(const QJsonObject& reply);
     void mergeNewMessages(const QJsonArray& msglist);
@@ -281,14 +313,14 @@ private:
     QUrl m_linkToOpen;
 
 public:
-    // members: what a member list and a member search do with a reply once it is in, so they also run
-    // on a reply held in memory.
+    // members: what a member list and a member search do with a usable reply once it is in, so they also
+    // run on a reply held in memory.
     void showMemberListReply(const QJsonObject& reply);
     void showSearchReply(const QJsonObject& reply, const QString& words);
 
 private:
     // Fills memberResults from member entries; false when it stopped (a key error, shown with keyError).
     bool fillMemberResults(const QJsonArray& entries, const QString& keyError);
-    // Member list and search requests made, so that an answer overtaken by a later one is left out.
-    quint64 m_memberListRequests = 0;
+    // Brings the Members tab forward from the Messages tab.
+    void showMembersTab();
 };

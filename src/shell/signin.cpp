@@ -1,7 +1,7 @@
+// Signing in and out.
+#include "service/apipost.h"
 #include "service/endpoints.h"
-#include "service/http.h"
 #include "service/names.h"
-#include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
@@ -10,21 +10,9 @@
 #include <QLabel>
 #include <QMenu>
 
-namespace {
+bool Orvelle::SKEVlogin() { return SKEVconnected ? signOut() : signIn(); }
 
-QJsonObject postSignIn(const Fields& fields, bool yielding, const char* fallback)
-{
-    const QUrl url = Endpoints::apiUrl(QStringLiteral("/v4/api.php"));
-    const QByteArray body = encodeForm(fields);
-    const QByteArray type = "application/x-www-form-urlencoded";
-    const Http::Result r = yielding ? Http::post(url, body, type, Endpoints::kSignInUserAgent)
-                                    : Http::postBlocking(url, body, type, Endpoints::kSignInUserAgent);
-    return parseReply(r.body, fallback).object;
-}
-
-} // namespace
-
-bool Orvelle::SKEVlogin()
+void Orvelle::clearForSignIn()
 {
     clearMailbox();
     previewInfo->clear();
@@ -34,33 +22,38 @@ bool Orvelle::SKEVlogin()
     newMsgInfo->clear();
     statusInfo->clear();
     working->show();
+}
 
-    if (SKEVconnected) {
-        // Sign-out does not yield: no click or timer may run while the key is being given back.
-        const QJsonObject reply = postSignIn({{QStringLiteral("ACTION"), QStringLiteral("logout")},
-                                              {QStringLiteral("AUTH"), authKey}},
-                                             false, kConnectionFailed);
-        working->hide();
-        if (sameWord(statusOf(reply), "ok")) {
-            SKEVconnected = false;
-            statusInfo->setText(QStringLiteral("Signed out from Orvelle"));
-            authKey.clear();
-        } else {
-            statusInfo->setText(QStringLiteral("Error: signout not complete"));
-        }
-        msgCheck->stop();
-        return SKEVconnected;
+bool Orvelle::signOut()
+{
+    clearForSignIn();
+    // Sign-out does not yield: no click or timer may run while the key is being given back.
+    const ApiAnswer answer = postToApi(
+        {{QStringLiteral("ACTION"), QStringLiteral("logout")}, {QStringLiteral("AUTH"), authKey}},
+        Endpoints::kSignInUserAgent, Waiting::Blocking);
+    working->hide();
+    if (sameWord(statusOf(answer.reply.object), "ok")) {
+        SKEVconnected = false;
+        statusInfo->setText(QStringLiteral("Signed out from Orvelle"));
+        authKey.clear();
+    } else {
+        statusInfo->setText(QStringLiteral("Error: signout not complete"));
     }
+    msgCheck->stop();
+    return SKEVconnected;
+}
 
+bool Orvelle::signIn()
+{
+    clearForSignIn();
     // A sign-in the member asked for starts a new run: the envelope may sign in again.
-    if (!m_signingInAgain) {
-        m_reauthCount = 0;
-        m_reauthFailureShown = false;
-    }
-    const QJsonObject reply = postSignIn({{QStringLiteral("ACTION"), QStringLiteral("login")},
-                                          {QStringLiteral("APPKEY"), Endpoints::appKey()},
-                                          {QStringLiteral("USERKEY"), authCode}},
-                                         true, R"({"status":"error","info":"Connection failed in login"})");
+    session.answered();
+    const ApiAnswer answer = postToApi({{QStringLiteral("ACTION"), QStringLiteral("login")},
+                                        {QStringLiteral("APPKEY"), Endpoints::appKey()},
+                                        {QStringLiteral("USERKEY"), authCode}},
+                                       Endpoints::kSignInUserAgent, Waiting::Yielding,
+                                       R"({"status":"error","info":"Connection failed in login"})");
+    const QJsonObject& reply = answer.reply.object;
     working->hide();
     const QString status = statusOf(reply);
     if (!sameWord(status, "ok")) {
@@ -71,8 +64,12 @@ bool Orvelle::SKEVlogin()
         return SKEVconnected;
     }
 
-    const auto keyError = [] {
+    const auto keyError = [this] {
         MessageBox::show(QStringLiteral("Key error in SKEVlogin"));
+        // What was set before the missing member keeps its effect; a re-sign-in leaves the signed-in
+        // state to the request that asked for it, any other sign-in ends signed out.
+        if (!session.signingInAgain())
+            SKEVconnected = false;
         return false;
     };
     const std::optional<QJsonObject> auth = readObject(reply, QStringLiteral("auth"));

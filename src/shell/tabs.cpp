@@ -35,7 +35,7 @@ void Orvelle::modePanel_Change()
         sendMessage->hide();
         sendMessage->setEnabled(false);
         eventDesc->show();
-        if (m_eventListLastAdded == -1)
+        if (!m_calendarListed)
             getSKEVcalendar();
     } else {
         composer->show();

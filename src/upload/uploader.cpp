@@ -52,12 +52,7 @@ QString dressCodeMessage()
 
 bool Orvelle::_FileUpload_Action()
 {
-    const bool made = !uploaderWindow;
-    if (made)
-        uploaderWindow = new uploader(this);
-    showInFront(uploaderWindow);
-    if (made)
-        uploaderWindow->Open();
+    showAuxiliary(uploaderWindow);
     return true;
 }
 

@@ -28,6 +28,8 @@ private slots:
     void offsetFollowsClock();
     void buildsDisplayName_data();
     void buildsDisplayName();
+    void readsEntryDisplayName_data();
+    void readsEntryDisplayName();
     void readsBaseAddress_data();
     void readsBaseAddress();
 };
@@ -211,6 +213,29 @@ void TestService::buildsDisplayName()
     QFETCH(QString, lname);
     QFETCH(QString, name);
     QCOMPARE(displayName(nic, fname, lname), name);
+}
+
+// Member lists, previews and profiles read a member entry's name by one rule: the first and last name
+// only matter, and are only required, when there is no nickname.
+void TestService::readsEntryDisplayName_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("name"); // "-": no value, a key error
+    QTest::newRow("nickname, no other names") << QByteArray(R"({"nic":"Bob"})") << "Bob";
+    QTest::newRow("empty nickname, both names") << QByteArray(R"({"nic":"","fname":"Robert","lname":"Smith"})")
+                                                << "Robert Smith";
+    QTest::newRow("numbers as names") << QByteArray(R"({"nic":"","fname":7,"lname":""})") << "7";
+    QTest::newRow("empty nickname, no last name") << QByteArray(R"({"nic":"","fname":"Robert"})") << "-";
+    QTest::newRow("no nickname key") << QByteArray(R"({"fname":"Robert","lname":"Smith"})") << "-";
+    QTest::newRow("nickname not text") << QByteArray(R"({"nic":[],"fname":"Robert","lname":"Smith"})") << "-";
+}
+
+void TestService::readsEntryDisplayName()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, name);
+    const std::optional<QString> read = entryDisplayName(QJsonDocument::fromJson(entry).object());
+    QCOMPARE(read.value_or(QStringLiteral("-")), name);
 }
 
 void TestService::readsBaseAddress_data()
