@@ -212,8 +212,8 @@ void profileViewer::showProfile(const QJsonObject& profile) {
     // answer, it is no longer this window's to tell.
     const RequestTicket ticket([&] { return !self || shown != m_shown; }, RequestTicket::AnyReply);
     const Answer answer = m_main->request(fields, kKeyError, ReplyUse::Usable, &ticket);
-    if (!answer) return;
-    showPhotoList(*answer, shown);
+    if (answer.outcome == Answer::Overtaken) return;
+    if (answer) showPhotoList(*answer, shown);
     if (self && shown == m_shown) profileProgress->hide();
 }
 

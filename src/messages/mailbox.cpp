@@ -54,7 +54,9 @@ void Orvelle::mailboxFetch()
     }
     // A listing whose list another listing took over while it waited brings older rows than the list has.
     const RequestTicket ticket = listTicket(mBox);
-    if (const Answer answer = request(fields, QStringLiteral("Key error in mailboxFetch"), ReplyUse::Usable, &ticket))
+    const Answer answer =
+        request(fields, QStringLiteral("Key error in mailboxFetch"), ReplyUse::Usable, &ticket);
+    if (answer)
         showMailboxListing(*answer, view);
 }
 
@@ -92,7 +94,9 @@ void Orvelle::historyFetch(const QString& memberId)
                   {QStringLiteral("ACTION"), QStringLiteral("history")},
                   {QStringLiteral("ID"), memberId}};
     const RequestTicket ticket = listTicket(mBox);
-    if (const Answer answer = request(fields, QStringLiteral("Key error in historyFetch"), ReplyUse::Usable, &ticket))
+    const Answer answer =
+        request(fields, QStringLiteral("Key error in historyFetch"), ReplyUse::Usable, &ticket);
+    if (answer)
         showHistoryListing(*answer);
 }
 
