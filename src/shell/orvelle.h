@@ -245,6 +245,14 @@ public:
     void installTray();
     QSystemTrayIcon* trayIcon() const { return m_tray; }
 
+    // --- pictures handed to the program: its command line ("Open with Orvelle"), or a later start ---
+    // Signed in, the upload window takes them as it takes a drop; otherwise they wait for a sign-in. A
+    // later hand-over replaces one that still waits.
+    void openPictureFiles(const QStringList& paths);
+    // Called as every sign-in ends, whatever its outcome: waiting pictures go to the upload window once the
+    // member is signed in, or are given up with a message when the sign-in failed.
+    void signInEnded();
+
     // Ends the program; tests replace it so the test process survives a quit command.
     static void setQuitHandlerForTesting(std::function<void()> handler);
 
@@ -260,6 +268,7 @@ private:
     void addMenuHandlers();
     void quitProgram();
     void editCommand(const char* slot);
+    void offerWaitingPictures();
 
     DesktopNotifier* notifier();
     void updateTrayIcon();
@@ -276,6 +285,8 @@ private:
     QHash<const ListBox*, quint64> m_listTickets;
     // Set once Quit has run, so the close requests of the ending are let through.
     bool m_quitting = false;
+    // Picture files handed to the program that wait for a sign-in or for an open message box to close.
+    QStringList m_picturesWaiting;
 
     // Events: whether eventList has ever been given a row; the Events tab fetches the calendar until then.
     bool m_calendarListed = false;

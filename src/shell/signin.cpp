@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 
 bool Orvelle::SKEVlogin() { return SKEVconnected ? signOut() : signIn(); }
 
@@ -46,6 +47,8 @@ bool Orvelle::signOut()
 bool Orvelle::signIn()
 {
     clearForSignIn();
+    // Whatever waits for the member to be signed in hears how this sign-in ended.
+    const auto ended = qScopeGuard([this] { signInEnded(); });
     // A sign-in the member asked for starts a new run: the envelope may sign in again.
     session.answered();
     const ApiAnswer answer = postToApi({{QStringLiteral("ACTION"), QStringLiteral("login")},
