@@ -120,8 +120,8 @@ void ProfileView::openLink(const QUrl& link) {
 }
 
 profileViewer::profileViewer(Orvelle* main)
-    : QWidget(main, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+    // Close and minimise buttons only; the window is still resizable by its edges.
+    : QWidget(main, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , HTMLstyles(Endpoints::webUrl(QStringLiteral("/api/styles.css")).toString())
     , m_main(main) {
     setObjectName(QStringLiteral("profileViewer"));

@@ -258,6 +258,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Return presses the default button, sendMessage, when the focused control does not take it itself.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();

@@ -1,6 +1,7 @@
 list(APPEND ORVELLE_CORE_SOURCES
   shell/commandline.cpp
   shell/preferences.cpp
+  shell/spelling.cpp
   shell/singleinstance.cpp)
 list(APPEND ORVELLE_UI_SOURCES
   shell/app.cpp
@@ -16,4 +17,7 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/entrywindow.cpp
   shell/desktop.cpp
   shell/callskevapi.cpp
-  shell/signin.cpp)
+  shell/signin.cpp
+  shell/speller.cpp
+  shell/composer.cpp
+  shell/menukeys.cpp)
