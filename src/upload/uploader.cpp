@@ -2,6 +2,7 @@
 
 #include "service/endpoints.h"
 #include "service/http.h"
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
@@ -122,7 +123,9 @@ void uploader::uploadImage_DropObject(const QMimeData* item, Qt::DropAction)
     if (item->hasImage()) {
         picture = qvariant_cast<QImage>(item->imageData());
     } else if (const QString file = uploadImage->firstAcceptedFile(item); !file.isEmpty()) {
-        picture = readPictureFile(file);
+        // In the fast mode only what will be sent is decoded: a phone's 108-megapixel photo would not fit
+        // Qt's decoding limit whole.
+        picture = uploadTypeHD->isChecked() ? readPictureFile(file) : readPictureFileToSend(file);
     } else {
         return;
     }
@@ -161,7 +164,7 @@ void uploader::SKEVuploadFile(const QImage& picture)
         uploadResults->setText(kDragHere);
         return;
     }
-    const QByteArray jpeg = encodeThroughTempFile(picture, QDir::tempPath());
+    const QByteArray jpeg = encodeThroughTempFile(picture, TempFolder::path());
     const QByteArray boundary = uploadBoundary(Endpoints::appId());
     const QByteArray body = uploadBody(boundary, m_main->authKey, jpeg);
     uploadResults->setText(QStringLiteral("Please wait... uploading your photo to SKEV"));
@@ -169,7 +172,7 @@ void uploader::SKEVuploadFile(const QImage& picture)
     uploadResults->repaint();
     const Http::Result result = Http::postBlocking(Endpoints::apiUrl(QStringLiteral("/v4/upload.php")), body,
                                                    uploadContentType(boundary), Endpoints::kApiUserAgent,
-                                                   Http::uploadTimeout());
+                                                   Http::uploadTimeout(), Http::uploadDeadline());
     const UploadOutcome outcome = uploadOutcome(Http::answeredWhole(result) ? result.body : QByteArray());
     uploadResults->setText(outcome.text);
     if (outcome.showLogo)
