@@ -196,6 +196,8 @@ void appendEscapedAttribute(QString& out, QStringView value) {
     }
 }
 
+constexpr qsizetype kMaxAttributes = 32;
+
 struct Attribute {
     QString name;
     QString value;
@@ -444,7 +446,8 @@ private:
                 m_pos = j + 2;
                 return;
             }
-            i = dashes + 1;
+            i = j; // an end can only begin after this run of dashes: each dash is looked at once
+
         }
     }
 
@@ -502,7 +505,10 @@ private:
                 i = k;
             }
             value.replace(QChar(0), QChar(0xFFFD));
-            if (!std::any_of(attributes.cbegin(), attributes.cend(),
+            // The first of a name counts. Only a few are kept: none of the elements allowed has more than six
+            // attributes that are written, and a tag with a million would take a million squared to check.
+            if (attributes.size() < kMaxAttributes &&
+                !std::any_of(attributes.cbegin(), attributes.cend(),
                              [&](const Attribute& a) { return a.name == attrName; }))
                 attributes.append({attrName, value});
         }

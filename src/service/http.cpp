@@ -44,7 +44,7 @@ public:
         : m_reply(reply), m_max(maxBytes) {}
     void take()
     {
-        if (m_capped)
+        if (m_capped || !m_reply->isOpen())
             return;
         m_body += m_reply->readAll();
         if (m_body.size() > m_max) {

@@ -6,6 +6,7 @@
 
 #include "service/http.h"
 #include "shell/messagebox.h"
+#include "service/tempfolder.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
@@ -66,7 +67,7 @@ class TestCalendar : public QObject {
     QTemporaryDir temp;
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
-    QString tempFile(const QString& name) const { return temp.path() + QLatin1Char('/') + name; }
+    QString tempFile(const QString& name) const { return TempFolder::filePath(name); }
     QList<FakeService::Request> pictureRequests() const {
         QList<FakeService::Request> gets;
         for (const FakeService::Request& r : WindowFixture::service().requests())
@@ -92,7 +93,7 @@ class TestCalendar : public QObject {
     }
     // The files a test leaves in the program's temporary folder.
     QStringList tempFiles() const {
-        return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); // broken links too
+        return QDir(TempFolder::path()).entryList(QDir::Files | QDir::Hidden | QDir::System); // broken links too
     }
 
 private slots:
@@ -435,7 +436,7 @@ void TestCalendar::unsafePictureNamesShowNothing() {
     QVERIFY(!w()->eventCanvas->isVisible());
     QVERIFY(pictureRequests().isEmpty());
     QVERIFY(tempFiles().isEmpty());
-    QVERIFY(!QFile::exists(QDir(temp.path()).filePath("../escaped.jpg")));
+    QVERIFY(!QFile::exists(QDir(TempFolder::path()).filePath("../escaped.jpg")));
     QVERIFY(f.boxes().isEmpty());
 }
 

@@ -1086,7 +1086,8 @@ QString TestHostile::profilePageSeen() {
     page->documentLayout()->documentSize();
     viewer->profileView->repaint();
     const QStringList lines = page->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return viewer->windowTitle() + QLatin1Char('|') + (lines.isEmpty() ? QString() : lines.last());
+    // Past the element cap the rest of the text runs on in the element still open.
+    return viewer->windowTitle() + QLatin1Char('|') + (lines.isEmpty() ? QString() : lines.last().right(7));
 }
 
 void TestHostile::showEventPicture(const QString& img) {
@@ -1229,6 +1230,7 @@ void TestHostile::hostileContent() {
         QDir(own).rmdir(name);
         QFile::remove(QDir(own).filePath(name));
     }
+    if (!QTest::currentTestFailed()) ++m_cases;
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestHostile)

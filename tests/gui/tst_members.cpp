@@ -663,7 +663,10 @@ void TestMembers::searchFailures() {
     QCOMPARE(w()->statusInfo->text(), status);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(w()->modePanel->currentIndex(), 0);
-    QCOMPARE(w()->listInfo->text(), title);
+    // Rows taken away for the search's own are under its title.
+    QCOMPARE(w()->listInfo->text(), status == QLatin1String("1 members found")
+                                        ? QStringLiteral("Results of your search for 'x'")
+                                        : title);
     if (status != QLatin1String("1 members found"))
         QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
     else

@@ -5,6 +5,7 @@
 
 #include "service/http.h"
 #include "shell/messagebox.h"
+#include "service/tempfolder.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
@@ -49,7 +50,7 @@ class TestPreview : public QObject {
     QTemporaryDir temp;
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
-    QString tempFile(const char* name) const { return temp.path() + QLatin1Char('/') + QLatin1String(name); }
+    QString tempFile(const char* name) const { return TempFolder::filePath(QLatin1String(name)); }
     QList<FakeService::Request> pictureRequests() const
     {
         QList<FakeService::Request> gets;

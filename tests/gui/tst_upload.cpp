@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -339,7 +340,10 @@ void TestUpload::firstPictureFileOfSeveral()
     QTRY_COMPARE(up()->uploadResults->text(), kThanks);
 
     QCOMPARE(svc().requestsTo(kUploadPath).size(), 1);
-    const QImage shrunk = pictureAtSize(QImage(png), QSize(600, 450));
+    // Decoded straight at the size it is sent.
+    QImageReader reader(png);
+    reader.setScaledSize(QSize(600, 450));
+    const QImage shrunk = reader.read();
     QCOMPARE(svc().requestsTo(kUploadPath).first().body, bodyHead("KEY-1") + jpegOf(shrunk) + bodyTail());
     // The shrunk picture took the dropped one's place.
     QCOMPARE(up()->uploadImage->picture().size(), QSize(600, 450));

@@ -93,6 +93,12 @@ void TestMemberHtml::keepsWithinCaps_data() {
         << QString(40, QLatin1Char('x')) + QStringLiteral("after");
     QTest::newRow("100,000 nested b") << repeated("<b>", 100000) + QStringLiteral("bold") << "bold";
     QTest::newRow("100,000 divs") << repeated("<div>d</div>", 100000) << QString(100000, QLatin1Char('d'));
+    // Work that grows with the square of the input would freeze the window as surely as the layout.
+    QTest::newRow("a tag with 200,000 attributes") << QStringLiteral("<b") + repeated(" a=1", 200000) + QStringLiteral(">x")
+                                                   << "x";
+    QTest::newRow("a comment of a million dashes") << QStringLiteral("y<!--") + repeated("-", 1000000) << "y";
+    QTest::newRow("200,000 references") << repeated("&notin;&#x41;&bogus", 200000)
+                                        << QString::fromUtf8("\u2209A&bogus").repeated(200000);
 }
 
 void TestMemberHtml::keepsWithinCaps() {
@@ -123,6 +129,8 @@ void TestMemberHtml::keepsWithinCaps() {
     QVERIFY2(elements <= kMemberHtmlMaxElements, qPrintable(QString::number(elements)));
     QString shown = safe;
     shown.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    shown.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    shown.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     QCOMPARE(shown, text);
 }
 

@@ -170,7 +170,7 @@ void TestMessageText::readsMessageReplies_data()
     QTest::newRow("no content") << QByteArray(R"({"message":{"msgid":"9"}})") << "-" << true << "-"
                                 << "-"
                                 << "-";
-    QTest::newRow("content null") << QByteArray(R"({"message":{"content":null,"msgid":"9"}})") << "-" << true
+    QTest::newRow("content an array") << QByteArray(R"({"message":{"content":[],"msgid":"9"}})") << "-" << true
                                   << "-"
                                   << "-"
                                   << "-";
