@@ -136,6 +136,21 @@ Tree walk(GumboOutput* output, bool checkMarkup) {
     return tree;
 }
 
+bool hasOverlongNumericReference(const QString& html) {
+    for (qsizetype at = html.indexOf(QLatin1String("&#")); at >= 0; at = html.indexOf(QLatin1String("&#"), at + 1)) {
+        qsizetype i = at + 2;
+        const bool hex = i < html.size() && (html[i] == QLatin1Char('x') || html[i] == QLatin1Char('X'));
+        if (hex) ++i;
+        qsizetype digits = 0;
+        const auto isDigit = [hex](char16_t u) {
+            return (u >= '0' && u <= '9') || (hex && (u | 32) >= 'a' && (u | 32) <= 'f');
+        };
+        while (i + digits < html.size() && isDigit(html[i + digits].unicode())) ++digits;
+        if (digits > 6) return true;
+    }
+    return false;
+}
+
 Tree parsed(const QString& html, bool checkMarkup) {
     const QByteArray bytes = html.toUtf8();
     GumboOptions options = kGumboDefaultOptions;
@@ -160,7 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(out.elements <= kMemberHtmlMaxElements);
 
     // Every character the input shows is shown by the output (the output may show more: the content of
-    // an element an HTML5 parser would hide, such as a "<style>" inside an SVG picture).
+    // an element an HTML5 parser would hide, such as a "<style>" inside an SVG picture). libgumbo 0.10.1
+    // drops a numeric reference past the largest code point, and what follows it, where HTML reads one
+    // replacement character: such an input is no measure of the sanitiser's text.
+    if (hasOverlongNumericReference(html)) return 0;
     std::vector<char32_t> shownBefore = parsed(html, false).text;
     std::vector<char32_t> shownAfter = out.text;
     std::sort(shownBefore.begin(), shownBefore.end());

@@ -236,7 +236,7 @@ void TestPreview::unusableReplies_data()
     QTest::newRow("preview is null") << Reply::json(QByteArray(R"({"status":"ok","preview":null})"))
                                      << QString() << key;
     QTest::newRow("nickname missing") << previewReply(sam({{"nic", kAbsent}})) << QString() << key;
-    QTest::newRow("country null") << previewReply(sam({{"country", QJsonValue::Null}})) << QString() << key;
+    QTest::newRow("country an array") << previewReply(sam({{"country", QJsonArray{}}})) << QString() << key;
     QTest::newRow("online an object") << previewReply(sam({{"online", QJsonObject{}}})) << QString() << key;
     QTest::newRow("offline, last sign-in missing")
         << previewReply(sam({{"online", "n"}, {"last_logon", kAbsent}})) << QString() << key;

@@ -619,7 +619,7 @@ void TestProfile::pageStyledOncePerRun() {
 void TestProfile::pageFileLivesWithPage() {
     openProfile();
     const QString first = v()->pageFileName();
-    QCOMPARE(QFileInfo(first).absolutePath(), QDir(temp.path()).canonicalPath());
+    QCOMPARE(QFileInfo(first).absolutePath(), TempFolder::path());
     QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("OrvelleProfile-")));
     QFile file(first);
     QVERIFY(file.open(QIODevice::ReadOnly));

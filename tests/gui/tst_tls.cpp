@@ -100,8 +100,9 @@ private slots:
     void cleanup()
     {
         f.destroy();
-        for (const QString& name : QDir(temp.path()).entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(QDir(temp.path()).filePath(name));
+        for (const QString& folder : {temp.path(), TempFolder::path()})
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(QDir(folder).filePath(name));
         svc().exportEnvironment();
     }
 
