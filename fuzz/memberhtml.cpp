@@ -1,8 +1,8 @@
 // The member HTML sanitiser, judged by an HTML5 parser of its own (libgumbo): what a browser would build
 // from the output holds only allowed tags, attributes and addresses, stays within the caps, is the output
 // again when sanitised once more, and shows every character of text the input showed.
-#include "fuzzcheck.h"
 #include "members/memberhtml.h"
+#include "fuzzcheck.h"
 
 #include <QHash>
 #include <QSet>
@@ -20,15 +20,18 @@ namespace {
 const QHash<QString, QSet<QString>>& allowed() {
     static const QHash<QString, QSet<QString>> table = [] {
         QHash<QString, QSet<QString>> t;
-        const auto add = [&](std::initializer_list<const char*> tags, std::initializer_list<const char*> attrs) {
+        const auto add = [&](std::initializer_list<const char*> tags,
+                             std::initializer_list<const char*> attrs) {
             for (const char* tag : tags) {
                 QSet<QString>& set = t[QString::fromLatin1(tag)];
                 set.insert(QStringLiteral("class"));
-                for (const char* a : attrs) set.insert(QString::fromLatin1(a));
+                for (const char* a : attrs)
+                    set.insert(QString::fromLatin1(a));
             }
         };
-        add({"b", "big", "blockquote", "br", "center", "cite", "code", "dd", "dl", "dt", "em", "i", "li", "ol",
-             "pre", "s", "small", "span", "strong", "sub", "sup", "tt", "u", "ul", "tbody", "thead", "tfoot"},
+        add({"b",      "big", "blockquote", "br", "center", "cite", "code",  "dd",    "dl",
+             "dt",     "em",  "i",          "li", "ol",     "pre",  "s",     "small", "span",
+             "strong", "sub", "sup",        "tt", "u",      "ul",   "tbody", "thead", "tfoot"},
             {});
         add({"p", "div", "h1", "h2", "h3", "h4", "h5", "h6"}, {"align"});
         add({"hr"}, {"align", "width"});
@@ -43,7 +46,9 @@ const QHash<QString, QSet<QString>>& allowed() {
     return table;
 }
 
-QString text(const char* s) { return QString::fromUtf8(s); }
+QString text(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 bool isHiddenContainer(const GumboNode* node) {
     if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return false;
@@ -94,10 +99,11 @@ Tree walk(GumboOutput* output, bool checkMarkup) {
             if (!item.hidden) addShown(tree.text, text(node->v.text.text));
             continue;
         }
-        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE && node->type != GUMBO_NODE_DOCUMENT)
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE &&
+            node->type != GUMBO_NODE_DOCUMENT)
             continue;
-        const GumboVector* children = node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children
-                                                                          : &node->v.element.children;
+        const GumboVector* children =
+            node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children : &node->v.element.children;
         int depth = item.depth;
         int tables = item.tables;
         bool hidden = item.hidden || isHiddenContainer(node);
@@ -122,7 +128,8 @@ Tree walk(GumboOutput* output, bool checkMarkup) {
                         FUZZ_CHECK(rule->contains(attr));
                         const QUrl url(text(a->value));
                         if (attr == QLatin1String("href") && !text(a->value).startsWith(QLatin1Char('#')))
-                            FUZZ_CHECK((url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+                            FUZZ_CHECK((url.scheme() == QLatin1String("https") ||
+                                        url.scheme() == QLatin1String("http")) &&
                                        !url.host().isEmpty());
                         if (attr == QLatin1String("src"))
                             FUZZ_CHECK(url.scheme() == QLatin1String("https") && !url.host().isEmpty());
@@ -137,7 +144,8 @@ Tree walk(GumboOutput* output, bool checkMarkup) {
 }
 
 bool hasOverlongNumericReference(const QString& html) {
-    for (qsizetype at = html.indexOf(QLatin1String("&#")); at >= 0; at = html.indexOf(QLatin1String("&#"), at + 1)) {
+    for (qsizetype at = html.indexOf(QLatin1String("&#")); at >= 0;
+         at = html.indexOf(QLatin1String("&#"), at + 1)) {
         qsizetype i = at + 2;
         const bool hex = i < html.size() && (html[i] == QLatin1Char('x') || html[i] == QLatin1Char('X'));
         if (hex) ++i;
@@ -145,7 +153,8 @@ bool hasOverlongNumericReference(const QString& html) {
         const auto isDigit = [hex](char16_t u) {
             return (u >= '0' && u <= '9') || (hex && (u | 32) >= 'a' && (u | 32) <= 'f');
         };
-        while (i + digits < html.size() && isDigit(html[i + digits].unicode())) ++digits;
+        while (i + digits < html.size() && isDigit(html[i + digits].unicode()))
+            ++digits;
         if (digits > 6) return true;
     }
     return false;

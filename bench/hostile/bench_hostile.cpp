@@ -25,7 +25,9 @@ namespace {
 
 constexpr int kRuns = 5;
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 double median(QList<double> v) {
     std::sort(v.begin(), v.end());
@@ -37,11 +39,14 @@ double statusMb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
 }
 
-QString repeated(const char* piece, int n) { return QString::fromLatin1(piece).repeated(n); }
+QString repeated(const char* piece, int n) {
+    return QString::fromLatin1(piece).repeated(n);
+}
 
 // Pages at the caps: the sanitiser's output of pages that ask for far more.
 QList<QPair<QString, QString>> worstPages() {
@@ -52,17 +57,20 @@ QList<QPair<QString, QString>> worstPages() {
                            "</table></table></table>",
                            400)});
     // One table three deep with wide rows of spanning cells at every level.
-    pages.append({QStringLiteral("wide rows of spanning cells, three deep"),
-                  repeated("<table><tr>" + QString::fromLatin1("<td colspan=20>x").repeated(8).toLatin1() +
-                               "<td><table><tr><td colspan=20>y<td><table><tr><td colspan=20>z w v</table></table>",
-                           150)});
+    pages.append(
+        {QStringLiteral("wide rows of spanning cells, three deep"),
+         repeated("<table><tr>" + QString::fromLatin1("<td colspan=20>x").repeated(8).toLatin1() +
+                      "<td><table><tr><td colspan=20>y<td><table><tr><td colspan=20>z w v</table></table>",
+                  150)});
     // Nesting to the depth cap everywhere, with text at every level.
     pages.append({QStringLiteral("elements nested to the depth cap"),
                   repeated("<div><ul><li><blockquote><b><i><u><font size=7><span>deep ", 2000)});
     // Deep tables with nested lists inside every cell.
-    pages.append({QStringLiteral("tables three deep holding lists to the depth cap"),
-                  repeated("<table><tr><td><table><tr><td><table><tr><td><ul><li><ol><li><dl><dd><b>x", 300)});
-    for (auto& page : pages) page.second = sanitizeMemberHtml(page.second);
+    pages.append(
+        {QStringLiteral("tables three deep holding lists to the depth cap"),
+         repeated("<table><tr><td><table><tr><td><table><tr><td><ul><li><ol><li><dl><dd><b>x", 300)});
+    for (auto& page : pages)
+        page.second = sanitizeMemberHtml(page.second);
     return pages;
 }
 
@@ -104,7 +112,9 @@ int main(int argc, char** argv) {
     out << "hostile content, " << BENCH_BUILD_TYPE << " build, " << kRuns << " runs, median (worst) in ms\n";
     const auto line = [&](const QString& what, const QList<double>& v) {
         out << QStringLiteral("%1 %2\n").arg(what, -62).arg(
-            QStringLiteral("%1 (%2)").arg(median(v), 0, 'f', 1).arg(*std::max_element(v.begin(), v.end()), 0, 'f', 1),
+            QStringLiteral("%1 (%2)")
+                .arg(median(v), 0, 'f', 1)
+                .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 1),
             16);
     };
 
@@ -121,7 +131,8 @@ int main(int argc, char** argv) {
     ::kill(server, SIGKILL);
     ::waitpid(server, nullptr, 0);
     const double cap = double(Http::kMaxPictureBytes) / (1 << 20);
-    out << QStringLiteral("endless picture: %1 after %2 ms; RSS before %3 MB, peak RSS %4 MB (target < %5 MB)\n")
+    out << QStringLiteral(
+               "endless picture: %1 after %2 ms; RSS before %3 MB, peak RSS %4 MB (target < %5 MB)\n")
                .arg(downloaded ? QStringLiteral("downloaded (wrong)") : QStringLiteral("cut off at the cap"))
                .arg(took, 0, 'f', 0)
                .arg(before, 0, 'f', 1)
@@ -131,9 +142,10 @@ int main(int argc, char** argv) {
     // A 1 MB page of ordinary markup with every trap in it.
     QString page;
     while (page.size() < (1 << 20))
-        page += QStringLiteral("<p class=intro>Boots &amp; breeches, <b>leather</b> <i>and</i> <a href=\"https://www.skev."
-                               "example/e/12\">the party</a> &bull; <img src=\"https://api.skev.example/p.jpg\" "
-                               "width=120><table><tr><td>cell<td colspan=3>wide</table><!-- note --></p>\n");
+        page += QStringLiteral(
+            "<p class=intro>Boots &amp; breeches, <b>leather</b> <i>and</i> <a href=\"https://www.skev."
+            "example/e/12\">the party</a> &bull; <img src=\"https://api.skev.example/p.jpg\" "
+            "width=120><table><tr><td>cell<td colspan=3>wide</table><!-- note --></p>\n");
     QList<double> sanitise;
     QString safe;
     for (int run = 0; run < kRuns; ++run) {

@@ -3,8 +3,8 @@
 #include "members/memberhtml.h"
 #include "service/endpoints.h"
 #include "service/http.h"
-#include "service/tempfolder.h"
 #include "service/reply.h"
+#include "service/tempfolder.h"
 #include "service/timefmt.h"
 
 #include <QBuffer>

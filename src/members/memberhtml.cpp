@@ -149,8 +149,10 @@ constexpr char16_t kWindows1252[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0
                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
 void appendCodePoint(QString& out, char32_t cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    else if (cp >= 0x80 && cp <= 0x9F) cp = kWindows1252[cp - 0x80];
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = 0xFFFD;
+    else if (cp >= 0x80 && cp <= 0x9F)
+        cp = kWindows1252[cp - 0x80];
     if (cp == '\r') cp = '\n'; // a carriage return is a line end, as everywhere in the input
     const char32_t one[1] = {cp};
     out += QString::fromUcs4(one, 1);
@@ -175,11 +177,19 @@ QString normalisedLineEnds(QStringView html) {
 void appendEscapedText(QString& out, QStringView text) {
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case 0: break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case 0:
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -187,11 +197,20 @@ void appendEscapedText(QString& out, QStringView text) {
 void appendEscapedAttribute(QString& out, QStringView value) {
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -208,8 +227,9 @@ bool matches(const QString& value, const char* pattern) {
     static QHash<const char*, QRegularExpression> compiled;
     auto it = compiled.find(pattern);
     if (it == compiled.end())
-        it = compiled.insert(pattern, QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(pattern)),
-                                                         QRegularExpression::CaseInsensitiveOption));
+        it = compiled.insert(pattern,
+                             QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(pattern)),
+                                                QRegularExpression::CaseInsensitiveOption));
     return it->match(value).hasMatch();
 }
 
@@ -229,7 +249,8 @@ std::optional<QString> webAddress(const QString& value, bool httpsOnly) {
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return std::nullopt;
     const QString scheme = url.scheme();
-    if (scheme != QLatin1String("https") && (httpsOnly || scheme != QLatin1String("http"))) return std::nullopt;
+    if (scheme != QLatin1String("https") && (httpsOnly || scheme != QLatin1String("http")))
+        return std::nullopt;
     const QString written = url.toString(QUrl::FullyEncoded);
     // Written as it will be read again, so that a second pass keeps it as it is.
     if (QUrl(written, QUrl::StrictMode).toString(QUrl::FullyEncoded) != written) return std::nullopt;
@@ -245,7 +266,7 @@ std::optional<QString> allowedValue(QLatin1String element, const QString& name, 
     };
     if (name == QLatin1String("class"))
         return matches(value, "[A-Za-z0-9_-]{1,40}( [A-Za-z0-9_-]{1,40}){0,7}") ? std::optional(value)
-                                                                                  : std::nullopt;
+                                                                                : std::nullopt;
     if (name == QLatin1String("align") &&
         on({"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "table", "tr", "td", "th", "img", "hr"}))
         return matches(value, "left|right|center|justify|top|middle|bottom") ? std::optional(value.toLower())
@@ -306,7 +327,8 @@ public:
             if (m_pos >= m_in.size()) break;
             markup();
         }
-        while (!m_stack.isEmpty()) pop();
+        while (!m_stack.isEmpty())
+            pop();
         return m_out;
     }
 
@@ -339,9 +361,12 @@ private:
                 while (j < s.size()) {
                     const char16_t u = s[j].unicode();
                     int d = -1;
-                    if (u >= '0' && u <= '9') d = u - '0';
-                    else if (hex && u >= 'a' && u <= 'f') d = u - 'a' + 10;
-                    else if (hex && u >= 'A' && u <= 'F') d = u - 'A' + 10;
+                    if (u >= '0' && u <= '9')
+                        d = u - '0';
+                    else if (hex && u >= 'a' && u <= 'f')
+                        d = u - 'a' + 10;
+                    else if (hex && u >= 'A' && u <= 'F')
+                        d = u - 'A' + 10;
                     if (d < 0) break;
                     if (!overflow) {
                         value = value * (hex ? 16 : 10) + char32_t(d);
@@ -361,7 +386,8 @@ private:
             }
             // The longest name of the table that the text starts with.
             qsizetype run = 0;
-            while (start + run < s.size() && run < kLongestReference && isAsciiAlnum(s[start + run])) ++run;
+            while (start + run < s.size() && run < kLongestReference && isAsciiAlnum(s[start + run]))
+                ++run;
             const bool semicolon = start + run < s.size() && s[start + run] == QLatin1Char(';');
             const QHash<QString, QString>& table = namedReferences();
             bool found = false;
@@ -437,7 +463,8 @@ private:
                 return;
             }
             qsizetype j = dashes + 2;
-            while (at(j) == QLatin1Char('-')) ++j;
+            while (at(j) == QLatin1Char('-'))
+                ++j;
             if (at(j) == QLatin1Char('>')) {
                 m_pos = j + 1;
                 return;
@@ -447,7 +474,6 @@ private:
                 return;
             }
             i = j; // an end can only begin after this run of dashes: each dash is looked at once
-
         }
     }
 
@@ -461,7 +487,8 @@ private:
         }
         QList<Attribute> attributes;
         while (true) {
-            while (!atEnd(i) && (isSpace(m_in[i]) || m_in[i] == QLatin1Char('/'))) ++i;
+            while (!atEnd(i) && (isSpace(m_in[i]) || m_in[i] == QLatin1Char('/')))
+                ++i;
             if (atEnd(i)) {
                 m_pos = m_in.size();
                 return;
@@ -473,17 +500,19 @@ private:
             QString attrName;
             attrName += nameChar(m_in[i]); // a first "=" belongs to the name
             ++i;
-            while (!atEnd(i) && !isSpace(m_in[i]) && m_in[i] != QLatin1Char('/') && m_in[i] != QLatin1Char('>') &&
-                   m_in[i] != QLatin1Char('=')) {
+            while (!atEnd(i) && !isSpace(m_in[i]) && m_in[i] != QLatin1Char('/') &&
+                   m_in[i] != QLatin1Char('>') && m_in[i] != QLatin1Char('=')) {
                 attrName += nameChar(m_in[i]);
                 ++i;
             }
             qsizetype k = i;
-            while (!atEnd(k) && isSpace(m_in[k])) ++k;
+            while (!atEnd(k) && isSpace(m_in[k]))
+                ++k;
             QString value;
             if (at(k) == QLatin1Char('=')) {
                 ++k;
-                while (!atEnd(k) && isSpace(m_in[k])) ++k;
+                while (!atEnd(k) && isSpace(m_in[k]))
+                    ++k;
                 if (atEnd(k)) {
                     m_pos = m_in.size();
                     return;
@@ -499,7 +528,8 @@ private:
                     k = close + 1;
                 } else if (q != QLatin1Char('>')) {
                     const qsizetype vstart = k;
-                    while (!atEnd(k) && !isSpace(m_in[k]) && m_in[k] != QLatin1Char('>')) ++k;
+                    while (!atEnd(k) && !isSpace(m_in[k]) && m_in[k] != QLatin1Char('>'))
+                        ++k;
                     value = decoded(QStringView(m_in).mid(vstart, k - vstart), true);
                 }
                 i = k;
@@ -513,8 +543,10 @@ private:
                 attributes.append({attrName, value});
         }
         m_pos = i;
-        if (isEnd) endTag(name);
-        else startTag(name, attributes);
+        if (isEnd)
+            endTag(name);
+        else
+            startTag(name, attributes);
     }
 
     // Skips to the end tag of `name`; its content is returned as it stands.
@@ -530,7 +562,8 @@ private:
             const qsizetype after = lt + 2 + name.size();
             if (QStringView(m_in).mid(lt + 2, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
                 !atEnd(after) &&
-                (isSpace(m_in[after]) || m_in[after] == QLatin1Char('/') || m_in[after] == QLatin1Char('>'))) {
+                (isSpace(m_in[after]) || m_in[after] == QLatin1Char('/') ||
+                 m_in[after] == QLatin1Char('>'))) {
                 const QStringView content = QStringView(m_in).mid(m_pos, lt - m_pos);
                 m_pos = lt; // the end tag is read as a tag, attributes and all
                 return content;
@@ -596,7 +629,8 @@ private:
             return open(index, attributes);
         }
         if (flags & kRow) {
-            while (m_stack.size() > table + 1 && !(kElements[m_stack.last()].flags & kSection)) pop();
+            while (m_stack.size() > table + 1 && !(kElements[m_stack.last()].flags & kSection))
+                pop();
             if (top() == table && !open(kTbody, {})) return false;
             return open(index, attributes);
         }
@@ -615,7 +649,8 @@ private:
     // Closes the cell open in the table and everything in it, leaving its row (or the section, or the
     // table itself) on top.
     void popToRowParent(qsizetype table) {
-        while (m_stack.size() > table + 1 && !(kElements[m_stack.last()].flags & (kRow | kSection))) pop();
+        while (m_stack.size() > table + 1 && !(kElements[m_stack.last()].flags & (kRow | kSection)))
+            pop();
     }
 
     qsizetype top() const { return m_stack.size() - 1; }
@@ -713,7 +748,8 @@ private:
     }
 
     void popTo(qsizetype position) {
-        while (m_stack.size() > position) pop();
+        while (m_stack.size() > position)
+            pop();
     }
 
     void endTag(const QString& name) {

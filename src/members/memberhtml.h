@@ -23,4 +23,3 @@ inline constexpr int kMemberHtmlMaxSpan = 20;       // colspan and rowspan
 inline constexpr int kMemberHtmlMaxPixels = 1000;   // width, height
 
 QString sanitizeMemberHtml(QStringView html);
-

@@ -1,11 +1,11 @@
 // The short preview of a member: one line on the Messages tab and the preview picture.
 #include "members/previewtext.h"
 #include "members/profileviewer.h"
-#include "service/timefmt.h"
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/reply.h"
 #include "service/tempfolder.h"
+#include "service/timefmt.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
@@ -16,7 +16,9 @@
 
 namespace {
 
-QString temporaryFile(const char* name) { return TempFolder::filePath(QLatin1String(name)); }
+QString temporaryFile(const char* name) {
+    return TempFolder::filePath(QLatin1String(name));
+}
 
 void keyError() { MessageBox::show(QStringLiteral("Key error in getSKEVpreview")); }
 
@@ -46,15 +48,14 @@ void Orvelle::getSKEVpreview(const QString& memberId)
     if (!picture)
         return;
     const QString file = temporaryFile("preview.jpg");
-    if (file.isEmpty() || !Http::download(*picture, file, QByteArray()))
-        return;
+    if (file.isEmpty() || !Http::download(*picture, file, QByteArray())) return;
 
     // The tab shown now, after the waits, decides where the picture goes.
     PictureCanvas* canvas = modePanel->currentIndex() == 0 ? thumbnail : previewPic;
     // Not through QPixmap's file cache, which would take a picture of the same size written within the
     // same second for the one before.
-    canvas->setBackdrop(
-        QPixmap::fromImage(QImage::fromData(readRegularFile(file, Http::kMaxPictureBytes).value_or(QByteArray()))));
+    canvas->setBackdrop(QPixmap::fromImage(
+        QImage::fromData(readRegularFile(file, Http::kMaxPictureBytes).value_or(QByteArray()))));
     const std::optional<QString> tagtext = readText(*preview, QStringLiteral("tagtext"));
     if (!tagtext)
         return keyError();

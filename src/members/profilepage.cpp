@@ -97,8 +97,8 @@ std::optional<QString> profilePage(const QJsonObject& profile, const QString& st
            QStringLiteral(" href=") + quote + styles.toHtmlEscaped() + quote +
            QStringLiteral("></head><body><h1>") + heading->name.toHtmlEscaped() +
            QStringLiteral("</h1><h2>") + place + QStringLiteral("</h2><p>") + tagsLine(*tagtext) +
-           QStringLiteral("</p><p><em>") + status + QStringLiteral("</em></p><hr /><p>") + sanitizeMemberHtml(*text) +
-           QStringLiteral("</p></body></html>");
+           QStringLiteral("</p><p><em>") + status + QStringLiteral("</em></p><hr /><p>") +
+           sanitizeMemberHtml(*text) + QStringLiteral("</p></body></html>");
 }
 
 QString photoCaption(int index, int count, const QString& caption) {

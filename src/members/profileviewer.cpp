@@ -224,7 +224,8 @@ bool profileViewer::showProfilePage(const QJsonObject& profile) {
     profileID = heading->memberId;
 
     const QString folder = TempFolder::path();
-    auto file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("OrvelleProfile-XXXXXX.html")));
+    auto file =
+        std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("OrvelleProfile-XXXXXX.html")));
     if (folder.isEmpty() || !file->open()) {
         MessageBox::show(QStringLiteral("Sorry; cannot create a temporary file"));
         return false;
@@ -253,14 +254,15 @@ bool profileViewer::showProfilePage(const QJsonObject& profile) {
             styles.pending = true;
             Http::getLater(address, QByteArray(), Http::kMaxStyleSheetBytes, QCoreApplication::instance(),
                            [](const Http::Result& answer) {
-                PageStyles& done = pageStyles();
-                done.pending = false;
-                if (!isStyleSheetAnswer(answer)) return; // unstyled; the next profile asks again
-                done.css = QString::fromUtf8(answer.body);
-                done.fetched = true;
-                if (Orvelle* main = Orvelle::existing(); main && main->profileViewerWindow)
-                    main->profileViewerWindow->profileView->setStyles(done.css);
-            });
+                               PageStyles& done = pageStyles();
+                               done.pending = false;
+                               if (!isStyleSheetAnswer(answer))
+                                   return; // unstyled; the next profile asks again
+                               done.css = QString::fromUtf8(answer.body);
+                               done.fetched = true;
+                               if (Orvelle* main = Orvelle::existing(); main && main->profileViewerWindow)
+                                   main->profileViewerWindow->profileView->setStyles(done.css);
+                           });
         }
     }
     profileView->showPage(*page, QUrl::fromLocalFile(m_pageFile->fileName()));
@@ -321,7 +323,8 @@ std::optional<QPixmap> profileViewer::downloadPhoto(const QString& src) {
     // Read at once: every download of every viewer writes this one file. Not through QPixmap's file
     // cache, which knows a file by its name, size and time to the second, and so would give the photo
     // before back when two of the same size arrive within a second.
-    return QPixmap::fromImage(QImage::fromData(readRegularFile(file, Http::kMaxPictureBytes).value_or(QByteArray())));
+    return QPixmap::fromImage(
+        QImage::fromData(readRegularFile(file, Http::kMaxPictureBytes).value_or(QByteArray())));
 }
 
 void profileViewer::changePhoto(const QString& direction) {

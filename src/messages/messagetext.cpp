@@ -32,8 +32,7 @@ bool namesOtherScheme(const QString& value)
 
 std::optional<QString> optionalText(const QJsonObject& obj, const QString& key)
 {
-    if (!hasValue(obj, key))
-        return std::nullopt;
+    if (!hasValue(obj, key)) return std::nullopt;
     return readText(obj, key);
 }
 
@@ -65,7 +64,8 @@ std::optional<QStringList> referencedProfiles(const QString& text)
         // Read like any other member: numbers become decimal text. A null in a list of member numbers
         // names no member.
         const std::optional<QString> number =
-            element.isNull() ? std::nullopt : readText(QJsonObject{{QStringLiteral("n"), element}}, QStringLiteral("n"));
+            element.isNull() ? std::nullopt
+                             : readText(QJsonObject{{QStringLiteral("n"), element}}, QStringLiteral("n"));
         if (!number)
             return std::nullopt;
         numbers.append(*number);

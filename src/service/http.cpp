@@ -41,11 +41,10 @@ QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent, int ti
 class CappedBody {
 public:
     CappedBody(QNetworkReply* reply, qint64 maxBytes)
-        : m_reply(reply), m_max(maxBytes) {}
-    void take()
-    {
-        if (m_capped || !m_reply->isOpen())
-            return;
+        : m_reply(reply)
+        , m_max(maxBytes) {}
+    void take() {
+        if (m_capped || !m_reply->isOpen()) return;
         m_body += m_reply->readAll();
         if (m_body.size() > m_max) {
             m_capped = true;
@@ -65,14 +64,12 @@ private:
 };
 
 // The finished reply's answer, inflated when it came compressed.
-Http::Result readResult(QNetworkReply* reply, CappedBody& capped, qint64 maxBytes)
-{
+Http::Result readResult(QNetworkReply* reply, CappedBody& capped, qint64 maxBytes) {
     Http::Result result;
     capped.take();
     result.error = capped.capped() ? QNetworkReply::OperationCanceledError : reply->error();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (capped.capped())
-        return result;
+    if (capped.capped()) return result;
     result.body = std::move(capped.body());
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     if (encoding == "gzip" || encoding == "x-gzip") {
@@ -90,8 +87,7 @@ Http::Result readResult(QNetworkReply* reply, CappedBody& capped, qint64 maxByte
 // Runs the event loop until the reply ends, the answer goes past maxBytes or deadlineMs (when above 0)
 // has passed. A quit of the application also ends nested loops, so an unfinished reply is aborted and
 // reads as a failure.
-Http::Result finish(QNetworkReply* reply, qint64 maxBytes, int deadlineMs = 0)
-{
+Http::Result finish(QNetworkReply* reply, qint64 maxBytes, int deadlineMs = 0) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) {
         r->disconnect();
         r->deleteLater();
@@ -128,8 +124,12 @@ void setDownloadTimeout(int ms) { g_downloadTimeoutMs = ms; }
 int downloadTimeout() { return g_downloadTimeoutMs.load(); }
 void setUploadTimeout(int ms) { g_uploadTimeoutMs = ms; }
 int uploadTimeout() { return g_uploadTimeoutMs.load(); }
-void setUploadDeadline(int ms) { g_uploadDeadlineMs = ms; }
-int uploadDeadline() { return g_uploadDeadlineMs.load(); }
+void setUploadDeadline(int ms) {
+    g_uploadDeadlineMs = ms;
+}
+int uploadDeadline() {
+    return g_uploadDeadlineMs.load();
+}
 
 bool answeredWhole(const Result& r)
 {
@@ -151,8 +151,7 @@ Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentTy
 }
 
 Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
-                    const QByteArray& userAgent, int timeoutMs, int deadlineMs)
-{
+                    const QByteArray& userAgent, int timeoutMs, int deadlineMs) {
     Result result;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         QNetworkAccessManager manager;
@@ -168,7 +167,8 @@ Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& c
 bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent)
 {
     QNetworkAccessManager manager;
-    const Result r = finish(manager.get(makeRequest(url, userAgent, g_downloadTimeoutMs.load())), kMaxPictureBytes);
+    const Result r =
+        finish(manager.get(makeRequest(url, userAgent, g_downloadTimeoutMs.load())), kMaxPictureBytes);
     if (!answeredWhole(r))
         return false;
     // Downloads go into the shared temporary folder under names known in advance.
@@ -176,16 +176,16 @@ bool download(const QUrl& url, const QString& filePath, const QByteArray& userAg
 }
 
 void getLater(const QUrl& url, const QByteArray& userAgent, qint64 maxBytes, QObject* context,
-              std::function<void(const Result&)> done)
-{
+              std::function<void(const Result&)> done) {
     // The manager goes with the application at the latest, so a transfer still running at the end is
     // not leaked.
     auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkReply* reply = manager->get(makeRequest(url, userAgent, g_downloadTimeoutMs.load()));
     auto body = std::make_shared<CappedBody>(reply, maxBytes);
     QObject::connect(reply, &QNetworkReply::readyRead, manager, [body] { body->take(); });
-    QObject::connect(reply, &QNetworkReply::finished, context,
-                     [reply, body, maxBytes, done = std::move(done)] { done(readResult(reply, *body, maxBytes)); });
+    QObject::connect(
+        reply, &QNetworkReply::finished, context,
+        [reply, body, maxBytes, done = std::move(done)] { done(readResult(reply, *body, maxBytes)); });
     QObject::connect(reply, &QNetworkReply::finished, manager, &QObject::deleteLater);
 }
 

@@ -64,13 +64,11 @@ std::optional<QString> readText(const QJsonObject& obj, const QString& key)
         return v.toString();
     if (v.isDouble())
         return numberText(v.toDouble());
-    if (v.isNull())
-        return QString();
+    if (v.isNull()) return QString();
     return std::nullopt;
 }
 
-bool hasValue(const QJsonObject& obj, const QString& key)
-{
+bool hasValue(const QJsonObject& obj, const QString& key) {
     return obj.contains(key) && !obj.value(key).isNull();
 }
 

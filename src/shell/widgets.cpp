@@ -23,18 +23,15 @@ void PictureCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 MemberTextView::MemberTextView(QWidget* parent)
-    : QTextBrowser(parent)
-{
+    : QTextBrowser(parent) {
     setOpenLinks(false);
 }
 
-QVariant MemberTextView::loadResource(int type, const QUrl&)
-{
+QVariant MemberTextView::loadResource(int type, const QUrl&) {
     return emptyResource(type);
 }
 
-QVariant MemberTextView::emptyResource(int type)
-{
+QVariant MemberTextView::emptyResource(int type) {
     switch (type) {
     case QTextDocument::ImageResource: {
         // A null picture would be drawn as a broken-picture icon.

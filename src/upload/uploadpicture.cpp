@@ -15,8 +15,7 @@ QImage readPictureFile(const QString& path)
     return reader.read();
 }
 
-QImage readPictureFileToSend(const QString& path)
-{
+QImage readPictureFileToSend(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
@@ -24,8 +23,7 @@ QImage readPictureFileToSend(const QString& path)
     const QSize stored = reader.size();
     if (stored.isValid()) {
         const QSize sent = uploadSize(stored, false);
-        if (sent != stored)
-            reader.setScaledSize(sent);
+        if (sent != stored) reader.setScaledSize(sent);
     }
     return reader.read();
 }
@@ -55,8 +53,7 @@ QImage pictureAtSize(const QImage& picture, QSize size)
 
 QByteArray encodeThroughTempFile(const QImage& picture, const QString& folder)
 {
-    if (folder.isEmpty())
-        return QByteArray();
+    if (folder.isEmpty()) return QByteArray();
     const QString path = QDir(folder).filePath(QLatin1String(kUploadFileName));
     QFile::remove(path);
     bool written = false;

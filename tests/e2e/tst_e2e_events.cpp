@@ -2,8 +2,8 @@
 // window's update check against a service that offers version 148.
 #include "standinmain.h"
 
-#include "settings/aboutwindow.h"
 #include "service/tempfolder.h"
+#include "settings/aboutwindow.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 

@@ -5,8 +5,8 @@
 #include "windowfixture.h"
 
 #include "service/http.h"
-#include "shell/messagebox.h"
 #include "service/tempfolder.h"
+#include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
@@ -93,7 +93,8 @@ class TestCalendar : public QObject {
     }
     // The files a test leaves in the program's temporary folder.
     QStringList tempFiles() const {
-        return QDir(TempFolder::path()).entryList(QDir::Files | QDir::Hidden | QDir::System); // broken links too
+        return QDir(TempFolder::path())
+            .entryList(QDir::Files | QDir::Hidden | QDir::System); // broken links too
     }
 
 private slots:

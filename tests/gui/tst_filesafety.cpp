@@ -108,9 +108,9 @@ void TestFileSafety::hostileValuesStayInTemporaryFolder()
     for (const QString& change : changes) {
         const QString changed = change.mid(1);
         const bool straightIntoTemp =
-            change.at(0) != QLatin1Char('-')
-            && (changed == own
-                || (changed.startsWith(tempPrefix) && !changed.mid(tempPrefix.size()).contains(QLatin1Char('/'))));
+            change.at(0) != QLatin1Char('-') &&
+            (changed == own ||
+             (changed.startsWith(tempPrefix) && !changed.mid(tempPrefix.size()).contains(QLatin1Char('/'))));
         QVERIFY2(straightIntoTemp, qPrintable(change));
     }
 }

@@ -20,6 +20,7 @@
 #include "upload/imagewell.h"
 #include "upload/uploader.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QAbstractTextDocumentLayout>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -851,9 +851,8 @@ void TestHostile::initTestCase() {
     QVERIFY(m_world.isValid());
     const QDir world(m_world.path());
     QVERIFY(world.mkpath(QStringLiteral("tmp")) && world.mkpath(QStringLiteral("run")));
-    QVERIFY(QFile::setPermissions(world.filePath(QStringLiteral("run")), QFileDevice::ReadOwner |
-                                                                            QFileDevice::WriteOwner |
-                                                                            QFileDevice::ExeOwner));
+    QVERIFY(QFile::setPermissions(world.filePath(QStringLiteral("run")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     qputenv("TMPDIR", QFile::encodeName(world.filePath(QStringLiteral("tmp"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(world.filePath(QStringLiteral("run"))));
     QCOMPARE(TempFolder::path(), world.filePath(QStringLiteral("run/orvelle")));
@@ -1003,15 +1002,18 @@ void TestHostile::addCases(int i) {
         const bool null = to && to->isNull(); // read as empty text
         if (op.kind == Kind::Upload)
             row(label.constData(), Reply::json(body), 0, true,
-                number ? QStringLiteral("7") : null ? QString() : kUploadFailed, none);
+                number ? QStringLiteral("7")
+                : null ? QString()
+                       : kUploadFailed,
+                none);
         else if (op.kind == Kind::SignIn)
             row(label.constData(), Reply::json(body), 0, true,
                 number ? QStringLiteral("7|") : QStringLiteral("|"), none);
         else if (op.kind == Kind::SignOut)
             row(label.constData(), Reply::json(body), 0, true, failed, none);
         else if (number || null)
-            row(label.constData(), Reply::json(body), 0, true, withStatus(number ? QStringLiteral("7") : QString()),
-                none);
+            row(label.constData(), Reply::json(body), 0, true,
+                withStatus(number ? QStringLiteral("7") : QString()), none);
         else if (op.keyError.isEmpty())
             row(label.constData(), Reply::json(body), 0, true, op.keyErrorSeen, none);
         else
@@ -1030,7 +1032,10 @@ void TestHostile::addCases(int i) {
                 const bool numberAsText = (to && to->isDouble() && isText) || nullAsText;
                 if (op.kind == Kind::Upload)
                     row(label.constData(), Reply::json(body), 0, true,
-                        nullAsText ? QString() : numberAsText ? QStringLiteral("7") : kUploadFailed, none);
+                        nullAsText     ? QString()
+                        : numberAsText ? QStringLiteral("7")
+                                       : kUploadFailed,
+                        none);
                 else if (numberAsText)
                     row(label.constData(), Reply::json(body), 0, false, QString(), none);
                 else if (op.keyError.isEmpty())
@@ -1130,13 +1135,19 @@ QList<ContentCase> TestHostile::contentCases() {
                   page(QStringLiteral(R"(<link rel="stylesheet" type="text/css" href="/dev/zero">)"
                                       R"(<style>@import url("file:///dev/zero");</style>)"
                                       R"(<img src="/dev/zero"><img src="file:///dev/zero">)")),
-                  pageSeen, shownPage, {}});
+                  pageSeen,
+                  shownPage,
+                  {}});
     // Laid out in time that doubles with each level: this froze the window for good.
-    cases.append({QStringLiteral("nested-table page"), page(QStringLiteral("<table><tr><td>").repeated(40)),
-                  pageSeen, shownPage, {}});
+    cases.append({QStringLiteral("nested-table page"),
+                  page(QStringLiteral("<table><tr><td>").repeated(40)),
+                  pageSeen,
+                  shownPage,
+                  {}});
     QString large;
     while (large.size() < (1 << 20))
-        large += QStringLiteral("<table><tr><td><b>Boots</b> <i>and</i> <a href=\"https://x.example/\">breeches</a> ");
+        large += QStringLiteral(
+            "<table><tr><td><b>Boots</b> <i>and</i> <a href=\"https://x.example/\">breeches</a> ");
     cases.append({QStringLiteral("1 MB page"), page(large), pageSeen, shownPage, {}});
     for (const char* kind : {"file", "pipe", "folder"}) {
         const QString name = QStringLiteral("notes-") + QLatin1String(kind);
@@ -1161,7 +1172,9 @@ QList<ContentCase> TestHostile::contentCases() {
                                    Reply::bytes(endless, "image/jpeg").dripped(1 << 20, 1));
                       showEventPicture(QStringLiteral("endless.jpg"));
                   },
-                  eventSeen, QStringLiteral("no picture"), {}});
+                  eventSeen,
+                  QStringLiteral("no picture"),
+                  {}});
     cases.append({QStringLiteral("endless API reply"),
                   [this] {
                       signedIn();
@@ -1171,29 +1184,37 @@ QList<ContentCase> TestHostile::contentCases() {
                       svc().on("calendar", Reply::json(body).dripped(4 << 20, 1));
                       QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
                   },
-                  [this] { return status() + QLatin1Char('|') + columnTexts(w()->eventList, 0).join(QLatin1Char(',')); },
-                  kFailed + QLatin1Char('|'), {}});
-    // A byte now and then keeps the inactivity time-out from ever ending the wait, which holds the window.
-    cases.append({QStringLiteral("drip on the upload"),
                   [this] {
-                      signedIn();
-                      w()->menuItem(QStringLiteral("FileUpload"))->trigger();
-                      MessageBox::clearShown();
-                      Http::setUploadTimeout(1000);
-                      Http::setUploadDeadline(1500);
-                      svc().onPath("/v4/upload.php",
-                                   Reply::json(ok({{"success", "Thank you, your photo will be reviewed"}})).dripped(1, 50));
-                      QMimeData item;
-                      QImage picture(200, 150, QImage::Format_RGB32);
-                      picture.fill(Qt::darkGreen);
-                      item.setImageData(picture);
-                      MessageBox::setNextAnswer(true);
-                      QVERIFY(dropOnto(w()->uploaderWindow->uploadImage, &item));
-                      QTRY_VERIFY(!MessageBox::shown().isEmpty());
-                      QTRY_COMPARE(w()->uploaderWindow->uploadResults->text(), kUploadFailed);
-                      MessageBox::clearShown();
+                      return status() + QLatin1Char('|') +
+                             columnTexts(w()->eventList, 0).join(QLatin1Char(','));
                   },
-                  [this] { return w()->uploaderWindow->uploadResults->text(); }, kUploadFailed, {}});
+                  kFailed + QLatin1Char('|'),
+                  {}});
+    // A byte now and then keeps the inactivity time-out from ever ending the wait, which holds the window.
+    cases.append(
+        {QStringLiteral("drip on the upload"),
+         [this] {
+             signedIn();
+             w()->menuItem(QStringLiteral("FileUpload"))->trigger();
+             MessageBox::clearShown();
+             Http::setUploadTimeout(1000);
+             Http::setUploadDeadline(1500);
+             svc().onPath(
+                 "/v4/upload.php",
+                 Reply::json(ok({{"success", "Thank you, your photo will be reviewed"}})).dripped(1, 50));
+             QMimeData item;
+             QImage picture(200, 150, QImage::Format_RGB32);
+             picture.fill(Qt::darkGreen);
+             item.setImageData(picture);
+             MessageBox::setNextAnswer(true);
+             QVERIFY(dropOnto(w()->uploaderWindow->uploadImage, &item));
+             QTRY_VERIFY(!MessageBox::shown().isEmpty());
+             QTRY_COMPARE(w()->uploaderWindow->uploadResults->text(), kUploadFailed);
+             MessageBox::clearShown();
+         },
+         [this] { return w()->uploaderWindow->uploadResults->text(); },
+         kUploadFailed,
+         {}});
     return cases;
 }
 

@@ -371,8 +371,10 @@ void TestMembers::eachAnswerShowsItsRowsUnderItsTitle() {
     answerAfterStep(
         svc(), actionIs("online"),
         [&] {
-            if (during == QLatin1String("search")) w()->doSKEVsearch(QStringLiteral("nobody"));
-            else w()->memberView->setCurrentIndex(2);
+            if (during == QLatin1String("search"))
+                w()->doSKEVsearch(QStringLiteral("nobody"));
+            else
+                w()->memberView->setCurrentIndex(2);
             rowsMeanwhile = columnTexts(list(), 1);
             titleMeanwhile = w()->listInfo->text();
         },
@@ -388,7 +390,8 @@ void TestMembers::eachAnswerShowsItsRowsUnderItsTitle() {
 }
 
 void TestMembers::memberListedTwiceHasTwoRows() {
-    svc().on("online", memberListReply("online", {member("11", "Ann"), member("11", "Ann"), member("12", "Ben")}));
+    svc().on("online",
+             memberListReply("online", {member("11", "Ann"), member("11", "Ann"), member("12", "Ben")}));
     w()->memberView->setCurrentIndex(1);
     QTRY_VERIFY(!w()->working->isVisible());
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("3 members found"));

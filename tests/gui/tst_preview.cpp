@@ -4,8 +4,8 @@
 #include "windowfixture.h"
 
 #include "service/http.h"
-#include "shell/messagebox.h"
 #include "service/tempfolder.h"
+#include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 

@@ -10,8 +10,8 @@
 #include "testca.h"
 #include "windowfixture.h"
 
-#include "shell/messagebox.h"
 #include "service/tempfolder.h"
+#include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 #include "upload/imagewell.h"
@@ -93,7 +93,8 @@ private slots:
         QCOMPARE(QDir::tempPath(), QDir(temp.path()).canonicalPath());
         const QString runtime = QDir(temp.path()).filePath(QStringLiteral("run"));
         QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
     void init() { f.make(); }

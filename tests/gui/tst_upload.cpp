@@ -7,13 +7,13 @@
 
 #include "service/endpoints.h"
 #include "service/http.h"
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
 #include "upload/imagewell.h"
 #include "upload/uploader.h"
 #include "upload/uploadpicture.h"
-#include "service/tempfolder.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -44,14 +44,14 @@ const QString kConfirm = QStringLiteral("Does this photo match the SKEV dresscod
 const QString kFailed = QStringLiteral("Sorry, an error occurred during uploading");
 const QString kThanks = QStringLiteral("Thank you, your photo will be reviewed");
 
-QString tempFile() { return TempFolder::filePath(QStringLiteral("uploadTMP.jpg")); }
+QString tempFile() {
+    return TempFolder::filePath(QStringLiteral("uploadTMP.jpg"));
+}
 
 // A colour JPEG written a line at a time: a phone's full-resolution photo without the memory of one.
-bool writeLargeJpeg(const QString& path, int width, int height)
-{
+bool writeLargeJpeg(const QString& path, int width, int height) {
     FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!out)
-        return false;
+    if (!out) return false;
     jpeg_compress_struct jpeg{};
     jpeg_error_mgr errors{};
     jpeg.err = jpeg_std_error(&errors);
@@ -568,8 +568,7 @@ void TestUpload::ownTimeOutNotTheRequestOne()
 // 12000 x 9000, the full resolution of many phones: Qt refuses to decode it whole (it needs more than
 // its 128 MB limit). The fast mode decodes it straight at the size it sends; the HD mode sends pictures
 // at their own size, so this one is refused with the upload's error text, and the window goes on.
-void TestUpload::largePhoto_data()
-{
+void TestUpload::largePhoto_data() {
     QTest::addColumn<bool>("hd");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QSize>("uploaded");
@@ -577,8 +576,7 @@ void TestUpload::largePhoto_data()
     QTest::newRow("HD") << true << kFailed << QSize();
 }
 
-void TestUpload::largePhoto()
-{
+void TestUpload::largePhoto() {
     QFETCH(bool, hd);
     QFETCH(QString, text);
     QFETCH(QSize, uploaded);
@@ -600,7 +598,8 @@ void TestUpload::largePhoto()
     }
 
     // The window takes the next photo.
-    svc().onPath(kUploadPath, Reply::json(QJsonObject{{"status", "ok"}, {"success", QStringLiteral("Next one")}}));
+    svc().onPath(kUploadPath,
+                 Reply::json(QJsonObject{{"status", "ok"}, {"success", QStringLiteral("Next one")}}));
     dropAndWait(testPicture({200, 100}), QStringLiteral("Next one"));
 }
 

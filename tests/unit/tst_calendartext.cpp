@@ -64,8 +64,8 @@ void TestCalendarText::buildsRows_data() {
         << QByteArray(R"([{"title":"A","eventstart":"x"},"B",{"title":"C","eventstart":"y"}])")
         << QList<QStringList>{{"A", "x", "0"}} << true;
     QTest::newRow("title missing") << QByteArray(R"([{"eventstart":"x"}])") << QList<QStringList>{} << true;
-    QTest::newRow("start date null reads as empty") << QByteArray(R"([{"title":"A","eventstart":null}])")
-                                                    << QList<QStringList>{{"A", "", "0"}} << false;
+    QTest::newRow("start date null reads as empty")
+        << QByteArray(R"([{"title":"A","eventstart":null}])") << QList<QStringList>{{"A", "", "0"}} << false;
     QTest::newRow("start date an array")
         << QByteArray(R"([{"title":"A","eventstart":[]}])") << QList<QStringList>{} << true;
 }

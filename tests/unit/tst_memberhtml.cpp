@@ -21,10 +21,13 @@ void TestMemberHtml::sanitises_data() {
     QTest::addColumn<QString>("safe");
     // Links and pictures.
     QTest::newRow("style sheet link to a local file")
-        << R"h(<link rel="stylesheet" type="text/css" href="/dev/zero"><p>Hi</p>)h" << "<p>Hi</p>";
+        << R"h(<link rel="stylesheet" type="text/css" href="/dev/zero"><p>Hi</p>)h"
+        << "<p>Hi</p>";
     QTest::newRow("style element with an import")
-        << R"h(<style>@import url("file:///etc/passwd");</style>Hi)h" << "Hi";
-    QTest::newRow("script with markup inside") << "<script>document.write('<b>x</b>')</script>ok" << "ok";
+        << R"h(<style>@import url("file:///etc/passwd");</style>Hi)h"
+        << "Hi";
+    QTest::newRow("script with markup inside") << "<script>document.write('<b>x</b>')</script>ok"
+                                               << "ok";
     QTest::newRow("web link kept") << R"h(<a href="https://example.org/a?b=1&amp;c=2">site</a>)h"
                                    << R"h(<a href="https://example.org/a?b=1&amp;c=2">site</a>)h";
     QTest::newRow("place in the page kept") << R"h(<a href="#top" name="x">up</a>)h"
@@ -46,34 +49,48 @@ void TestMemberHtml::sanitises_data() {
     // Text is kept, markup goes.
     QTest::newRow("unknown tags dropped, text kept") << "<blink><marquee>Hello</marquee></blink> you"
                                                      << "Hello you";
-    QTest::newRow("comments dropped") << "a<!-- <b>not</b> -->b<!--->c<!-- x --!>d" << "abcd";
+    QTest::newRow("comments dropped") << "a<!-- <b>not</b> -->b<!--->c<!-- x --!>d"
+                                      << "abcd";
     QTest::newRow("references decoded and written plainly")
         << "Tom &amp; Jerry &lt;3 &bull; &#8364;&#x41; &notit; &unknown; 5 > 4"
         << QString::fromUtf8("Tom &amp; Jerry &lt;3 \u2022 \u20acA \u00acit; &amp;unknown; 5 &gt; 4");
     QTest::newRow("reference in an attribute") << R"h(<a href="https://e.org/?a=1&copy=2">x</a>)h"
                                                << R"h(<a href="https://e.org/?a=1&amp;copy=2">x</a>)h";
-    QTest::newRow("lone angle brackets are text") << "a < b <3 </ >" << "a &lt; b &lt;3 ";
-    QTest::newRow("tag cut off at the end") << "x<b class=\"y" << "x";
-    QTest::newRow("text area content is text") << "<textarea><b>bold</b></textarea>" << "&lt;b&gt;bold&lt;/b&gt;";
-    QTest::newRow("plain text to the end") << "<plaintext><i>x" << "&lt;i&gt;x";
+    QTest::newRow("lone angle brackets are text") << "a < b <3 </ >"
+                                                  << "a &lt; b &lt;3 ";
+    QTest::newRow("tag cut off at the end") << "x<b class=\"y"
+                                            << "x";
+    QTest::newRow("text area content is text") << "<textarea><b>bold</b></textarea>"
+                                               << "&lt;b&gt;bold&lt;/b&gt;";
+    QTest::newRow("plain text to the end") << "<plaintext><i>x"
+                                           << "&lt;i&gt;x";
     // Nesting.
-    QTest::newRow("unclosed elements closed") << "<b><i>x" << "<b><i>x</i></b>";
-    QTest::newRow("misnested end tags") << "<b><i>x</b>y</i>" << "<b><i>x</i></b>y";
-    QTest::newRow("paragraph ends at a block") << "<p>a<div>b</div>" << "<p>a</p><div>b</div>";
-    QTest::newRow("list items end each other") << "<ul><li>a<li>b</ul>" << "<ul><li>a</li><li>b</li></ul>";
+    QTest::newRow("unclosed elements closed") << "<b><i>x"
+                                              << "<b><i>x</i></b>";
+    QTest::newRow("misnested end tags") << "<b><i>x</b>y</i>"
+                                        << "<b><i>x</i></b>y";
+    QTest::newRow("paragraph ends at a block") << "<p>a<div>b</div>"
+                                               << "<p>a</p><div>b</div>";
+    QTest::newRow("list items end each other") << "<ul><li>a<li>b</ul>"
+                                               << "<ul><li>a</li><li>b</li></ul>";
     QTest::newRow("link inside a link") << R"h(<a href="#a">1<a href="#b">2</a>)h"
                                         << R"h(<a href="#a">1</a><a href="#b">2</a>)h";
-    QTest::newRow("cells and rows implied") << "<table><td>a<td>b<tr><th>c</table>"
-                                            << "<table><tbody><tr><td>a</td><td>b</td></tr><tr><th>c</th></tr>"
-                                               "</tbody></table>";
-    QTest::newRow("text between rows gets a cell") << "<table><tr>x<td>y</table>"
-                                                   << "<table><tbody><tr><td>x</td><td>y</td></tr></tbody></table>";
-    QTest::newRow("cells outside a table dropped") << "<tr><td>a</td></tr>" << "a";
+    QTest::newRow("cells and rows implied")
+        << "<table><td>a<td>b<tr><th>c</table>"
+        << "<table><tbody><tr><td>a</td><td>b</td></tr><tr><th>c</th></tr>"
+           "</tbody></table>";
+    QTest::newRow("text between rows gets a cell")
+        << "<table><tr>x<td>y</table>"
+        << "<table><tbody><tr><td>x</td><td>y</td></tr></tbody></table>";
+    QTest::newRow("cells outside a table dropped") << "<tr><td>a</td></tr>"
+                                                   << "a";
     QTest::newRow("table straight in a table ends it") << "<table><table><td>x"
                                                        << "<table></table><table><tbody><tr><td>x</td></tr>"
                                                           "</tbody></table>";
-    QTest::newRow("pre keeps its first line end") << "<pre>\n\nx</pre>" << "<pre>\n\nx</pre>";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("pre keeps its first line end") << "<pre>\n\nx</pre>"
+                                                  << "<pre>\n\nx</pre>";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestMemberHtml::sanitises() {
@@ -94,11 +111,11 @@ void TestMemberHtml::keepsWithinCaps_data() {
     QTest::newRow("100,000 nested b") << repeated("<b>", 100000) + QStringLiteral("bold") << "bold";
     QTest::newRow("100,000 divs") << repeated("<div>d</div>", 100000) << QString(100000, QLatin1Char('d'));
     // Work that grows with the square of the input would freeze the window as surely as the layout.
-    QTest::newRow("a tag with 200,000 attributes") << QStringLiteral("<b") + repeated(" a=1", 200000) + QStringLiteral(">x")
-                                                   << "x";
+    QTest::newRow("a tag with 200,000 attributes")
+        << QStringLiteral("<b") + repeated(" a=1", 200000) + QStringLiteral(">x") << "x";
     QTest::newRow("a comment of a million dashes") << QStringLiteral("y<!--") + repeated("-", 1000000) << "y";
-    QTest::newRow("200,000 references") << repeated("&notin;&#x41;&bogus", 200000)
-                                        << QString::fromUtf8("\u2209A&bogus").repeated(200000);
+    QTest::newRow("200,000 references")
+        << repeated("&notin;&#x41;&bogus", 200000) << QString::fromUtf8("\u2209A&bogus").repeated(200000);
 }
 
 void TestMemberHtml::keepsWithinCaps() {
@@ -129,7 +146,8 @@ void TestMemberHtml::keepsWithinCaps() {
     QVERIFY2(elements <= kMemberHtmlMaxElements, qPrintable(QString::number(elements)));
     QString shown = safe;
     shown.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-    shown.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    shown.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     shown.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     QCOMPARE(shown, text);
 }

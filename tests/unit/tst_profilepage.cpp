@@ -2,8 +2,8 @@
 // addresses the viewer may load or open.
 #include "members/profilepage.h"
 
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 namespace {

@@ -119,8 +119,8 @@ void TestSearchRows::readsReply_data()
                                        << "x" << 0;
     QTest::newRow("error without info") << QByteArray(R"({"status":"error"})") << int(SearchOutcome::KeyError) << ""
                                         << 0;
-    QTest::newRow("error with info null") << QByteArray(R"({"status":"error","info":null})")
-                                          << int(SearchOutcome::Error) << "" << 0;
+    QTest::newRow("error with info null")
+        << QByteArray(R"({"status":"error","info":null})") << int(SearchOutcome::Error) << "" << 0;
     QTest::newRow("status null") << QByteArray(R"({"status":null,"msglist":[]})") << int(SearchOutcome::KeyError)
                                  << "" << 0;
     QTest::newRow("no msglist") << QByteArray(R"({"status":"ok"})") << int(SearchOutcome::KeyError) << "" << 0;

@@ -130,7 +130,8 @@ void TestService::checksStatus_data()
                                         << QString();
     QTest::newRow("info null") << QByteArray(R"({"status":"error","info":null})") << int(StatusCheck::Error)
                                << QString();
-    QTest::newRow("status null") << QByteArray(R"({"status":null})") << int(StatusCheck::KeyError) << QString();
+    QTest::newRow("status null") << QByteArray(R"({"status":null})") << int(StatusCheck::KeyError)
+                                 << QString();
     QTest::newRow("no status") << QByteArray(R"({"info":"x"})") << int(StatusCheck::KeyError) << QString();
     QTest::newRow("status an array") << QByteArray(R"({"status":[]})") << int(StatusCheck::KeyError) << QString();
 }

@@ -44,7 +44,8 @@ private slots:
         const QString folder = TempFolder::path();
         QCOMPARE(folder, runtime + QStringLiteral("/orvelle"));
         QCOMPARE(modeOf(folder), mode_t(0700));
-        QCOMPARE(TempFolder::filePath(QStringLiteral("preview.jpg")), folder + QStringLiteral("/preview.jpg"));
+        QCOMPARE(TempFolder::filePath(QStringLiteral("preview.jpg")),
+                 folder + QStringLiteral("/preview.jpg"));
     }
 
     // A runtime folder others may enter, or none: a folder of the user's own in the system's one.
@@ -118,18 +119,17 @@ private slots:
             QVERIFY(QDir().mkpath(path));
         else if (what == QLatin1String("link"))
             QVERIFY(QFile::link(target, path));
-        const std::optional<QByteArray> bytes = readRegularFile(path, what == QLatin1String("large") ? 4 : 100);
+        const std::optional<QByteArray> bytes =
+            readRegularFile(path, what == QLatin1String("large") ? 4 : 100);
         QCOMPARE(bytes.has_value(), read);
-        if (read)
-            QCOMPARE(*bytes, QByteArray("hello"));
+        if (read) QCOMPARE(*bytes, QByteArray("hello"));
         QCOMPARE(isRegularFile(path), what == QLatin1String("file") || what == QLatin1String("large"));
 
         // Deleting goes the same way: the link, the pipe and the folder stay, and so does the linked file.
         QCOMPARE(removeRegularFile(path), what == QLatin1String("file") || what == QLatin1String("large"));
         QCOMPARE(isTaken(path), !(what == QLatin1String("file") || what == QLatin1String("large") ||
                                   what == QLatin1String("none")));
-        if (what == QLatin1String("link"))
-            QVERIFY(QFile::exists(target));
+        if (what == QLatin1String("link")) QVERIFY(QFile::exists(target));
     }
 };
 
