@@ -49,7 +49,8 @@ App::App(int& argc, char** argv)
     Endpoints::installTrustedCAs();
 }
 
-bool App::claimInstance(const QStringList& files) {
+bool App::claimInstance(const QStringList& files)
+{
     const QString path = SingleInstance::socketPath(SingleInstance::runtimeFolder(), ::getuid(),
                                                     Preferences::locate().folder);
     delete m_instance;
@@ -62,7 +63,8 @@ bool App::claimInstance(const QStringList& files) {
     connect(
         m_instance, &SingleInstance::filesHanded, this,
         [](const QStringList& handed) {
-            if (Orvelle* window = Orvelle::existing()) window->openPictureFiles(handed);
+            if (Orvelle* window = Orvelle::existing())
+                window->openPictureFiles(handed);
         },
         Qt::QueuedConnection);
     return m_instance->claim(files);

@@ -28,27 +28,33 @@ constexpr int kConnectMs = 1000;
 // rather than open a second window on the same preferences.
 constexpr int kAnswerMs = 5000;
 
-QByteArray requestFor(const QStringList& files) {
-    if (files.isEmpty()) return kShow;
+QByteArray requestFor(const QStringList& files)
+{
+    if (files.isEmpty())
+        return kShow;
     QByteArray request = kOpen;
     for (const QString& file : files) {
         const QByteArray item = ' ' + QFile::encodeName(file).toBase64();
-        if (request.size() + item.size() + 1 > kMaxRequest) break;
+        if (request.size() + item.size() + 1 > kMaxRequest)
+            break;
         request += item;
     }
     return request + '\n';
 }
 
 // The files of an "open" request; paths that are not absolute cannot be meant for this process.
-QStringList filesOf(const QByteArray& request) {
+QStringList filesOf(const QByteArray& request)
+{
     QStringList files;
     const QList<QByteArray> items = request.trimmed().split(' ');
     for (qsizetype i = 1; i < items.size(); ++i) {
         const auto decoded = QByteArray::fromBase64Encoding(
             items[i], QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded) continue;
+        if (!decoded)
+            continue;
         const QString path = QFile::decodeName(*decoded);
-        if (QDir::isAbsolutePath(path)) files.append(path);
+        if (QDir::isAbsolutePath(path))
+            files.append(path);
     }
     return files;
 }
@@ -76,14 +82,16 @@ QString SingleInstance::socketPath(const QString& runtimeFolder, uint userId, co
 QString SingleInstance::runtimeFolder()
 {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && TempFolder::isPrivateFolder(xdg)) return QFile::decodeName(xdg);
+    if (!xdg.isEmpty() && TempFolder::isPrivateFolder(xdg))
+        return QFile::decodeName(xdg);
     // In the shared temporary folder another user could otherwise put a socket of theirs in our place.
     const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/orvelle-" + QByteArray::number(::getuid());
     ::mkdir(own.constData(), S_IRWXU);
     return TempFolder::isPrivateFolder(own) ? QFile::decodeName(own) : QString();
 }
 
-bool SingleInstance::claim(const QStringList& files) {
+bool SingleInstance::claim(const QStringList& files)
+{
     if (m_path.isEmpty())
         return true;
     // Two starts at once must not both find no instance and both listen. The kernel drops the lock when
@@ -127,15 +135,19 @@ bool SingleInstance::claim(const QStringList& files) {
 void SingleInstance::answer(QLocalSocket* peer)
 {
     if (!peer->canReadLine()) {
-        if (peer->bytesAvailable() > kMaxRequest) peer->abort();
+        if (peer->bytesAvailable() > kMaxRequest)
+            peer->abort();
         return;
     }
     const QByteArray request = peer->readLine(kMaxRequest + 1);
     const bool show = request == kShow;
     const bool open = request.startsWith(QByteArray(kOpen) + ' ');
-    if (show || open) peer->write(kShown);
+    if (show || open)
+        peer->write(kShown);
     peer->disconnectFromServer();
     // Answered first: what the files start (a message box) must not keep the later start waiting.
-    if (show || open) emit showRequested();
-    if (open) emit filesHanded(filesOf(request));
+    if (show || open)
+        emit showRequested();
+    if (open)
+        emit filesHanded(filesOf(request));
 }

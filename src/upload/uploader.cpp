@@ -131,7 +131,8 @@ void uploader::uploadImage_DropObject(const QMimeData* item, Qt::DropAction)
     takePicture(picture);
 }
 
-void uploader::openFiles(const QStringList& paths) {
+void uploader::openFiles(const QStringList& paths)
+{
     // A file manager chose them by their content, so their names are not checked as a drop's are.
     for (const QString& path : paths) {
         if (const QImage picture = decodeFile(path); !picture.isNull()) {
@@ -142,15 +143,18 @@ void uploader::openFiles(const QStringList& paths) {
     takePicture(QImage());
 }
 
-QImage uploader::decodeFile(const QString& path) const {
+QImage uploader::decodeFile(const QString& path) const
+{
     // A pipe or a device named like a photo would hold the window for as long as it gives bytes.
-    if (!QFileInfo(path).isFile()) return QImage();
+    if (!QFileInfo(path).isFile())
+        return QImage();
     // In the fast mode only what will be sent is decoded: a phone's 108-megapixel photo would not fit
     // Qt's decoding limit whole.
     return uploadTypeHD->isChecked() ? readPictureFile(path) : readPictureFileToSend(path);
 }
 
-void uploader::takePicture(const QImage& picture) {
+void uploader::takePicture(const QImage& picture)
+{
     if (picture.isNull()) {
         uploadResults->setText(kUploadFailed);
         return;

@@ -18,8 +18,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
+#include <QTimer>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -356,7 +356,8 @@ void TestPolling::launcherCountOnSessionBus()
 }
 
 // The launcher count goes over a session bus of the test's own.
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     PrivateSessionBus bus;
     if (!bus.start()) {
         std::fprintf(stderr, "dbus-daemon could not be started (Debian package dbus)\n");
