@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <gumbo.h>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -193,7 +194,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::sort(shownBefore.begin(), shownBefore.end());
     std::sort(shownAfter.begin(), shownAfter.end());
     if (!std::includes(shownAfter.begin(), shownAfter.end(), shownBefore.begin(), shownBefore.end())) {
-        std::fprintf(stderr, "text lost:\n%s\n----\n%s\n", qPrintable(html), qPrintable(safe));
+        std::vector<char32_t> lost;
+        std::set_difference(shownBefore.begin(), shownBefore.end(), shownAfter.begin(), shownAfter.end(),
+                            std::back_inserter(lost));
+        std::fprintf(stderr, "text lost:\n%s\n----\n%s\n----\n", qPrintable(html), qPrintable(safe));
+        for (const char32_t c : lost)
+            std::fprintf(stderr, "U+%04X ", unsigned(c));
+        std::fprintf(stderr, "\n");
         FUZZ_CHECK(false);
     }
     return 0;

@@ -174,7 +174,8 @@ QString normalisedLineEnds(QStringView html) {
     return out;
 }
 
-void appendEscapedText(QString& out, QStringView text) {
+// Text and attribute values written so that any HTML parser reads them back as they are.
+void appendEscaped(QString& out, QStringView text, bool attribute) {
     for (const QChar c : text) {
         switch (c.unicode()) {
         case '&':
@@ -186,28 +187,10 @@ void appendEscapedText(QString& out, QStringView text) {
         case '>':
             out += QLatin1String("&gt;");
             break;
-        case 0:
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
-void appendEscapedAttribute(QString& out, QStringView value) {
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
         case '"':
-            out += QLatin1String("&quot;");
+            out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+            break;
+        case 0: // HTML drops it in text; values have it replaced when read
             break;
         default:
             out += c;
@@ -730,7 +713,7 @@ private:
             m_out += QLatin1Char(' ');
             m_out += a.name;
             m_out += QLatin1String("=\"");
-            appendEscapedAttribute(m_out, *value);
+            appendEscaped(m_out, *value, true);
             m_out += QLatin1Char('"');
         }
         m_out += QLatin1Char('>');
@@ -779,7 +762,7 @@ private:
             const bool blank = std::all_of(t.begin(), t.end(), [](QChar c) { return isSpace(c); });
             if (!blank && !openCell()) closeTable();
         }
-        appendEscapedText(m_out, t);
+        appendEscaped(m_out, t, false);
     }
 
     const QString m_in;

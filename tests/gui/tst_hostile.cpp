@@ -260,6 +260,18 @@ class TestHostile : public QObject {
         QTabBar* bar = w()->modePanel->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
     }
+    // Drops a photo on the open upload window and confirms it; the upload then runs to its end.
+    void dropPhotoToUpload() {
+        QMimeData item;
+        QImage picture(200, 150, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        item.setImageData(picture);
+        MessageBox::setNextAnswer(true);
+        QVERIFY(dropOnto(w()->uploaderWindow->uploadImage, &item));
+        // The drop is taken up from the event loop; the upload then blocks until it ends.
+        QTRY_VERIFY(!MessageBox::shown().isEmpty());
+        MessageBox::clearShown();
+    }
     void fileAction(const QString& itemText) {
         QAction item(itemText);
         w()->mBox_ContextualMenuAction(&item);
@@ -767,17 +779,7 @@ void TestHostile::addOperations() {
             w()->menuItem(QStringLiteral("FileUpload"))->trigger();
             MessageBox::clearShown();
         };
-        op.run = [this] {
-            QMimeData item;
-            QImage picture(200, 150, QImage::Format_RGB32);
-            picture.fill(Qt::darkGreen);
-            item.setImageData(picture);
-            MessageBox::setNextAnswer(true);
-            QVERIFY(dropOnto(w()->uploaderWindow->uploadImage, &item));
-            // The drop is taken up from the event loop; the upload then blocks until it ends.
-            QTRY_VERIFY(!MessageBox::shown().isEmpty());
-            MessageBox::clearShown();
-        };
+        op.run = [this] { dropPhotoToUpload(); };
         op.seen = [this] { return w()->uploaderWindow->uploadResults->text(); };
         op.okSeen = QStringLiteral("Thank you, your photo will be reviewed");
         op.failedSeen = kUploadFailed;
@@ -1202,15 +1204,7 @@ QList<ContentCase> TestHostile::contentCases() {
              svc().onPath(
                  "/v4/upload.php",
                  Reply::json(ok({{"success", "Thank you, your photo will be reviewed"}})).dripped(1, 50));
-             QMimeData item;
-             QImage picture(200, 150, QImage::Format_RGB32);
-             picture.fill(Qt::darkGreen);
-             item.setImageData(picture);
-             MessageBox::setNextAnswer(true);
-             QVERIFY(dropOnto(w()->uploaderWindow->uploadImage, &item));
-             QTRY_VERIFY(!MessageBox::shown().isEmpty());
-             QTRY_COMPARE(w()->uploaderWindow->uploadResults->text(), kUploadFailed);
-             MessageBox::clearShown();
+             dropPhotoToUpload();
          },
          [this] { return w()->uploaderWindow->uploadResults->text(); },
          kUploadFailed,
