@@ -205,6 +205,21 @@ struct Attribute {
     QString value;
 };
 
+// Start tags that end an SVG or MathML picture, as HTML parses it.
+bool endsForeignContent(QStringView name, const QList<Attribute>& attributes) {
+    for (const char* n :
+         {"b",     "big",   "blockquote", "body",   "br",   "center", "code",  "dd", "div",  "dl",   "dt",
+          "em",    "embed", "h1",         "h2",     "h3",   "h4",     "h5",    "h6", "head", "hr",   "i",
+          "img",   "li",    "listing",    "menu",   "meta", "nobr",   "ol",    "p",  "pre",  "ruby", "s",
+          "small", "span",  "strike",     "strong", "sub",  "sup",    "table", "tt", "u",    "ul",   "var"})
+        if (name == QLatin1String(n)) return true;
+    if (name != QLatin1String("font")) return false;
+    return std::any_of(attributes.cbegin(), attributes.cend(), [](const Attribute& a) {
+        return a.name == QLatin1String("color") || a.name == QLatin1String("face") ||
+               a.name == QLatin1String("size");
+    });
+}
+
 bool matches(const QString& value, const char* pattern) {
     // Compiled once each: a page may have two thousand elements.
     static QHash<const char*, QRegularExpression> compiled;
@@ -556,17 +571,24 @@ private:
     }
 
     void startTag(const QString& name, const QList<Attribute>& attributes) {
-        if (isRawTextDropped(name)) {
+        // Inside an SVG or MathML picture a <style> or <script> is no raw text: HTML reads on through
+        // it, and a tag that ends the picture (a <table>, a <p>) brings back the page's own text.
+        if (name == QLatin1String("svg") || name == QLatin1String("math")) {
+            ++m_foreign;
+            return;
+        }
+        if (m_foreign > 0 && endsForeignContent(name, attributes)) m_foreign = 0;
+        if (m_foreign == 0 && isRawTextDropped(name)) {
             rawContent(name);
             return;
         }
-        if (isRcdata(name)) {
+        if (m_foreign == 0 && isRcdata(name)) {
             QString content = decoded(rawContent(name), false);
             content.replace(QChar(0), QChar(0xFFFD));
             text(content);
             return;
         }
-        if (name == QLatin1String("plaintext")) {
+        if (m_foreign == 0 && name == QLatin1String("plaintext")) {
             text(QStringView(m_in).mid(m_pos));
             m_pos = m_in.size();
             return;
@@ -736,6 +758,7 @@ private:
     }
 
     void endTag(const QString& name) {
+        if ((name == QLatin1String("svg") || name == QLatin1String("math")) && m_foreign > 0) --m_foreign;
         if (isRawTextDropped(name) || isRcdata(name)) return;
         const int index = elementIndex(name);
         if (index < 0) return;
@@ -770,7 +793,9 @@ private:
     QString m_out;
     QList<int> m_stack;
     int m_elements = 0;
-    int m_droppedTables = 0; // tables past the cap still open: their rows and cells are dropped too
+    int m_droppedTables = 0;
+    int m_foreign = 0; // SVG and MathML pictures open (dropped, their text kept) // tables past the cap still
+                       // open: their rows and cells are dropped too
 };
 
 } // namespace

@@ -62,6 +62,8 @@ void TestMemberHtml::sanitises_data() {
                                             << "x";
     QTest::newRow("text area content is text") << "<textarea><b>bold</b></textarea>"
                                                << "&lt;b&gt;bold&lt;/b&gt;";
+    QTest::newRow("a style inside a picture is no raw text")
+        << "<svg><style>a</style><table>b" << "a<table><tbody><tr><td>b</td></tr></tbody></table>";
     QTest::newRow("plain text to the end") << "<plaintext><i>x"
                                            << "&lt;i&gt;x";
     // Nesting.
