@@ -9,7 +9,7 @@
 // back for the request envelope, sign-in and sign-out.
 enum class Waiting {
     Yielding, // timers, clicks and menu commands run meanwhile
-    Blocking, // no event of the calling thread is handled until the answer is in
+    Blocking, // no event of the calling thread is handled until the answer is in, or the sign-out deadline
 };
 
 struct ApiAnswer {

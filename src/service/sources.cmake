@@ -7,5 +7,6 @@ list(APPEND ORVELLE_CORE_SOURCES
   service/names.cpp
   service/savefile.cpp
   service/gzip.cpp
+  service/tempfolder.cpp
   service/session.cpp
   service/apipost.cpp)

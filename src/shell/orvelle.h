@@ -294,6 +294,8 @@ private:
     bool m_calendarListed = false;
     // Counts the events shown, so a picture that arrives after another event was shown is not put up.
     quint64 m_eventShown = 0;
+    // Event pictures this run downloaded: the only ones it deletes when they turn out no picture.
+    QSet<QString> m_eventPicturesWritten;
 
 public:
     // Rows of mBox. cells: marker, displayed member, date text, preview, message id, other party's
@@ -327,13 +329,14 @@ private:
 
 public:
     // members: what a member list and a member search do with a usable reply once it is in, so they also
-    // run on a reply held in memory.
-    void showMemberListReply(const QJsonObject& reply);
+    // run on a reply held in memory. The title goes up with the rows it names.
+    void showMemberListReply(const QJsonObject& reply, const QString& title = QString());
     void showSearchReply(const QJsonObject& reply, const QString& words);
 
 private:
-    // Fills memberResults from member entries; false when it stopped (a key error, shown with keyError).
-    bool fillMemberResults(const QJsonArray& entries, const QString& keyError);
+    // Fills memberResults from member entries, one row each, under the title (unless empty); false when
+    // it stopped (a key error, shown with keyError).
+    bool fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title);
     // Brings the Members tab forward from the Messages tab.
     void showMembersTab();
 };

@@ -230,8 +230,7 @@ void Orvelle::buildControls()
     newMsgInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     working = place(new BusyIndicator(content), "working", 20, 465, 34, 29);
     working->hide();
-    eventDesc = place(new QTextBrowser(content), "eventDesc", 21, 414, 559, 84);
-    eventDesc->setOpenLinks(false);
+    eventDesc = place(new MemberTextView(content), "eventDesc", 21, 414, 559, 84);
     eventDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     eventDesc->setAccessibleName(QStringLiteral("Event description"));
     setPixelFont(eventDesc, 12);
