@@ -86,9 +86,6 @@ Answer Orvelle::request(Fields fields, const QString& keyError, ReplyUse use, co
 
 RequestTicket Orvelle::listTicket(const ListBox* list)
 {
-    const quint64 ticket = ++m_listTickets[list];
     const quint64 generation = list->generation();
-    return RequestTicket([this, list, ticket, generation] {
-        return list->generation() != generation || m_listTickets.value(list) != ticket;
-    });
+    return RequestTicket([list, generation] { return list->generation() != generation; });
 }

@@ -130,8 +130,8 @@ public:
     // request that the ticket says was overtaken meanwhile is dropped as the ticket says.
     Answer request(Fields fields, const QString& keyError, ReplyUse use = ReplyUse::Usable,
                    const RequestTicket* ticket = nullptr);
-    // A ticket for a request that fills list: it is overtaken when the list is cleared, or another ticket
-    // is taken for it, before the reply is in.
+    // A ticket for a request that fills list: it is overtaken when the list is cleared before the reply
+    // is in (another listing took the list over meanwhile).
     RequestTicket listTicket(const ListBox* list);
     void SKEVmsgCheck();
     void mailboxFetch();
@@ -283,8 +283,6 @@ private:
     QSet<QString> m_polledIds;
     // The window reset that both sign-in and sign-out start with.
     void clearForSignIn();
-    // Tickets taken for each list, so that a later request for the list overtakes an earlier one.
-    QHash<const ListBox*, quint64> m_listTickets;
     // Set once Quit has run, so the close requests of the ending are let through.
     bool m_quitting = false;
     // Picture files handed to the program that wait for a sign-in or for an open message box to close.
