@@ -1,5 +1,7 @@
+#include "messages/draftkeeper.h"
 #include "service/endpoints.h"
 #include "shell/app.h"
+#include "shell/endsignals.h"
 #include "shell/orvelle.h"
 
 #include <QTimer>
@@ -22,5 +24,6 @@ int main(int argc, char** argv)
     Orvelle* window = Orvelle::instance();
     QTimer::singleShot(0, window, [window] { App::openHandling(window); });
     App::afterFirstPaint(window, [window] { window->setUpDesktop(); });
+    endOnSignals(window, [window] { window->draftKeeper()->saveNow(); });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "shell/orvelle.h"
 
+#include "messages/draftkeeper.h"
 #include "service/reply.h"
 #include "service/timefmt.h"
 #include "shell/resources.h"
@@ -24,6 +25,7 @@ Orvelle::Orvelle(QWidget* parent)
     buildMenuBar();
     buildControls();
     addMenuHandlers();
+    m_draftKeeper = new DraftKeeper(this);
 }
 
 Orvelle::~Orvelle()

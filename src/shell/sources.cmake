@@ -13,4 +13,5 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/widgets.cpp
   shell/listbox.cpp
   shell/entrywindow.cpp
-  shell/desktop.cpp)
+  shell/desktop.cpp
+  shell/endsignals.cpp)

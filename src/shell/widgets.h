@@ -4,6 +4,10 @@
 #include <QProgressBar>
 #include <QTimer>
 
+// A window with a white background whatever the theme. Its own text gets fixed dark colours to match,
+// so a dark theme's light text never lands on the white; fields and buttons keep the theme's colours.
+void setWhiteBackground(QWidget* window);
+
 // A picture canvas: a backdrop picture drawn at its top-left corner, unscaled, over which a picture
 // may be drawn. Built on QLabel so screen readers get the standard label information.
 class PictureCanvas : public QLabel {
@@ -14,8 +18,10 @@ public:
     QPixmap backdrop() const { return m_backdrop; }
 signals:
     void doubleClicked();
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
 private:
     QPixmap m_backdrop;
 };
@@ -25,10 +31,12 @@ class BusyIndicator : public QProgressBar {
     Q_OBJECT
 public:
     explicit BusyIndicator(QWidget* parent = nullptr);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
 private:
     QTimer m_spin;
     int m_step = 0;
