@@ -18,10 +18,8 @@ public:
     QPixmap backdrop() const { return m_backdrop; }
 signals:
     void doubleClicked();
-
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-
 private:
     QPixmap m_backdrop;
 };
@@ -31,12 +29,10 @@ class BusyIndicator : public QProgressBar {
     Q_OBJECT
 public:
     explicit BusyIndicator(QWidget* parent = nullptr);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-
 private:
     QTimer m_spin;
     int m_step = 0;
