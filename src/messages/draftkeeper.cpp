@@ -63,10 +63,14 @@ void DraftKeeper::signedIn(const QString& memberId) {
         return;
     }
     // Another member's text is that member's draft, kept on disk, never this member's to see.
+    // So is the message it answered: the Send button names nobody until this member chooses.
     m_owner = memberId;
     m_restoring = true;
     m_window->composer->clear();
     m_restoring = false;
+    m_window->messageIRT.clear();
+    m_window->sendMessage->setText(QStringLiteral("Send"));
+    m_window->sendMessage->setEnabled(false);
     restore(memberId);
 }
 
