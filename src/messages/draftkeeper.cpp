@@ -14,7 +14,11 @@ DraftKeeper::DraftKeeper(Orvelle* window)
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &DraftKeeper::saveNow);
     connect(window->composer, &QTextEdit::textChanged, this, &DraftKeeper::composerChanged);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &DraftKeeper::saveNow);
+    // Quit has saved before signing out, which forgets the addressee; only typing since then is left.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (pending())
+            saveNow();
+    });
     // The session manager asks before it ends the session; the program may not get another chance.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &DraftKeeper::saveNow);
 }
