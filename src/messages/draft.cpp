@@ -103,7 +103,12 @@ bool save(const QString& folder, const QString& memberId, const Draft& draft) {
         remove(folder, memberId);
         return true;
     }
-    if (!makePrivateFolder(folder)) return false;
+    // Checked once per folder and run: a save while typing is then one write and one rename.
+    static QString madeFolder;
+    if (madeFolder != folder) {
+        if (!makePrivateFolder(folder)) return false;
+        madeFolder = folder;
+    }
     const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("text"), draft.text},
                                                        {QStringLiteral("to"), draft.addressee},
                                                        {QStringLiteral("irt"), draft.inReplyTo}})
@@ -112,7 +117,10 @@ bool save(const QString& folder, const QString& memberId, const Draft& draft) {
     // mkostemp makes the file owner-only from the start.
     QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        madeFolder.clear(); // gone meanwhile: made again next time
+        return false;
+    }
     const bool written = writeAll(fd, bytes);
     if (::close(fd) != 0 || !written ||
         std::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
