@@ -117,8 +117,10 @@ QIcon icon(const QString& name)
         return {};
     QIcon result(pix);
     // The icon engine picks the pixels for each size and screen; the sharp copy is its choice at 1.5 and 2.
-    if (const QPixmap sharp = picture(name, 2.0); sharp.devicePixelRatio() == 2.0)
-        result.addPixmap(sharp);
+    // A screen of ratio 1 alone never needs it, and start-up does not pay for it there.
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0)
+        if (const QPixmap sharp = picture(name, 2.0); sharp.devicePixelRatio() == 2.0)
+            result.addPixmap(sharp);
     return result;
 }
 
