@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 
 namespace {
 
@@ -52,6 +53,9 @@ bool Orvelle::SKEVlogin()
         msgCheck->stop();
         return SKEVconnected;
     }
+
+    // Whatever waits for the member to be signed in hears how this sign-in ended.
+    const auto ended = qScopeGuard([this] { signInEnded(); });
 
     // A sign-in the member asked for starts a new run: the envelope may sign in again.
     if (!m_signingInAgain) {

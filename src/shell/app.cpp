@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTimer>
-#include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -51,18 +49,7 @@ App::App(int& argc, char** argv)
     Endpoints::installTrustedCAs();
 }
 
-bool App::printVersion(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("Orvelle %s\n", ORVELLE_VERSION);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool App::claimInstance()
+bool App::claimInstance(const QStringList& files)
 {
     const QString path = SingleInstance::socketPath(SingleInstance::runtimeFolder(), ::getuid(),
                                                     Preferences::locate().folder);
@@ -72,7 +59,15 @@ bool App::claimInstance()
         if (Orvelle* window = Orvelle::existing())
             window->bringToFront();
     });
-    return m_instance->claim();
+    // Queued: the pictures may open message boxes, which must not run inside the socket's handler.
+    connect(
+        m_instance, &SingleInstance::filesHanded, this,
+        [](const QStringList& handed) {
+            if (Orvelle* window = Orvelle::existing())
+                window->openPictureFiles(handed);
+        },
+        Qt::QueuedConnection);
+    return m_instance->claim(files);
 }
 
 void App::afterFirstPaint(QWidget* window, std::function<void()> work)

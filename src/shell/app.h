@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QStringList>
 #include <functional>
 
 class Orvelle;
@@ -14,12 +15,9 @@ class App : public QApplication {
 public:
     App(int& argc, char** argv);
 
-    // Prints the version for "--version" among the arguments; true when it did.
-    static bool printVersion(int argc, char** argv);
-
     // True when this process is the program's instance for its preferences folder. False when one was
-    // already running: it has been asked to show its window, and this start should end.
-    bool claimInstance();
+    // already running: it has been asked to show its window and handed `files`, and this start should end.
+    bool claimInstance(const QStringList& files = {});
 
     // Reads the preferences file into the window and signs in or opens Settings.
     static void openHandling(Orvelle* window);

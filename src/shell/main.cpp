@@ -1,6 +1,7 @@
 #include "messages/draftkeeper.h"
 #include "service/endpoints.h"
 #include "shell/app.h"
+#include "shell/commandline.h"
 #include "shell/endsignals.h"
 #include "shell/orvelle.h"
 
@@ -10,8 +11,12 @@
 
 int main(int argc, char** argv)
 {
-    if (App::printVersion(argc, argv))
+    // Help and the version need no display, so they are answered before the application object.
+    if (const CommandLine early = CommandLine::read(CommandLine::arguments(argc, argv));
+        early.kind == CommandLine::Help || early.kind == CommandLine::Version) {
+        std::printf("%s\n", qUtf8Printable(early.text.trimmed()));
         return 0;
+    }
     // Before any window: a mistyped service address must not fall back to the built-in hosts unnoticed.
     if (const QStringList problems = Endpoints::baseSettingProblems(); !problems.isEmpty()) {
         for (const QString& line : problems)
@@ -19,10 +24,21 @@ int main(int argc, char** argv)
         return 2;
     }
     App app(argc, argv);
-    if (!app.claimInstance())
-        return 0; // the running instance shows its window instead
+    // The application object has taken out Qt's own options (-platform, -style, ...); what is left is ours.
+    const CommandLine command = CommandLine::read(QCoreApplication::arguments());
+    if (command.kind == CommandLine::Error) {
+        std::fprintf(stderr, "orvelle: %s\nTry 'orvelle --help' for the options.\n",
+                     qUtf8Printable(command.text));
+        return 2;
+    }
+    if (!app.claimInstance(command.files))
+        return 0; // the running instance shows its window, and takes the files, instead
     Orvelle* window = Orvelle::instance();
-    QTimer::singleShot(0, window, [window] { App::openHandling(window); });
+    QTimer::singleShot(0, window, [window, files = command.files] {
+        // Handed over first: they then wait for the sign-in the open handling makes, as for any sign-in.
+        window->openPictureFiles(files);
+        App::openHandling(window);
+    });
     App::afterFirstPaint(window, [window] { window->setUpDesktop(); });
     endOnSignals(window, [window] { window->draftKeeper()->saveNow(); });
     return app.exec();

@@ -204,6 +204,14 @@ public:
     void installTray();
     QSystemTrayIcon* trayIcon() const { return m_tray; }
 
+    // --- pictures handed to the program: its command line ("Open with Orvelle"), or a later start ---
+    // Signed in, the upload window takes them as it takes a drop; otherwise they wait for a sign-in. A
+    // later hand-over replaces one that still waits.
+    void openPictureFiles(const QStringList& paths);
+    // Called as every sign-in ends, whatever its outcome: waiting pictures go to the upload window once the
+    // member is signed in, or are given up with a message when the sign-in failed.
+    void signInEnded();
+
     // The composer's draft on disk for the signed-in member.
     DraftKeeper* draftKeeper() const { return m_draftKeeper; }
 
@@ -223,6 +231,7 @@ private:
     QWidget* tabCanvas(int tab);
     void quitProgram();
     void editCommand(const char* slot);
+    void offerWaitingPictures();
 
     DesktopNotifier* notifier();
     void updateTrayIcon();
@@ -242,6 +251,8 @@ private:
     bool m_signingInAgain = false;
     // Set once Quit has run, so the close requests of the ending are let through.
     bool m_quitting = false;
+    // Picture files handed to the program that wait for a sign-in or for an open message box to close.
+    QStringList m_picturesWaiting;
 
     // Events: rows ever added to eventList (-1: none yet).
     int m_eventListLastAdded = -1;

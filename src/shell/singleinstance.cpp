@@ -14,8 +14,13 @@
 
 namespace {
 
+// A request is one line: "show", or "open" followed by the files, each as its path's bytes in base64 (a
+// path may hold spaces and line breaks).
 constexpr char kShow[] = "show\n";
+constexpr char kOpen[] = "open";
 constexpr char kShown[] = "shown\n";
+// Room for hundreds of files; only the first picture among them is used. A longer request is not ours.
+constexpr qint64 kMaxRequest = 256 * 1024;
 constexpr int kConnectMs = 1000;
 // A running instance answers as soon as its event loop turns; past this a later start ends anyway
 // rather than open a second window on the same preferences.
@@ -27,6 +32,37 @@ bool isPrivateFolder(const QByteArray& path)
     struct stat st {};
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
            && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+QByteArray requestFor(const QStringList& files)
+{
+    if (files.isEmpty())
+        return kShow;
+    QByteArray request = kOpen;
+    for (const QString& file : files) {
+        const QByteArray item = ' ' + QFile::encodeName(file).toBase64();
+        if (request.size() + item.size() + 1 > kMaxRequest)
+            break;
+        request += item;
+    }
+    return request + '\n';
+}
+
+// The files of an "open" request; paths that are not absolute cannot be meant for this process.
+QStringList filesOf(const QByteArray& request)
+{
+    QStringList files;
+    const QList<QByteArray> items = request.trimmed().split(' ');
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            items[i], QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            continue;
+        const QString path = QFile::decodeName(*decoded);
+        if (QDir::isAbsolutePath(path))
+            files.append(path);
+    }
+    return files;
 }
 
 } // namespace
@@ -60,7 +96,7 @@ QString SingleInstance::runtimeFolder()
     return isPrivateFolder(own) ? QFile::decodeName(own) : QString();
 }
 
-bool SingleInstance::claim()
+bool SingleInstance::claim(const QStringList& files)
 {
     if (m_path.isEmpty())
         return true;
@@ -78,7 +114,7 @@ bool SingleInstance::claim()
     QLocalSocket first;
     first.connectToServer(m_path);
     if (first.waitForConnected(kConnectMs)) {
-        first.write(kShow);
+        first.write(requestFor(files));
         first.waitForBytesWritten(kConnectMs);
         first.waitForReadyRead(kAnswerMs);
         return false;
@@ -105,15 +141,19 @@ bool SingleInstance::claim()
 void SingleInstance::answer(QLocalSocket* peer)
 {
     if (!peer->canReadLine()) {
-        // A request is one short line; anything longer is not one of ours.
-        if (peer->bytesAvailable() > 64)
+        if (peer->bytesAvailable() > kMaxRequest)
             peer->abort();
         return;
     }
-    const QByteArray request = peer->readLine(64);
-    if (request == kShow) {
-        emit showRequested();
+    const QByteArray request = peer->readLine(kMaxRequest + 1);
+    const bool show = request == kShow;
+    const bool open = request.startsWith(QByteArray(kOpen) + ' ');
+    if (show || open)
         peer->write(kShown);
-    }
     peer->disconnectFromServer();
+    // Answered first: what the files start (a message box) must not keep the later start waiting.
+    if (show || open)
+        emit showRequested();
+    if (open)
+        emit filesHanded(filesOf(request));
 }

@@ -2,13 +2,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 class QLocalSocket;
 
 // One running program per user and preferences folder: a later start finds the first one through a
-// local socket, asks it to show its window, and ends. A portable copy, with its own preferences folder,
-// is an instance of its own.
+// local socket, asks it to show its window, hands it the files it was started with, and ends. A portable
+// copy, with its own preferences folder, is an instance of its own.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -16,8 +17,8 @@ public:
 
     // True when this process is the instance (it now answers later starts), also when no instance can
     // be kept (no private folder for the socket). False when another instance answered: it was asked to
-    // show its window and this process should end.
-    bool claim();
+    // show its window, was handed `files` (absolute paths), and this process should end.
+    bool claim(const QStringList& files = {});
 
     // The socket of the instance for a user and a preferences folder, in a private runtime folder.
     // The folder is compared as a path, so two spellings of one folder give one socket.
@@ -29,6 +30,8 @@ public:
 signals:
     // A later start asked for the window.
     void showRequested();
+    // A later start was given these files (absolute paths); emitted after showRequested().
+    void filesHanded(const QStringList& files);
 
 private:
     void answer(QLocalSocket* peer);

@@ -1,4 +1,5 @@
 list(APPEND ORVELLE_CORE_SOURCES
+  shell/commandline.cpp
   shell/preferences.cpp
   shell/singleinstance.cpp)
 list(APPEND ORVELLE_UI_SOURCES

@@ -10,6 +10,7 @@
 #include "upload/uploadrules.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
@@ -122,10 +123,33 @@ void uploader::uploadImage_DropObject(const QMimeData* item, Qt::DropAction)
     if (item->hasImage()) {
         picture = qvariant_cast<QImage>(item->imageData());
     } else if (const QString file = uploadImage->firstAcceptedFile(item); !file.isEmpty()) {
-        picture = readPictureFile(file);
+        picture = decodeFile(file);
     } else {
         return;
     }
+    takePicture(picture);
+}
+
+void uploader::openFiles(const QStringList& paths)
+{
+    // A file manager chose them by their content, so their names are not checked as a drop's are.
+    for (const QString& path : paths) {
+        if (const QImage picture = decodeFile(path); !picture.isNull()) {
+            takePicture(picture);
+            return;
+        }
+    }
+    takePicture(QImage());
+}
+
+QImage uploader::decodeFile(const QString& path) const
+{
+    // A pipe or a device named like a photo would hold the window for as long as it gives bytes.
+    return QFileInfo(path).isFile() ? readPictureFile(path) : QImage();
+}
+
+void uploader::takePicture(const QImage& picture)
+{
     if (picture.isNull()) {
         uploadResults->setText(kUploadFailed);
         return;

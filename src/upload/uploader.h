@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -29,8 +30,16 @@ public:
     void SKEVprocessFile();
     void SKEVuploadFile(const QImage& picture);
 
+    // Files handed to the program: the first that decodes as a picture goes the way of a dropped one.
+    void openFiles(const QStringList& paths);
+
 private:
     void showLogo();
+    // A dropped file's picture; a null picture when it is not one, cannot be read, or is not a regular file.
+    QImage decodeFile(const QString& path) const;
+    // A dropped or handed-over picture into the well and on to the size rule, or the failure text when it
+    // did not decode.
+    void takePicture(const QImage& picture);
 
     Orvelle* m_main;
 };

@@ -854,7 +854,14 @@ void TestHostile::hostileAnswer_data() {
     QTest::addColumn<bool>("checkSeen");
     QTest::addColumn<QString>("seen");
     QTest::addColumn<QStringList>("boxes");
-    for (int i = 0; i < m_ops.size(); ++i)
+    // HOSTILE_SHARD=k/n runs every n-th operation from the k-th, so that the matrix can run as n processes.
+    int shard = 0, shards = 1;
+    const QList<QByteArray> parts = qgetenv("HOSTILE_SHARD").split('/');
+    if (parts.size() == 2 && parts.at(1).toInt() > 0) {
+        shard = parts.at(0).toInt();
+        shards = parts.at(1).toInt();
+    }
+    for (int i = shard; i < m_ops.size(); i += shards)
         addCases(i);
 }
 

@@ -1,4 +1,5 @@
 // The new-message check: counter line, icon badge, alert sound and the merge into an open inbox.
+#include "privatebus.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTest>
+#include <cstdio>
 #include <QTimer>
 
 using Reply = FakeService::Reply;
@@ -333,8 +335,7 @@ void TestPolling::pollDuringFillAddsNoDuplicate()
 void TestPolling::launcherCountOnSessionBus()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        QSKIP("no session bus here (run under dbus-run-session to check the launcher count)");
+    QVERIFY(bus.isConnected());
     LauncherListener listener;
     // D-Bus match rules take a slot by name; there is no pointer-to-member form for them.
     QVERIFY(bus.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
@@ -354,5 +355,15 @@ void TestPolling::launcherCountOnSessionBus()
              false);
 }
 
-ORVELLE_WINDOW_TEST_MAIN(TestPolling)
+// The launcher count goes over a session bus of the test's own.
+int main(int argc, char** argv)
+{
+    PrivateSessionBus bus;
+    if (!bus.start()) {
+        std::fprintf(stderr, "dbus-daemon could not be started (Debian package dbus)\n");
+        return 1;
+    }
+    TestPolling test;
+    return runWindowTest(argc, argv, &test);
+}
 #include "tst_polling.moc"

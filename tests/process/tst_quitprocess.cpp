@@ -1,6 +1,7 @@
 // Quit as a member ends the program: the built program in a real X session, Ctrl+Q typed into its window.
 #include "replies.h"
 #include "windowfixture.h"
+#include "xdotool.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,18 +11,6 @@
 #include <QTest>
 
 using Reply = FakeService::Reply;
-
-namespace {
-
-// Runs xdotool against the test's X display; its output, trimmed.
-QByteArray xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(XDOTOOL), args);
-    p.waitForFinished(30000);
-    return p.readAllStandardOutput().trimmed();
-}
-
-} // namespace
 
 class TestQuitProcess : public QObject {
     Q_OBJECT
