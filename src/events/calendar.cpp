@@ -5,14 +5,12 @@
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/reply.h"
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 
@@ -75,7 +73,7 @@ void Orvelle::eventList_Change() {
             continue;
         }
         eventName->setText(detail->title);
-        eventDesc->setPlainText(detail->description);
+        eventDesc->setHtml(detail->descriptionHtml);
         eventTime->setText(detail->timeText);
         calView->setEnabled(true);
         currentEvent = detail->event;
@@ -88,16 +86,24 @@ void Orvelle::eventList_Change() {
             continue;
         }
         // Pictures are kept by file name alone, for later selections and later runs.
-        const QString file = QDir::temp().filePath(detail->img);
-        if (!QFileInfo::exists(file)) {
+        const QString file = TempFolder::filePath(detail->img);
+        if (file.isEmpty()) continue; // no private folder: as a failed download
+        if (!isRegularFile(file)) {
+            // A folder, a pipe or a link under the picture's name is not ours to read or replace.
+            if (isTaken(file)) {
+                eventCanvas->hide();
+                continue;
+            }
             const bool downloaded = Http::download(*address, file, QByteArray());
             // A failed download leaves the canvas as it was; another event shown meanwhile keeps its own.
             if (!downloaded || shown != m_eventShown) continue;
+            m_eventPicturesWritten.insert(file);
         }
         const QImage picture = loadEventPicture(file);
         if (picture.isNull()) {
-            // An error page saved in the picture's place would otherwise be taken from the cache for ever.
-            QFile::remove(file);
+            // An error page saved in the picture's place would otherwise be taken from the cache for ever;
+            // a file the program did not write itself is left alone.
+            if (m_eventPicturesWritten.remove(file)) removeRegularFile(file);
             eventCanvas->hide();
             continue;
         }

@@ -29,25 +29,21 @@ ListRow listRowOf(const MemberRow& row) {
 } // namespace
 
 void Orvelle::showMemberList(const QString& kind) {
-    const QString title = memberListTitle(kind);
-    if (!title.isEmpty()) listInfo->setText(title);
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), kind}};
-    const quint64 request = ++m_memberListRequests;
     const QJsonObject reply = callSKEVapi(fields);
-    // Requests end last-in, first-out: a list chosen while this one waited has been shown already, and
-    // this older answer would put other members under its title. Its failures are still told.
-    if (request != m_memberListRequests && checkStatus(reply).kind == StatusCheck::Ok) return;
-    showMemberListReply(reply);
+    // Every answer is shown as it comes in, its title with its rows: requests that waited inside one
+    // another end last-in, first-out, and a title put up before the wait would name rows of another list.
+    showMemberListReply(reply, memberListTitle(kind));
 }
 
-void Orvelle::showMemberListReply(const QJsonObject& reply) {
+void Orvelle::showMemberListReply(const QJsonObject& reply, const QString& title) {
     const StatusCheck::Kind status = takeReply(reply, kListKeyError);
     if (status == StatusCheck::KeyError) return;
     if (status == StatusCheck::Ok) {
         const std::optional<QJsonArray> entries = memberEntries(reply, MemberReply::List);
         if (!entries) return MessageBox::show(kListKeyError);
         statusInfo->setText(membersFoundLine(entries->size()));
-        if (!entries->isEmpty() && !fillMemberResults(*entries, kListKeyError)) return;
+        if (!entries->isEmpty() && !fillMemberResults(*entries, kListKeyError, title)) return;
     }
     // After a failure too: the member asked for the Members tab's content.
     if (modePanel->currentIndex() == kMessagesTab) modePanel->setCurrentIndex(kMembersTab);
@@ -57,9 +53,7 @@ void Orvelle::doSKEVsearch(const QString& words) {
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("search")},
                   {QStringLiteral("TEXT"), words}};
-    const quint64 request = ++m_memberListRequests;
     const QJsonObject reply = callSKEVapi(fields);
-    if (request != m_memberListRequests && checkStatus(reply).kind == StatusCheck::Ok) return;
     showSearchReply(reply, words);
 }
 
@@ -69,19 +63,21 @@ void Orvelle::showSearchReply(const QJsonObject& reply, const QString& words) {
     if (!entries) return MessageBox::show(kSearchKeyError);
     statusInfo->setText(membersFoundLine(entries->size()));
     if (entries->isEmpty()) return;
-    if (!fillMemberResults(*entries, kSearchKeyError)) return;
+    const QString title = QStringLiteral("Results of your search for '") + words + QLatin1Char('\'');
+    if (!fillMemberResults(*entries, kSearchKeyError, title)) return;
     if (modePanel->currentIndex() != kMembersTab) modePanel->setCurrentIndex(kMembersTab);
-    memberView->setCurrentIndex(kSearchView);
-    listInfo->setText(QStringLiteral("Results of your search for '") + words + QLatin1Char('\''));
+    memberView->setCurrentIndex(kSearchView); // puts up the hint, which the title replaces
+    listInfo->setText(title);
 }
 
-bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyError) {
+bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title) {
     const DateText dateText(QLocale::system(), DateText::Short);
     const qint32 offset = timeOffset;
     const MemberListing listing =
         memberRows(entries, [&](qint64 lastLogon) { return dateText(utcReading(lastLogon, offset)); });
 
     memberResults->clearRows();
+    if (!title.isEmpty()) listInfo->setText(title);
     previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
     memberResults->resetHeadingOrder(); // rows keep the service's order until a heading is clicked
     sendMessage->setEnabled(false);
@@ -91,7 +87,8 @@ bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyErr
     for (const MemberRow& row : listing.rows)
         rows.append(listRowOf(row));
     // A list chosen while a very large one yields clears it; this one has then been replaced.
-    if (!memberResults->fill(rows)) return false;
+    // A member listed twice has a row each time: unlike the inbox, this list is not kept up by a poll.
+    if (!memberResults->fill(rows, ListBox::KnownIds::Keep)) return false;
     if (listing.keyError) {
         MessageBox::show(keyError);
         return false;

@@ -1,5 +1,6 @@
 #include "members/profilepage.h"
 
+#include "members/memberhtml.h"
 #include "service/names.h"
 #include "service/reply.h"
 #include "service/timefmt.h"
@@ -78,15 +79,15 @@ std::optional<QString> profilePage(const QJsonObject& profile, const QString& st
         if (!lastLogon) return std::nullopt;
         status = QStringLiteral("Last logon ") + *lastLogon;
     }
-    if (profile.contains(QLatin1String("viewdate"))) {
+    if (hasValue(profile, QStringLiteral("viewdate"))) {
         const auto viewed = timestamp(QStringLiteral("viewdate"));
         if (!viewed) return std::nullopt;
         status += QStringLiteral(", viewed your profile ") + *viewed;
     }
-    if (profile.contains(QLatin1String("notes"))) {
+    if (hasValue(profile, QStringLiteral("notes"))) {
         const auto notes = readText(profile, QStringLiteral("notes"));
         if (!notes) return std::nullopt;
-        status += QStringLiteral("<br /><br />Notes: ") + *notes;
+        status += QStringLiteral("<br /><br />Notes: ") + sanitizeMemberHtml(*notes);
     }
     const auto text = readText(profile, QStringLiteral("profile"));
     if (!text) return std::nullopt;
@@ -96,8 +97,8 @@ std::optional<QString> profilePage(const QJsonObject& profile, const QString& st
            QStringLiteral(" href=") + quote + styles.toHtmlEscaped() + quote +
            QStringLiteral("></head><body><h1>") + heading->name.toHtmlEscaped() +
            QStringLiteral("</h1><h2>") + place + QStringLiteral("</h2><p>") + tagsLine(*tagtext) +
-           QStringLiteral("</p><p><em>") + status + QStringLiteral("</em></p><hr /><p>") + *text +
-           QStringLiteral("</p></body></html>");
+           QStringLiteral("</p><p><em>") + status + QStringLiteral("</em></p><hr /><p>") +
+           sanitizeMemberHtml(*text) + QStringLiteral("</p></body></html>");
 }
 
 QString photoCaption(int index, int count, const QString& caption) {

@@ -4,6 +4,7 @@
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/reply.h"
+#include "service/tempfolder.h"
 #include "service/timefmt.h"
 #include "shell/closekey.h"
 #include "shell/messagebox.h"
@@ -44,14 +45,6 @@ PageStyles& pageStyles() {
     return styles;
 }
 
-// Stands in for every picture the page may not have or does not have yet: the text document would
-// otherwise read a picture named by a local path straight from the disk.
-QImage placeholderPicture() {
-    QImage image(1, 1, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 bool isStyleSheetAnswer(const Http::Result& answer) {
     return answer.error == QNetworkReply::NoError && answer.httpStatus == 200;
 }
@@ -65,8 +58,7 @@ template <class W> W* place(W* w, const char* name, int x, int y, int width, int
 } // namespace
 
 ProfileView::ProfileView(QWidget* parent)
-    : QTextBrowser(parent) {
-    setOpenLinks(false);
+    : MemberTextView(parent) {
     setAccessibleName(QStringLiteral("Profile"));
     // A page of the website, styled by the website's sheet for a white page, inside a white window.
     QPalette page = palette();
@@ -94,21 +86,22 @@ void ProfileView::render() {
 }
 
 QVariant ProfileView::loadResource(int type, const QUrl& name) {
-    // Style sheets linked from the page are answered by the default style sheet, and nothing else is
-    // read: no local file, no other host.
-    if (type != QTextDocument::ImageResource) return QVariant();
+    // The website's style sheet is the default style sheet; pictures come from the service's hosts;
+    // nothing else is read: no local file, no other host.
+    if (type != QTextDocument::ImageResource) return emptyResource(type);
     const QUrl url = m_base.resolved(name);
-    if (!isServiceResource(url, Endpoints::apiBase(), Endpoints::webBase())) return placeholderPicture();
+    if (!isServiceResource(url, Endpoints::apiBase(), Endpoints::webBase())) return emptyResource(type);
     const auto known = m_pictures.constFind(url);
     if (known != m_pictures.cend() && !known->isNull()) return *known;
     if (known == m_pictures.cend()) fetchPicture(url);
-    return placeholderPicture();
+    return emptyResource(type);
 }
 
 void ProfileView::fetchPicture(const QUrl& url) {
     if (m_fetching.contains(url)) return;
     m_fetching.insert(url);
-    Http::getLater(url, QByteArray(), this, [this, url](const Http::Result& answer) { pictureArrived(url, answer); });
+    Http::getLater(url, QByteArray(), Http::kMaxPictureBytes, this,
+                   [this, url](const Http::Result& answer) { pictureArrived(url, answer); });
 }
 
 void ProfileView::pictureArrived(const QUrl& url, const Http::Result& answer) {
@@ -131,8 +124,8 @@ void ProfileView::openLink(const QUrl& link) {
 }
 
 profileViewer::profileViewer(Orvelle* main)
-    : QWidget(main, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+    // Close and minimise buttons only; the window is still resizable by its edges.
+    : QWidget(main, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , HTMLstyles(Endpoints::webUrl(QStringLiteral("/api/styles.css")).toString())
     , m_main(main) {
     setObjectName(QStringLiteral("profileViewer"));
@@ -232,9 +225,10 @@ bool profileViewer::showProfilePage(const QJsonObject& profile) {
     setWindowTitle(profileTitle(*heading));
     profileID = heading->memberId;
 
+    const QString folder = TempFolder::path();
     auto file =
-        std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("OrvelleProfile-XXXXXX.html")));
-    if (!file->open()) {
+        std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("OrvelleProfile-XXXXXX.html")));
+    if (folder.isEmpty() || !file->open()) {
         MessageBox::show(QStringLiteral("Sorry; cannot create a temporary file"));
         return false;
     }
@@ -260,15 +254,17 @@ bool profileViewer::showProfilePage(const QJsonObject& profile) {
         const QUrl address(HTMLstyles);
         if (address.scheme() == QLatin1String("https")) {
             styles.pending = true;
-            Http::getLater(address, QByteArray(), QCoreApplication::instance(), [](const Http::Result& answer) {
-                PageStyles& done = pageStyles();
-                done.pending = false;
-                if (!isStyleSheetAnswer(answer)) return; // unstyled; the next profile asks again
-                done.css = QString::fromUtf8(answer.body);
-                done.fetched = true;
-                if (Orvelle* main = Orvelle::existing(); main && main->profileViewerWindow)
-                    main->profileViewerWindow->profileView->setStyles(done.css);
-            });
+            Http::getLater(address, QByteArray(), Http::kMaxStyleSheetBytes, QCoreApplication::instance(),
+                           [](const Http::Result& answer) {
+                               PageStyles& done = pageStyles();
+                               done.pending = false;
+                               if (!isStyleSheetAnswer(answer))
+                                   return; // unstyled; the next profile asks again
+                               done.css = QString::fromUtf8(answer.body);
+                               done.fetched = true;
+                               if (Orvelle* main = Orvelle::existing(); main && main->profileViewerWindow)
+                                   main->profileViewerWindow->profileView->setStyles(done.css);
+                           });
         }
     }
     profileView->showPage(*page, QUrl::fromLocalFile(m_pageFile->fileName()));
@@ -324,12 +320,13 @@ std::optional<QPixmap> profileViewer::downloadPhoto(const QString& src) {
     // An address that is not https is no photo of the service's.
     const std::optional<QUrl> address = photoAddress(src);
     if (!address) return std::nullopt;
-    const QString file = QDir::temp().filePath(QStringLiteral("profile.jpg"));
-    if (!Http::download(*address, file, QByteArray())) return std::nullopt;
+    const QString file = TempFolder::filePath(QStringLiteral("profile.jpg"));
+    if (file.isEmpty() || !Http::download(*address, file, QByteArray())) return std::nullopt;
     // Read at once: every download of every viewer writes this one file. Not through QPixmap's file
     // cache, which knows a file by its name, size and time to the second, and so would give the photo
     // before back when two of the same size arrive within a second.
-    return QPixmap::fromImage(QImage(file));
+    return QPixmap::fromImage(
+        QImage::fromData(readRegularFile(file, Http::kMaxPictureBytes).value_or(QByteArray())));
 }
 
 void profileViewer::changePhoto(const QString& direction) {

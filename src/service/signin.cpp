@@ -20,7 +20,8 @@ QJsonObject postSignIn(const Fields& fields, bool yielding, const char* fallback
     const QByteArray body = encodeForm(fields);
     const QByteArray type = "application/x-www-form-urlencoded";
     const Http::Result r = yielding ? Http::post(url, body, type, Endpoints::kSignInUserAgent)
-                                    : Http::postBlocking(url, body, type, Endpoints::kSignInUserAgent);
+                                    : Http::postBlocking(url, body, type, Endpoints::kSignInUserAgent, -1,
+                                                         Http::kSignOutDeadlineMs);
     return parseReply(r.body, fallback).object;
 }
 

@@ -6,7 +6,8 @@ list(APPEND ORVELLE_CORE_SOURCES
   service/timefmt.cpp
   service/names.cpp
   service/savefile.cpp
-  service/gzip.cpp)
+  service/gzip.cpp
+  service/tempfolder.cpp)
 list(APPEND ORVELLE_UI_SOURCES
   service/callskevapi.cpp
   service/signin.cpp)

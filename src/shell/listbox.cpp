@@ -82,7 +82,7 @@ void ListBox::clearRows() {
     clear();
 }
 
-bool ListBox::fill(const QList<ListRow>& rows) {
+bool ListBox::fill(const QList<ListRow>& rows, KnownIds known) {
     makeSortable();
     const quint64 generation = m_generation;
     QElapsedTimer spent;
@@ -93,7 +93,7 @@ bool ListBox::fill(const QList<ListRow>& rows) {
         for (const qsizetype end = std::min(rows.size(), next + kBatchRows); next < end; ++next) {
             const ListRow& row = rows.at(next);
             const QString id = row.cells.value(m_idColumn);
-            if (m_rowById.contains(id)) continue;
+            if (known == KnownIds::Skip && m_rowById.contains(id)) continue;
             QTreeWidgetItem* item = makeItem(row);
             m_rowById.insert(id, item);
             batch.append(item);

@@ -46,10 +46,12 @@ public:
     // Removes every row; a fill that yielded sees that its list is no longer its own.
     void clearRows();
 
+    // Whether a fill passes over rows whose id is listed already: in a mailbox a poll may have put them
+    // there meanwhile; a member list has a row for every entry.
+    enum class KnownIds { Skip, Keep };
     // Appends rows in batches with updates off, yielding between batches once a time budget is spent.
-    // Rows whose id is listed already (a poll may have put them there meanwhile) are skipped. False
-    // when the list was cleared during a yield: the fill then stops.
-    bool fill(const QList<ListRow>& rows);
+    // False when the list was cleared during a yield: the fill then stops.
+    bool fill(const QList<ListRow>& rows, KnownIds known = KnownIds::Skip);
     // Fill time between yields; tests set 0 to yield after every batch.
     static void setFillBudgetForTesting(int ms);
 

@@ -115,7 +115,9 @@ void Orvelle::editCommand(const char* slot)
             plain->textCursor().removeSelectedText();
         return;
     }
-    QMetaObject::invokeMethod(focus, slot);
+    // A control without the command (a button, a tab bar) lets it pass.
+    if (focus->metaObject()->indexOfMethod(QByteArray(slot) + "()") >= 0)
+        QMetaObject::invokeMethod(focus, slot);
 }
 
 void Orvelle::addMenuHandlers()

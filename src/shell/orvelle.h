@@ -220,6 +220,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Return presses the default button, sendMessage, when the focused control does not take it itself.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
@@ -258,6 +260,8 @@ private:
     int m_eventListLastAdded = -1;
     // Counts the events shown, so a picture that arrives after another event was shown is not put up.
     quint64 m_eventShown = 0;
+    // Event pictures this run downloaded: the only ones it deletes when they turn out no picture.
+    QSet<QString> m_eventPicturesWritten;
 
 public:
     // The one reading of a reply every operation makes, after callSKEVapi. "error" shows its "info" in
@@ -297,13 +301,12 @@ private:
 
 public:
     // members: what a member list and a member search do with a reply once it is in, so they also run
-    // on a reply held in memory.
-    void showMemberListReply(const QJsonObject& reply);
+    // on a reply held in memory. The title goes up with the rows it names.
+    void showMemberListReply(const QJsonObject& reply, const QString& title = QString());
     void showSearchReply(const QJsonObject& reply, const QString& words);
 
 private:
-    // Fills memberResults from member entries; false when it stopped (a key error, shown with keyError).
-    bool fillMemberResults(const QJsonArray& entries, const QString& keyError);
-    // Member list and search requests made, so that an answer overtaken by a later one is left out.
-    quint64 m_memberListRequests = 0;
+    // Fills memberResults from member entries, one row each, under the title (unless empty); false when
+    // it stopped (a key error, shown with keyError).
+    bool fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title);
 };

@@ -1,6 +1,7 @@
 #include "shell/widgets.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
 
 void setWhiteBackground(QWidget* window)
@@ -30,6 +31,32 @@ void PictureCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QLabel::mouseDoubleClickEvent(event);
     emit doubleClicked();
+}
+
+MemberTextView::MemberTextView(QWidget* parent)
+    : QTextBrowser(parent) {
+    setOpenLinks(false);
+}
+
+QVariant MemberTextView::loadResource(int type, const QUrl&) {
+    return emptyResource(type);
+}
+
+QVariant MemberTextView::emptyResource(int type) {
+    switch (type) {
+    case QTextDocument::ImageResource: {
+        // A null picture would be drawn as a broken-picture icon.
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        return image;
+    }
+    case QTextDocument::StyleSheetResource:
+    case QTextDocument::HtmlResource:
+    case QTextDocument::MarkdownResource:
+        return QString(QLatin1String(""));
+    default:
+        return QByteArray("");
+    }
 }
 
 BusyIndicator::BusyIndicator(QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTextBrowser>
 #include <QTimer>
 
 // A window with a white background whatever the theme. Its own text gets fixed dark colours to match,
@@ -22,6 +23,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 private:
     QPixmap m_backdrop;
+};
+
+// A text browser for what members write. It fetches nothing itself: every resource the text names (a
+// picture, a style sheet, an import in one) is answered with an empty one of its kind, for a null answer
+// would make Qt read a local file of that name itself. Subclasses answer the pictures they may show.
+class MemberTextView : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit MemberTextView(QWidget* parent = nullptr);
+    QVariant loadResource(int type, const QUrl& name) override;
+
+protected:
+    static QVariant emptyResource(int type);
 };
 
 // A spinning wheel. A busy progress bar underneath, so assistive tools read it as one.

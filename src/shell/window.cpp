@@ -1,6 +1,8 @@
 // Construction of the main window's controls, in the order and at the places of the designed layout.
+#include "shell/composer.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/speller.h"
 #include "shell/widgets.h"
 
 #include <QEvent>
@@ -232,7 +234,7 @@ void Orvelle::buildControls()
     setPixelFont(userInfo, 0, true);
     userInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    composer = place(new QTextEdit(content), "composer", 20, 413, 559, 46);
+    composer = place(new Composer(content, Speller::composerSpeller()), "composer", 20, 413, 559, 46);
     composer->setAcceptRichText(false);
     composer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     composer->setAccessibleName(QStringLiteral("Message to send"));
@@ -243,8 +245,7 @@ void Orvelle::buildControls()
     newMsgInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     working = place(new BusyIndicator(content), "working", 20, 465, 34, 29);
     working->hide();
-    eventDesc = place(new QTextBrowser(content), "eventDesc", 21, 414, 559, 84);
-    eventDesc->setOpenLinks(false);
+    eventDesc = place(new MemberTextView(content), "eventDesc", 21, 414, 559, 84);
     eventDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     eventDesc->setAccessibleName(QStringLiteral("Event description"));
     setPixelFont(eventDesc, 12);

@@ -2,6 +2,7 @@
 
 #include "service/endpoints.h"
 #include "service/http.h"
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
@@ -145,7 +146,11 @@ void uploader::openFiles(const QStringList& paths)
 QImage uploader::decodeFile(const QString& path) const
 {
     // A pipe or a device named like a photo would hold the window for as long as it gives bytes.
-    return QFileInfo(path).isFile() ? readPictureFile(path) : QImage();
+    if (!QFileInfo(path).isFile())
+        return QImage();
+    // In the fast mode only what will be sent is decoded: a phone's 108-megapixel photo would not fit
+    // Qt's decoding limit whole.
+    return uploadTypeHD->isChecked() ? readPictureFile(path) : readPictureFileToSend(path);
 }
 
 void uploader::takePicture(const QImage& picture)
@@ -185,7 +190,7 @@ void uploader::SKEVuploadFile(const QImage& picture)
         uploadResults->setText(kDragHere);
         return;
     }
-    const QByteArray jpeg = encodeThroughTempFile(picture, QDir::tempPath());
+    const QByteArray jpeg = encodeThroughTempFile(picture, TempFolder::path());
     const QByteArray boundary = uploadBoundary(Endpoints::appId());
     const QByteArray body = uploadBody(boundary, m_main->authKey, jpeg);
     uploadResults->setText(QStringLiteral("Please wait... uploading your photo to SKEV"));
@@ -193,7 +198,7 @@ void uploader::SKEVuploadFile(const QImage& picture)
     uploadResults->repaint();
     const Http::Result result = Http::postBlocking(Endpoints::apiUrl(QStringLiteral("/v4/upload.php")), body,
                                                    uploadContentType(boundary), Endpoints::kApiUserAgent,
-                                                   Http::uploadTimeout());
+                                                   Http::uploadTimeout(), Http::uploadDeadline());
     const UploadOutcome outcome = uploadOutcome(Http::answeredWhole(result) ? result.body : QByteArray());
     uploadResults->setText(outcome.text);
     if (outcome.showLogo)

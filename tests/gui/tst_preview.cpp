@@ -4,15 +4,19 @@
 #include "windowfixture.h"
 
 #include "service/http.h"
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -49,7 +53,7 @@ class TestPreview : public QObject {
     QTemporaryDir temp;
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
-    QString tempFile(const char* name) const { return temp.path() + QLatin1Char('/') + QLatin1String(name); }
+    QString tempFile(const char* name) const { return TempFolder::filePath(QLatin1String(name)); }
     QList<FakeService::Request> pictureRequests() const
     {
         QList<FakeService::Request> gets;
@@ -77,6 +81,7 @@ private slots:
     void cleanup() { f.destroy(); }
 
     void showsLineAndPicture();
+    void helpTagShowsItsLineBreak();
     void formsLine_data();
     void formsLine();
     void offlineLineShowsLastSignIn();
@@ -116,6 +121,32 @@ void TestPreview::showsLineAndPicture()
     QCOMPARE(w()->thumbnail->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
     QCOMPARE(w()->previewPic->toolTip(), QStringLiteral("Double click to view profile"));
     QVERIFY(f.boxes().isEmpty());
+}
+
+void TestPreview::helpTagShowsItsLineBreak()
+{
+    svc().on("preview", previewReply(sam()));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(100, 150));
+    w()->getSKEVpreview("555");
+    const QString tag = QString::fromUtf8("Music \u2022 Film") + kHint;
+    QCOMPARE(w()->thumbnail->toolTip(), tag);
+
+    const QPoint at(10, 10);
+    QHelpEvent ask(QEvent::ToolTip, at, w()->thumbnail->mapToGlobal(at));
+    QApplication::sendEvent(w()->thumbnail, &ask);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QLabel* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("qtooltip_label"))
+            tip = qobject_cast<QLabel*>(top);
+    QVERIFY(tip);
+    // Two lines on the screen, where a carriage return would have been drawn as a space.
+    QVERIFY(!QToolTip::text().contains(QChar(13)));
+    QVERIFY2(tip->height() >= 2 * tip->fontMetrics().lineSpacing(), qPrintable(QToolTip::text()));
+    QVERIFY(tip->text().contains(QStringLiteral("Double click to view profile")));
+    // The tag itself stays as it was given.
+    QCOMPARE(w()->thumbnail->toolTip(), tag);
+    QToolTip::hideText();
 }
 
 void TestPreview::formsLine_data()
@@ -235,7 +266,7 @@ void TestPreview::unusableReplies_data()
     QTest::newRow("preview is null") << Reply::json(QByteArray(R"({"status":"ok","preview":null})"))
                                      << QString() << key;
     QTest::newRow("nickname missing") << previewReply(sam({{"nic", kAbsent}})) << QString() << key;
-    QTest::newRow("country null") << previewReply(sam({{"country", QJsonValue::Null}})) << QString() << key;
+    QTest::newRow("country an array") << previewReply(sam({{"country", QJsonArray{}}})) << QString() << key;
     QTest::newRow("online an object") << previewReply(sam({{"online", QJsonObject{}}})) << QString() << key;
     QTest::newRow("offline, last sign-in missing")
         << previewReply(sam({{"online", "n"}, {"last_logon", kAbsent}})) << QString() << key;

@@ -170,10 +170,10 @@ void TestMessageText::readsMessageReplies_data()
     QTest::newRow("no content") << QByteArray(R"({"message":{"msgid":"9"}})") << "-" << true << "-"
                                 << "-"
                                 << "-";
-    QTest::newRow("content null") << QByteArray(R"({"message":{"content":null,"msgid":"9"}})") << "-" << true
-                                  << "-"
-                                  << "-"
-                                  << "-";
+    QTest::newRow("content an array")
+        << QByteArray(R"({"message":{"content":[],"msgid":"9"}})") << "-" << true << "-"
+        << "-"
+        << "-";
     // The text is shown before the missing id stops the display.
     QTest::newRow("no msgid") << QByteArray(R"({"message":{"content":"Hi"}})") << "Hi" << true << "-"
                               << "-"

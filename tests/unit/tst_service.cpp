@@ -95,7 +95,8 @@ void TestService::readsText_data()
     QTest::newRow("string") << QByteArray(R"({"v":"12"})") << true << "12";
     QTest::newRow("integer") << QByteArray(R"({"v":1234})") << true << "1234";
     QTest::newRow("large integer") << QByteArray(R"({"v":1700000000123})") << true << "1700000000123";
-    QTest::newRow("null") << QByteArray(R"({"v":null})") << false << QString();
+    QTest::newRow("null is empty text") << QByteArray(R"({"v":null})") << true << QString();
+    QTest::newRow("Boolean") << QByteArray(R"({"v":true})") << false << QString();
     QTest::newRow("object") << QByteArray(R"({"v":{}})") << false << QString();
     QTest::newRow("missing") << QByteArray(R"({})") << false << QString();
 }
@@ -127,8 +128,10 @@ void TestService::checksStatus_data()
                                        << "x";
     QTest::newRow("error without info") << QByteArray(R"({"status":"error"})") << int(StatusCheck::KeyError)
                                         << QString();
-    QTest::newRow("info null") << QByteArray(R"({"status":"error","info":null})") << int(StatusCheck::KeyError)
+    QTest::newRow("info null") << QByteArray(R"({"status":"error","info":null})") << int(StatusCheck::Error)
                                << QString();
+    QTest::newRow("status null") << QByteArray(R"({"status":null})") << int(StatusCheck::KeyError)
+                                 << QString();
     QTest::newRow("no status") << QByteArray(R"({"info":"x"})") << int(StatusCheck::KeyError) << QString();
     QTest::newRow("status an array") << QByteArray(R"({"status":[]})") << int(StatusCheck::KeyError) << QString();
 }
