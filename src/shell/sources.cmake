@@ -16,6 +16,7 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/listbox.cpp
   shell/entrywindow.cpp
   shell/desktop.cpp
+  shell/endsignals.cpp
   shell/speller.cpp
   shell/composer.cpp
   shell/menukeys.cpp)
