@@ -54,6 +54,11 @@ bool isStyleSheetAnswer(const Http::Result& answer) {
 ProfileView::ProfileView(QWidget* parent)
     : MemberTextView(parent) {
     setAccessibleName(QStringLiteral("Profile"));
+    // A page of the website, styled by the website's sheet for a white page, inside a white window.
+    QPalette page = palette();
+    page.setColor(QPalette::Base, Qt::white);
+    page.setColor(QPalette::Text, Qt::black);
+    setPalette(page);
     connect(this, &QTextBrowser::anchorClicked, this, &ProfileView::openLink);
 }
 
@@ -122,10 +127,7 @@ profileViewer::profileViewer(Orvelle* main)
     setWindowTitle(QStringLiteral("Orvelle Profile Viewer"));
     resize(kWidth, kHeight);
     setMinimumSize(320, 240);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    setWhiteBackground(this);
 
     viewSwitch = place(new QTabWidget(this), "viewSwitch", 20, 14, 600, 650);
     // Centred tabs leave the top-left corner to the progress wheel.

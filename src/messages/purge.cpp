@@ -1,4 +1,5 @@
 // Commands on whole mailboxes: purging, filing read messages, the history with one member.
+#include "shell/draftkeeper.h"
 #include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
@@ -63,6 +64,7 @@ bool Orvelle::_quitPurge_Action()
         if (SKEVconnected)
             signOut();
     }
+    draftKeeper()->discard();
     cleanupImages();
     quitProgram();
     return true;

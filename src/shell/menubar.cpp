@@ -1,4 +1,5 @@
 // The menu bar and the small commands that need no other window.
+#include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/views.h"
@@ -170,6 +171,8 @@ bool Orvelle::_gotoInbox_Action()
 
 bool Orvelle::_FileQuit_Action()
 {
+    // Before the sign-out empties the mailbox, and with it the addressee the draft answers.
+    draftKeeper()->saveNow();
     if (SKEVconnected)
         signOut();
     cleanupImages();

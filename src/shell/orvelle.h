@@ -32,6 +32,7 @@ class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
 class DesktopNotifier;
+class DraftKeeper;
 class PictureCanvas;
 class BusyIndicator;
 class Settings;
@@ -253,6 +254,9 @@ public:
     // member is signed in, or are given up with a message when the sign-in failed.
     void signInEnded();
 
+    // The composer's draft on disk for the signed-in member.
+    DraftKeeper* draftKeeper() const { return m_draftKeeper; }
+
     // Ends the program; tests replace it so the test process survives a quit command.
     static void setQuitHandlerForTesting(std::function<void()> handler);
 
@@ -279,6 +283,7 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     qint32 m_trayCount = -1;
     QPointer<DesktopNotifier> m_notifier;
+    DraftKeeper* m_draftKeeper = nullptr;
     // Unread messages the last poll reported: they are not announced again.
     QSet<QString> m_polledIds;
     // The window reset that both sign-in and sign-out start with.

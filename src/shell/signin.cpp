@@ -1,4 +1,5 @@
 // Signing in and out.
+#include "shell/draftkeeper.h"
 #include "service/apipost.h"
 #include "service/endpoints.h"
 #include "service/names.h"
@@ -106,5 +107,6 @@ bool Orvelle::signIn()
     mailboxFetch();
     msgCheck->start(); // repeating
     getSKEVpreview(SKEVmemberid);
+    m_draftKeeper->signedIn(SKEVmemberid);
     return SKEVconnected;
 }

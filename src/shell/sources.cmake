@@ -1,5 +1,6 @@
 list(APPEND ORVELLE_CORE_SOURCES
   shell/commandline.cpp
+  shell/draft.cpp
   shell/preferences.cpp
   shell/spelling.cpp
   shell/singleinstance.cpp)
@@ -18,6 +19,8 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/desktop.cpp
   shell/callskevapi.cpp
   shell/signin.cpp
+  shell/endsignals.cpp
   shell/speller.cpp
   shell/composer.cpp
-  shell/menukeys.cpp)
+  shell/menukeys.cpp
+  shell/draftkeeper.cpp)

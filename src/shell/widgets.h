@@ -20,6 +20,10 @@ void setHelpTag(QWidget* w, const QString& tag);
 // Shows a window in front of the others and gives it the keyboard.
 void showInFront(QWidget* window);
 
+// A window with a white background whatever the theme. Its own text gets fixed dark colours to match,
+// so a dark theme's light text never lands on the white; fields and buttons keep the theme's colours.
+void setWhiteBackground(QWidget* window);
+
 // A picture canvas: a backdrop picture drawn at its top-left corner, unscaled, over which a picture
 // may be drawn. Built on QLabel so screen readers get the standard label information.
 class PictureCanvas : public QLabel {
