@@ -73,7 +73,7 @@ void DraftKeeper::signedIn(const QString& memberId) {
     m_window->composer->clear();
     m_restoring = false;
     m_window->messageIRT.clear();
-    m_window->sendMessage->setText(QStringLiteral("Send"));
+    m_window->setAddressee(std::nullopt);
     m_window->sendMessage->setEnabled(false);
     restore(memberId);
 }
@@ -89,7 +89,7 @@ void DraftKeeper::restore(const QString& memberId) {
     if (!Drafts::isNumber(draft->addressee)) return;
     m_window->previewID = draft->addressee;
     m_window->messageIRT = Drafts::isNumber(draft->inReplyTo) ? draft->inReplyTo : QString();
-    m_window->sendMessage->setText(QStringLiteral("Send to ") + draft->addressee);
+    m_window->setAddressee(draft->addressee);
     // On the Events tab the composer and its button are put away; the tab change arms them on return.
     if (m_window->composer->isEnabled()) m_window->sendMessage->setEnabled(true);
 }
