@@ -1,6 +1,6 @@
 // Commands on whole mailboxes: purging, filing read messages, the history with one member.
-#include "shell/draftkeeper.h"
 #include "service/reply.h"
+#include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/views.h"

@@ -1,8 +1,8 @@
 // Signing in and out.
-#include "shell/draftkeeper.h"
 #include "service/apipost.h"
 #include "service/endpoints.h"
 #include "service/names.h"
+#include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
