@@ -60,6 +60,11 @@ template <class W> W* place(W* w, const char* name, int x, int y, int width, int
 ProfileView::ProfileView(QWidget* parent)
     : MemberTextView(parent) {
     setAccessibleName(QStringLiteral("Profile"));
+    // A page of the website, styled by the website's sheet for a white page, inside a white window.
+    QPalette page = palette();
+    page.setColor(QPalette::Base, Qt::white);
+    page.setColor(QPalette::Text, Qt::black);
+    setPalette(page);
     connect(this, &QTextBrowser::anchorClicked, this, &ProfileView::openLink);
 }
 
@@ -119,8 +124,8 @@ void ProfileView::openLink(const QUrl& link) {
 }
 
 profileViewer::profileViewer(Orvelle* main)
-    : QWidget(main, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+    // Close and minimise buttons only; the window is still resizable by its edges.
+    : QWidget(main, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , HTMLstyles(Endpoints::webUrl(QStringLiteral("/api/styles.css")).toString())
     , m_main(main) {
     setObjectName(QStringLiteral("profileViewer"));
@@ -128,10 +133,7 @@ profileViewer::profileViewer(Orvelle* main)
     setWindowTitle(QStringLiteral("Orvelle Profile Viewer"));
     resize(kWidth, kHeight);
     setMinimumSize(320, 240);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    setWhiteBackground(this);
 
     viewSwitch = place(new QTabWidget(this), "viewSwitch", 20, 14, 600, 650);
     // Centred tabs leave the top-left corner to the progress wheel.

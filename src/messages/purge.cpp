@@ -1,4 +1,5 @@
 // Commands on whole mailboxes: purging, filing read messages, the history with one member.
+#include "messages/draftkeeper.h"
 #include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
@@ -72,6 +73,7 @@ bool Orvelle::_quitPurge_Action()
         if (SKEVconnected)
             SKEVconnected = SKEVlogin();
     }
+    draftKeeper()->discard();
     cleanupImages();
     quitProgram();
     return true;

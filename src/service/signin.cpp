@@ -1,3 +1,4 @@
+#include "messages/draftkeeper.h"
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/names.h"
@@ -111,5 +112,6 @@ bool Orvelle::SKEVlogin()
     mailboxFetch();
     msgCheck->start(); // repeating
     getSKEVpreview(SKEVmemberid);
+    m_draftKeeper->signedIn(SKEVmemberid);
     return SKEVconnected;
 }

@@ -57,7 +57,7 @@ about::about(Orvelle* main)
     versionLabel = centredLabel(this, "versionLabel", {10, 121, 180, 12}, QString(), 10);
     updateLabel = centredLabel(this, "updateLabel", {10, 139, 180, 18}, QString(), 12);
     updateLabel->setCursor(Qt::PointingHandCursor);
-    updateLabel->setAccessibleName(QStringLiteral("Updates"));
+    // No fixed name: a screen reader reads what the line says now, as for any label.
     updateLabel->setAccessibleDescription(QStringLiteral("Click to open the download page"));
     updateLabel->installEventFilter(this);
 

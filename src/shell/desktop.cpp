@@ -71,13 +71,21 @@ void Orvelle::updateTrayIcon()
     if (!m_tray || m_trayCount == unreadMsgs)
         return;
     m_trayCount = unreadMsgs;
-    const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"));
+    const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"), 2.0);
     QIcon icon;
-    // Drawn at each size a tray asks for, so the number stays sharp.
+    // Drawn at each size a tray asks for, and on a screen of a higher ratio at its pixels, so the number
+    // stays sharp.
     if (!own.isNull()) {
         const QImage image = own.toImage();
-        for (int size : {16, 22, 24, 32, 48, 64})
+        const qreal ratio = qApp->devicePixelRatio();
+        for (int size : {16, 22, 24, 32, 48, 64}) {
             icon.addPixmap(QPixmap::fromImage(trayBadgedIcon(image, unreadMsgs, size)));
+            if (ratio > 1.0) {
+                QImage sharp = trayBadgedIcon(image, unreadMsgs, qRound(size * ratio));
+                sharp.setDevicePixelRatio(ratio);
+                icon.addPixmap(QPixmap::fromImage(sharp));
+            }
+        }
     }
     m_tray->setIcon(icon);
     m_tray->setToolTip(QStringLiteral("Orvelle\n") + counterLine(unreadMsgs));

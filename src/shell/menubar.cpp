@@ -1,4 +1,5 @@
 // The menu bar and the small commands that need no other window.
+#include "messages/draftkeeper.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 
@@ -114,7 +115,9 @@ void Orvelle::editCommand(const char* slot)
             plain->textCursor().removeSelectedText();
         return;
     }
-    QMetaObject::invokeMethod(focus, slot);
+    // A control without the command (a button, a tab bar) lets it pass.
+    if (focus->metaObject()->indexOfMethod(QByteArray(slot) + "()") >= 0)
+        QMetaObject::invokeMethod(focus, slot);
 }
 
 void Orvelle::addMenuHandlers()
@@ -167,6 +170,8 @@ bool Orvelle::_gotoInbox_Action()
 
 bool Orvelle::_FileQuit_Action()
 {
+    // Before the sign-out empties the mailbox, and with it the addressee the draft answers.
+    draftKeeper()->saveNow();
     if (SKEVconnected)
         SKEVconnected = SKEVlogin();
     cleanupImages();

@@ -20,6 +20,8 @@ void show(const QString& text)
     }
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvelle"), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Box texts carry what the service and other members wrote: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -31,6 +33,7 @@ bool ask(const QString& text)
     }
     QMessageBox box(QMessageBox::Question, QStringLiteral("Orvelle"), text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

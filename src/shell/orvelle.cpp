@@ -1,11 +1,17 @@
 #include "shell/orvelle.h"
 
+#include "messages/draftkeeper.h"
 #include "service/reply.h"
 #include "service/timefmt.h"
+#include "shell/menukeys.h"
 #include "shell/resources.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace {
 Orvelle* g_instance = nullptr;
@@ -24,6 +30,14 @@ Orvelle::Orvelle(QWidget* parent)
     buildMenuBar();
     buildControls();
     addMenuHandlers();
+    QList<QAction*> keyed;
+    for (QAction* item : m_menuBar->findChildren<QAction*>()) {
+        if (!item->shortcut().isEmpty())
+            keyed.append(item);
+    }
+    new MenuKeys(this, keyed, EditMenu()->actions());
+    qApp->installEventFilter(new HelpTagLines(this));
+    m_draftKeeper = new DraftKeeper(this);
 }
 
 Orvelle::~Orvelle()
@@ -71,6 +85,20 @@ void Orvelle::closeEvent(QCloseEvent* event)
     if (hideToTray())
         return;
     _FileQuit_Action();
+}
+
+void Orvelle::keyPressEvent(QKeyEvent* event)
+{
+    // Here only when no control took the key. A popup that has the focus keeps Return to itself, as on
+    // the desktop the program comes from; Qt's own default button works in dialogs only.
+    const bool isReturn = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier)
+                          || (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (isReturn && !qobject_cast<QComboBox*>(QApplication::focusWidget()) && sendMessage->isVisible()) {
+        if (sendMessage->isEnabled())
+            sendMessage->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 QDateTime Orvelle::UTCtoDate(qint64 timestamp) const { return utcToDate(timestamp, timeOffset); }

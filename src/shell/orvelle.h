@@ -28,6 +28,7 @@ class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
 class DesktopNotifier;
+class DraftKeeper;
 class PictureCanvas;
 class BusyIndicator;
 class Settings;
@@ -211,11 +212,16 @@ public:
     // member is signed in, or are given up with a message when the sign-in failed.
     void signInEnded();
 
+    // The composer's draft on disk for the signed-in member.
+    DraftKeeper* draftKeeper() const { return m_draftKeeper; }
+
     // Ends the program; tests replace it so the test process survives a quit command.
     static void setQuitHandlerForTesting(std::function<void()> handler);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Return presses the default button, sendMessage, when the focused control does not take it itself.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
@@ -236,6 +242,7 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     qint32 m_trayCount = -1;
     QPointer<DesktopNotifier> m_notifier;
+    DraftKeeper* m_draftKeeper = nullptr;
     // Unread messages the last poll reported: they are not announced again.
     QSet<QString> m_polledIds;
     QWidget* m_tabCanvas[3] = {};

@@ -1,6 +1,7 @@
 list(APPEND ORVELLE_CORE_SOURCES
   shell/commandline.cpp
   shell/preferences.cpp
+  shell/spelling.cpp
   shell/singleinstance.cpp)
 list(APPEND ORVELLE_UI_SOURCES
   shell/app.cpp
@@ -14,4 +15,8 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/widgets.cpp
   shell/listbox.cpp
   shell/entrywindow.cpp
-  shell/desktop.cpp)
+  shell/desktop.cpp
+  shell/endsignals.cpp
+  shell/speller.cpp
+  shell/composer.cpp
+  shell/menukeys.cpp)

@@ -4,6 +4,17 @@
 #include <QImage>
 #include <QPainter>
 
+void setWhiteBackground(QWidget* window)
+{
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    // Greyed text still reads at 4.5:1 on white.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6e, 0x6e, 0x6e));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
 PictureCanvas::PictureCanvas(QWidget* parent)
     : QLabel(parent)
 {

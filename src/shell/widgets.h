@@ -5,6 +5,10 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+// A window with a white background whatever the theme. Its own text gets fixed dark colours to match,
+// so a dark theme's light text never lands on the white; fields and buttons keep the theme's colours.
+void setWhiteBackground(QWidget* window);
+
 // A picture canvas: a backdrop picture drawn at its top-left corner, unscaled, over which a picture
 // may be drawn. Built on QLabel so screen readers get the standard label information.
 class PictureCanvas : public QLabel {

@@ -1,6 +1,8 @@
 // Construction of the main window's controls, in the order and at the places of the designed layout.
+#include "shell/composer.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/speller.h"
 #include "shell/widgets.h"
 
 #include <QEvent>
@@ -232,7 +234,7 @@ void Orvelle::buildControls()
     setPixelFont(userInfo, 0, true);
     userInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    composer = place(new QTextEdit(content), "composer", 20, 413, 559, 46);
+    composer = place(new Composer(content, Speller::composerSpeller()), "composer", 20, 413, 559, 46);
     composer->setAcceptRichText(false);
     composer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     composer->setAccessibleName(QStringLiteral("Message to send"));

@@ -9,6 +9,7 @@
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -141,6 +142,10 @@ void TestAbout::checksForUpdate() {
     QCOMPARE(svc().last("version").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "version"}}));
     QCOMPARE(a->updateLabel->text(), line);
+    // A screen reader reads the line as it stands; what a click does is its description.
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(a->updateLabel);
+    QCOMPARE(reader->text(QAccessible::Name), line);
+    QCOMPARE(reader->text(QAccessible::Description), QStringLiteral("Click to open the download page"));
     QCOMPARE(a->versionLabel->text(), QStringLiteral("1.4.7"));
     QVERIFY(f.boxes().isEmpty());
     QVERIFY(!w()->working->isVisible());

@@ -54,6 +54,7 @@ private slots:
     void autoConnectTogglesAndSaves();
     void nameItemDoesNothing();
     void realMessageBoxIsModal();
+    void realMessageBoxShowsServiceTextAsPlainText();
 };
 
 void TestMainWindow::controlsSitWhereDesigned_data()
@@ -356,6 +357,28 @@ void TestMainWindow::realMessageBoxIsModal()
     w()->_login_Action();
     MessageBox::startRecording();
     QCOMPARE(text, QStringLiteral("You must enter a valid auth code. Click Settings to authorise Orvelle"));
+}
+
+// What the service sends is shown as it is written: markup in it is neither drawn nor followed.
+void TestMainWindow::realMessageBoxShowsServiceTextAsPlainText()
+{
+    const QByteArray answer = R"(<img src="file:///etc/passwd"><b>bold</b>)";
+    svc().on("inbox", FakeService::Reply::text(answer));
+    MessageBox::stopRecording();
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    actInModal(w(), [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        text = box->text();
+        format = box->textFormat();
+        box->accept();
+    });
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("inbox")}};
+    w()->callSKEVapi(fields);
+    MessageBox::startRecording();
+    QCOMPARE(text, QStringLiteral("Key error in callSKEVapi; result = ") + QString::fromUtf8(answer));
+    QCOMPARE(format, Qt::PlainText);
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestMainWindow)

@@ -10,10 +10,13 @@
 #include "shell/widgets.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -78,6 +81,7 @@ private slots:
     void cleanup() { f.destroy(); }
 
     void showsLineAndPicture();
+    void helpTagShowsItsLineBreak();
     void formsLine_data();
     void formsLine();
     void offlineLineShowsLastSignIn();
@@ -117,6 +121,32 @@ void TestPreview::showsLineAndPicture()
     QCOMPARE(w()->thumbnail->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
     QCOMPARE(w()->previewPic->toolTip(), QStringLiteral("Double click to view profile"));
     QVERIFY(f.boxes().isEmpty());
+}
+
+void TestPreview::helpTagShowsItsLineBreak()
+{
+    svc().on("preview", previewReply(sam()));
+    svc().onPath("/v4/previews/KEY-1/555", pictureReply(100, 150));
+    w()->getSKEVpreview("555");
+    const QString tag = QString::fromUtf8("Music \u2022 Film") + kHint;
+    QCOMPARE(w()->thumbnail->toolTip(), tag);
+
+    const QPoint at(10, 10);
+    QHelpEvent ask(QEvent::ToolTip, at, w()->thumbnail->mapToGlobal(at));
+    QApplication::sendEvent(w()->thumbnail, &ask);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QLabel* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("qtooltip_label"))
+            tip = qobject_cast<QLabel*>(top);
+    QVERIFY(tip);
+    // Two lines on the screen, where a carriage return would have been drawn as a space.
+    QVERIFY(!QToolTip::text().contains(QChar(13)));
+    QVERIFY2(tip->height() >= 2 * tip->fontMetrics().lineSpacing(), qPrintable(QToolTip::text()));
+    QVERIFY(tip->text().contains(QStringLiteral("Double click to view profile")));
+    // The tag itself stays as it was given.
+    QCOMPARE(w()->thumbnail->toolTip(), tag);
+    QToolTip::hideText();
 }
 
 void TestPreview::formsLine_data()

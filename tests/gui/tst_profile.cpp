@@ -237,6 +237,10 @@ void TestProfile::viewerLayout() {
     openProfile(sam(), threePhotos());
     QCOMPARE(v()->size(), QSize(640, 680));
     QVERIFY(v()->maximumSize().width() > 640); // resizable
+    // The title bar offers close and minimise, not maximise.
+    QVERIFY(v()->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(v()->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(v()->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(v()->palette().color(QPalette::Window), QColor(Qt::white));
     QCOMPARE(v()->viewSwitch->count(), 3);
     QCOMPARE(v()->viewSwitch->tabText(0), QStringLiteral("Profile"));

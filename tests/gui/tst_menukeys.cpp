@@ -1,0 +1,255 @@
+// The menu bar's keys from every window of the program, the Edit commands on the window in front, and
+// Ctrl+W closing only the window in front.
+#include "replies.h"
+#include "windowfixture.h"
+
+#include "members/profileviewer.h"
+#include "settings/aboutwindow.h"
+#include "settings/settingswindow.h"
+#include "shell/messagebox.h"
+#include "shell/orvelle.h"
+#include "upload/uploader.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+struct Key {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* effect; // "request ACTION", "window NAME", "box TEXT", "quit", "tab N and view N"
+};
+
+const Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+const Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+const Key kMenuKeys[] = {
+    {"Ctrl+, Settings", Qt::Key_Comma, kCtrl, "window Settings"},
+    {"Ctrl+G sign in", Qt::Key_G, kCtrl,
+     "box You must enter a valid auth code. Click Settings to authorise Orvelle"},
+    {"Ctrl+I inbox", Qt::Key_I, kCtrl, "tab 0 and view 0"},
+    {"Ctrl+H history", Qt::Key_H, kCtrl, "tab 0 and view 4"},
+    {"Ctrl+S save read", Qt::Key_S, kCtrl, "request FILEIN"},
+    {"Ctrl+R folders", Qt::Key_R, kCtrl, "request listfolders"},
+    {"Ctrl+K purge inbox", Qt::Key_K, kCtrl, "request purgein"},
+    {"Ctrl+L purge sent", Qt::Key_L, kCtrl, "request purgeout"},
+    {"Ctrl+Shift+Q purge and quit", Qt::Key_Q, kCtrlShift, "quit"},
+    {"Ctrl+Q quit", Qt::Key_Q, kCtrl, "quit"},
+    {"Ctrl+O online", Qt::Key_O, kCtrl, "request online"},
+    {"Ctrl+Y visitors", Qt::Key_Y, kCtrl, "request visitors"},
+    {"Ctrl+U go to profile", Qt::Key_U, kCtrl, "window profileEntry"},
+    {"Ctrl+F find members", Qt::Key_F, kCtrl, "window searchEntry"},
+    {"Ctrl+Shift+F find messages", Qt::Key_F, kCtrlShift, "window messageSearch"},
+};
+
+const char* const kWindows[] = {"profileViewer", "Settings",    "about",        "uploader",
+                                "profileEntry",  "searchEntry", "messageSearch"};
+
+QWidget* topLevel(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == name && top->isVisible()) return top;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestMenuKeys : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    FakeService& svc() { return WindowFixture::service(); }
+    Orvelle* w() { return f.window(); }
+
+    // Opens the window the way the program does and puts it in front.
+    QWidget* bringUp(const QString& name) {
+        if (name == QStringLiteral("profileViewer")) {
+            w()->profileViewerWindow = new profileViewer(w());
+            w()->profileViewerWindow->show();
+        } else if (name == QStringLiteral("Settings")) {
+            w()->_prefsMenu_Action();
+        } else if (name == QStringLiteral("about")) {
+            w()->_aboutMenu_Action();
+        } else if (name == QStringLiteral("uploader")) {
+            w()->_FileUpload_Action();
+        } else if (name == QStringLiteral("profileEntry")) {
+            w()->_gotoProfile_Action();
+        } else if (name == QStringLiteral("searchEntry")) {
+            w()->_findMembers_Action();
+        } else if (name == QStringLiteral("messageSearch")) {
+            w()->_msgSearch_Action();
+        }
+        QWidget* front = topLevel(name);
+        if (!front) return nullptr;
+        QApplication::setActiveWindow(front);
+        if (!QTest::qWaitForWindowActive(front)) return nullptr;
+        svc().clearRequests();
+        MessageBox::clearShown();
+        return front;
+    }
+    // Where a key typed now goes: the focused control of the window in front.
+    static QWidget* keyTarget(QWidget* front) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->window() == front ? focus : front;
+    }
+
+private slots:
+    void init() {
+        f.make();
+        svc().on("listfolders", FakeService::Reply::json(QByteArray(R"({"status":"ok","folders":[]})")));
+    }
+    void cleanup() {
+        // The Settings window is not the main window's child, so it would outlive it.
+        if (w() && w()->settingsWindow) delete w()->settingsWindow;
+        f.destroy();
+    }
+
+    void menuKeysWorkFromEveryWindow_data();
+    void menuKeysWorkFromEveryWindow();
+    void editCommandsActOnWindowInFront_data();
+    void editCommandsActOnWindowInFront();
+    void menuKeysWorkWhileMainWindowIsHidden();
+};
+
+void TestMenuKeys::menuKeysWorkFromEveryWindow_data() {
+    QTest::addColumn<QString>("front");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("effect");
+    for (const char* window : kWindows) {
+        for (const Key& k : kMenuKeys) {
+            QTest::addRow("%s, %s", window, k.name)
+                << QString::fromLatin1(window) << int(k.key) << k.modifiers << QString::fromUtf8(k.effect);
+        }
+        // Ctrl+W closes the window in front only, except the upload window.
+        const bool closes = qstrcmp(window, "uploader") != 0;
+        QTest::addRow("%s, Ctrl+W", window) << QString::fromLatin1(window) << int(Qt::Key_W) << kCtrl
+                                            << QString::fromLatin1(closes ? "closes" : "stays");
+    }
+}
+
+void TestMenuKeys::menuKeysWorkFromEveryWindow() {
+    QFETCH(QString, front);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, effect);
+    // Away from the Messages tab, so that going to the inbox shows.
+    w()->modePanel->setCurrentIndex(1);
+    QWidget* window = bringUp(front);
+    QVERIFY(window);
+    const QPointer<QWidget> inFront(window);
+
+    QTest::keyClick(keyTarget(window), Qt::Key(key), modifiers);
+
+    const QString what = effect.section(u' ', 0, 0);
+    const QString detail = effect.section(u' ', 1);
+    if (what == QStringLiteral("request")) {
+        QTRY_VERIFY(svc().count(detail) >= 1);
+    } else if (what == QStringLiteral("window")) {
+        QTRY_VERIFY(topLevel(detail));
+    } else if (what == QStringLiteral("box")) {
+        QTRY_COMPARE(f.boxes().value(0), detail);
+    } else if (what == QStringLiteral("quit")) {
+        QTRY_COMPARE(f.quits(), 1);
+    } else if (what == QStringLiteral("tab")) {
+        QTRY_COMPARE(w()->modePanel->currentIndex(), effect.section(u' ', 1, 1).toInt());
+        QCOMPARE(w()->msgView->currentIndex(), effect.section(u' ', 4, 4).toInt());
+    } else if (what == QStringLiteral("closes")) {
+        QTRY_VERIFY(!inFront || !inFront->isVisible());
+    } else if (what == QStringLiteral("stays")) {
+        QVERIFY(inFront && inFront->isVisible());
+    } else {
+        QFAIL("unknown effect");
+    }
+    // The main window is never closed by a key.
+    QVERIFY(w()->isVisible());
+    if (what != QStringLiteral("closes") && what != QStringLiteral("quit")) QVERIFY(inFront);
+}
+
+void TestMenuKeys::editCommandsActOnWindowInFront_data() {
+    QTest::addColumn<QString>("front");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("commands");  // keys or menu items, in order
+    QTest::addColumn<QString>("text");      // the control's text afterwards
+    QTest::addColumn<QString>("clipboard"); // the clipboard afterwards
+    QTest::newRow("viewer page, keys") << "profileViewer"
+                                       << "profileView"
+                                       << "Ctrl+A Ctrl+C"
+                                       << "Profile of Sam"
+                                       << "Profile of Sam";
+    QTest::newRow("viewer page, menu") << "profileViewer"
+                                       << "profileView"
+                                       << "EditSelectAll EditCopy"
+                                       << "Profile of Sam"
+                                       << "Profile of Sam";
+    QTest::newRow("member number, paste") << "profileEntry"
+                                          << "profileReq"
+                                          << "Ctrl+V"
+                                          << "before4242"
+                                          << "4242";
+    QTest::newRow("search words, cut") << "searchEntry"
+                                       << "searchReq"
+                                       << "Ctrl+A Ctrl+X"
+                                       << ""
+                                       << "before";
+    QTest::newRow("message search, clear") << "messageSearch"
+                                           << "searchReq"
+                                           << "EditSelectAll EditClear"
+                                           << ""
+                                           << "4242";
+    QTest::newRow("auth code, undo") << "Settings"
+                                     << "authCode"
+                                     << "Ctrl+V EditUndo"
+                                     << "before"
+                                     << "4242";
+}
+
+void TestMenuKeys::editCommandsActOnWindowInFront() {
+    QFETCH(QString, front);
+    QFETCH(QString, control);
+    QFETCH(QString, commands);
+    QFETCH(QString, text);
+    QFETCH(QString, clipboard);
+    QWidget* window = bringUp(front);
+    QVERIFY(window);
+    QWidget* target = window->findChild<QWidget*>(control);
+    QVERIFY(target);
+    if (auto* page = qobject_cast<ProfileView*>(target))
+        page->showPage(QStringLiteral("<p>Profile of Sam</p>"), QUrl());
+    if (auto* field = qobject_cast<QLineEdit*>(target)) field->setText(QStringLiteral("before"));
+    QApplication::clipboard()->setText(QStringLiteral("4242"));
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    for (const QString& command : commands.split(u' ')) {
+        if (command.startsWith(QStringLiteral("Ctrl+")))
+            QTest::keySequence(target, QKeySequence(command));
+        else
+            w()->menuItem(command)->trigger();
+    }
+
+    if (auto* page = qobject_cast<ProfileView*>(target)) QCOMPARE(page->toPlainText(), text);
+    if (auto* field = qobject_cast<QLineEdit*>(target)) QCOMPARE(field->text(), text);
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
+}
+
+void TestMenuKeys::menuKeysWorkWhileMainWindowIsHidden() {
+    // With a tray the main window may be hidden while another window is open.
+    QWidget* viewer = bringUp(QStringLiteral("profileViewer"));
+    QVERIFY(viewer);
+    w()->hide();
+    QApplication::setActiveWindow(viewer);
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    QTest::keyClick(keyTarget(viewer), Qt::Key_O, kCtrl);
+    QTRY_COMPARE(svc().count("online"), 1);
+    QTest::keyClick(keyTarget(viewer), Qt::Key_Q, kCtrl);
+    QTRY_COMPARE(f.quits(), 1);
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestMenuKeys)
+#include "tst_menukeys.moc"
