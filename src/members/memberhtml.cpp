@@ -484,6 +484,8 @@ private:
             ++i;
         }
         QList<Attribute> attributes;
+        // Values are read only for a tag that may still be written: past the element cap only names matter.
+        const bool wanted = !isEnd && m_elements < kMemberHtmlMaxElements;
         while (true) {
             while (!atEnd(i) && (isSpace(m_in[i]) || m_in[i] == QLatin1Char('/')))
                 ++i;
@@ -522,20 +524,20 @@ private:
                         m_pos = m_in.size();
                         return;
                     }
-                    value = decoded(QStringView(m_in).mid(k + 1, close - k - 1), true);
+                    if (wanted) value = decoded(QStringView(m_in).mid(k + 1, close - k - 1), true);
                     k = close + 1;
                 } else if (q != QLatin1Char('>')) {
                     const qsizetype vstart = k;
                     while (!atEnd(k) && !isSpace(m_in[k]) && m_in[k] != QLatin1Char('>'))
                         ++k;
-                    value = decoded(QStringView(m_in).mid(vstart, k - vstart), true);
+                    if (wanted) value = decoded(QStringView(m_in).mid(vstart, k - vstart), true);
                 }
                 i = k;
             }
             value.replace(QChar(0), QChar(0xFFFD));
             // The first of a name counts. Only a few are kept: none of the elements allowed has more than six
             // attributes that are written, and a tag with a million would take a million squared to check.
-            if (attributes.size() < kMaxAttributes &&
+            if (wanted && attributes.size() < kMaxAttributes &&
                 !std::any_of(attributes.cbegin(), attributes.cend(),
                              [&](const Attribute& a) { return a.name == attrName; }))
                 attributes.append({attrName, value});

@@ -17,8 +17,8 @@
 #include <QStringView>
 
 inline constexpr int kMemberHtmlMaxDepth = 20;      // open elements at any point
-inline constexpr int kMemberHtmlMaxTableDepth = 3;  // tables within tables
-inline constexpr int kMemberHtmlMaxElements = 2000; // elements in all
+inline constexpr int kMemberHtmlMaxTableDepth = 2;  // tables within tables
+inline constexpr int kMemberHtmlMaxElements = 1500; // elements in all
 inline constexpr int kMemberHtmlMaxSpan = 20;       // colspan and rowspan
 inline constexpr int kMemberHtmlMaxPixels = 1000;   // width, height
 

@@ -36,13 +36,19 @@ QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent, int ti
     return req;
 }
 
+constexpr qint64 kReadBufferBytes = qint64(1) << 20;
+
 // Collects an answer as it arrives, and cuts the transfer off once it goes past its cap: a service that
 // never stops sending would otherwise fill the memory.
 class CappedBody {
 public:
     CappedBody(QNetworkReply* reply, qint64 maxBytes)
         : m_reply(reply)
-        , m_max(maxBytes) {}
+        , m_max(maxBytes) {
+        // Without a limit of its own the reply takes in whatever the connection gives, faster than it
+        // is read here: an endless answer on a fast line filled gigabytes before the cap was seen.
+        reply->setReadBufferSize(kReadBufferBytes);
+    }
     void take() {
         if (m_capped || !m_reply->isOpen()) return;
         m_body += m_reply->readAll();

@@ -79,8 +79,9 @@ bool Orvelle::signIn()
     const std::optional<QJsonObject> auth = readObject(reply, QStringLiteral("auth"));
     if (!auth)
         return keyError();
+    // Without a key no later request can be made: a null one is no key, not an empty one.
     const std::optional<QString> key = readText(*auth, QStringLiteral("key"));
-    if (!key)
+    if (!key || auth->value(QStringLiteral("key")).isNull())
         return keyError();
     authKey = *key;
     SKEVconnected = true;

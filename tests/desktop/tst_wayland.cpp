@@ -62,7 +62,8 @@ public:
     }
 
 private:
-    QTemporaryDir m_runtime;
+    // Socket paths hold at most 108 bytes, so the folder stays short wherever the build lies.
+    QTemporaryDir m_runtime{QStringLiteral("/tmp/orvelle-wl-XXXXXX")};
     QProcess m_weston;
 };
 
@@ -123,7 +124,9 @@ void TestWayland::builtProgramSignsInOnceAndEndsCleanly()
         program.waitForFinished();
     });
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral("tmp/preview.jpg"))), 60000);
+    // Downloads go to the program's own folder in the runtime folder.
+    const QString preview = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/orvelle/preview.jpg");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(preview), 60000);
     QCOMPARE(svc().last("login").field("USERKEY"), QStringLiteral("ABCD1234"));
     QCOMPARE(svc().count("inbox"), 1);
 

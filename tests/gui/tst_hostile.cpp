@@ -380,6 +380,8 @@ void TestHostile::addOperations() {
         op.okSeen = QStringLiteral("|Welcome to Orvelle, Bob (1234)");
         op.failedSeen = QStringLiteral("Connection failed in login|");
         op.keyError = QStringLiteral("Key error in SKEVlogin");
+        // A null key is no key: no later request could be made with it.
+        op.boxesOf.insert(QStringLiteral("auth/key null"), {op.keyError});
         op.objectKeys = {QStringLiteral("auth"), QStringLiteral("server")};
         op.textKeys = {QStringLiteral("auth/key"), QStringLiteral("auth/nic"), QStringLiteral("auth/fname"),
                        QStringLiteral("auth/lname"), QStringLiteral("auth/memberid")};
