@@ -1,8 +1,9 @@
 // The profile viewer's pure pieces. The input is a service reply body; its "profile" object (else the
 // reply itself) builds the page, its "photos" list the captions and steps, and every text in both, and
 // every href or src in them, is also tried as a link in the page, a picture in it and a photo address.
-#include "fuzzcheck.h"
 #include "members/profilepage.h"
+#include "fuzzcheck.h"
+#include "members/memberhtml.h"
 #include "service/reply.h"
 
 #include <QJsonArray>
@@ -40,9 +41,11 @@ void checkPage(const QJsonObject& profile)
     const std::optional<QString> page = profilePage(profile, kStyles, markupDate);
     if (!page)
         return;
-    const QString html = readText(profile, QStringLiteral("profile")).value_or(QString());
-    const bool hasNotes = profile.contains(QLatin1String("notes"));
-    const QString notes = hasNotes ? readText(profile, QStringLiteral("notes")).value_or(QString()) : QString();
+    const QString html = sanitizeMemberHtml(readText(profile, QStringLiteral("profile")).value_or(QString()));
+    const bool hasNotes = hasValue(profile, QStringLiteral("notes"));
+    const QString notes =
+        hasNotes ? sanitizeMemberHtml(readText(profile, QStringLiteral("notes")).value_or(QString()))
+                 : QString();
 
     QJsonObject plain = profile;
     plain.insert(QStringLiteral("profile"), QString());

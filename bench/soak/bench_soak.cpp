@@ -145,7 +145,7 @@ int soak(QTextStream& out)
     auto* w = new Orvelle;
     w->show();
     w->authCode = QStringLiteral("ABCD1234");
-    w->SKEVconnected = w->SKEVlogin();
+    w->signIn();
     w->msgCheck->stop(); // the polls are driven here, one after another
     if (!w->SKEVconnected || w->mBox->rowCount() != kListed) {
         out << "sign-in listed " << w->mBox->rowCount() << " rows\n";
@@ -226,7 +226,7 @@ int largeInbox(QTextStream& out)
     w->authCode = service.authCodeA();
     QElapsedTimer timer;
     timer.start();
-    w->SKEVconnected = w->SKEVlogin();
+    w->signIn();
     w->msgCheck->stop();
     const qint64 ms = timer.elapsed();
     QCoreApplication::processEvents();

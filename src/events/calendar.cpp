@@ -1,18 +1,15 @@
 // The events calendar: listing it into eventList, the detail view of the selected event with its
 // picture, and the event's page on the website.
 #include "events/calendartext.h"
-#include "messages/messagetext.h"
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/reply.h"
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 
@@ -27,20 +24,18 @@ void Orvelle::getSKEVcalendar() {
     calView->setEnabled(false);
     eventList->clearRows();
     eventList->resetHeadingOrder();
-    const quint64 generation = eventList->generation();
+    const RequestTicket ticket = listTicket(eventList);
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("calendar")}};
-    const QJsonObject reply = callSKEVapi(fields);
-
     // An "error" shows its text and the listing still goes on, should the reply hold a calendar.
-    const StatusCheck::Kind status = takeReply(reply, kListingKeyError);
-    if (status != StatusCheck::Ok && status != StatusCheck::Error) return;
-    const std::optional<QJsonArray> calendar = readArray(reply, QStringLiteral("calendar"));
+    const Answer answer = request(fields, kListingKeyError, ReplyUse::EvenAfterError);
+    if (answer.outcome != Answer::Ok && answer.outcome != Answer::Error) return;
+    const std::optional<QJsonArray> calendar = readArray(*answer, QStringLiteral("calendar"));
     calendarList = calendar.value_or(QJsonArray());
     // Another listing filled the list while this one waited: rows must come from this reply alone.
-    if (eventList->generation() != generation) eventList->clearRows();
+    if (ticket.overtaken()) eventList->clearRows();
     if (!calendar) {
         // The "error" text already tells what went wrong; a calendar missing from "ok" is a key error.
-        if (status == StatusCheck::Ok) MessageBox::show(kListingKeyError);
+        if (answer) MessageBox::show(kListingKeyError);
         return;
     }
     const CalendarRows rows = calendarRows(*calendar);
@@ -51,10 +46,9 @@ void Orvelle::getSKEVcalendar() {
         row.cells = cells;
         listRows.append(row);
     }
-    const quint64 filling = eventList->generation();
+    // A fill stops when the list is cleared meanwhile; rows are then no longer this listing's.
     const bool filled = eventList->fill(listRows);
-    if (!rows.rows.isEmpty() && eventList->generation() == filling)
-        m_eventListLastAdded = eventList->rowCount() - 1;
+    if (filled && !rows.rows.isEmpty()) m_calendarListed = true;
     if (filled && rows.keyError) MessageBox::show(kListingKeyError);
 }
 
@@ -75,7 +69,7 @@ void Orvelle::eventList_Change() {
             continue;
         }
         eventName->setText(detail->title);
-        eventDesc->setPlainText(detail->description);
+        eventDesc->setHtml(detail->descriptionHtml);
         eventTime->setText(detail->timeText);
         calView->setEnabled(true);
         currentEvent = detail->event;
@@ -88,16 +82,24 @@ void Orvelle::eventList_Change() {
             continue;
         }
         // Pictures are kept by file name alone, for later selections and later runs.
-        const QString file = QDir::temp().filePath(detail->img);
-        if (!QFileInfo::exists(file)) {
+        const QString file = TempFolder::filePath(detail->img);
+        if (file.isEmpty()) continue; // no private folder: as a failed download
+        if (!isRegularFile(file)) {
+            // A folder, a pipe or a link under the picture's name is not ours to read or replace.
+            if (isTaken(file)) {
+                eventCanvas->hide();
+                continue;
+            }
             const bool downloaded = Http::download(*address, file, QByteArray());
             // A failed download leaves the canvas as it was; another event shown meanwhile keeps its own.
             if (!downloaded || shown != m_eventShown) continue;
+            m_eventPicturesWritten.insert(file);
         }
         const QImage picture = loadEventPicture(file);
         if (picture.isNull()) {
-            // An error page saved in the picture's place would otherwise be taken from the cache for ever.
-            QFile::remove(file);
+            // An error page saved in the picture's place would otherwise be taken from the cache for ever;
+            // a file the program did not write itself is left alone.
+            if (m_eventPicturesWritten.remove(file)) removeRegularFile(file);
             eventCanvas->hide();
             continue;
         }

@@ -1,9 +1,13 @@
 #include "events/calendartext.h"
 
+#include "members/memberhtml.h"
 #include "service/endpoints.h"
+#include "service/http.h"
 #include "service/reply.h"
+#include "service/tempfolder.h"
 #include "service/timefmt.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 
@@ -58,6 +62,8 @@ std::optional<EventDetail> readEventDetail(const QJsonObject& event) {
     EventDetail detail;
     detail.title = *title;
     detail.description = *description + QChar(10) + QChar(13) + *location;
+    detail.descriptionHtml =
+        sanitizeMemberHtml(*description) + QStringLiteral("<br><br>") + location->toHtmlEscaped();
     detail.timeText = eventTimeText(*time, finish.value_or(QString()), *start, end.value_or(QString()));
     detail.event = *id;
     detail.img = *img;
@@ -118,7 +124,12 @@ QImage fitEventPicture(const QImage& source) {
 }
 
 QImage loadEventPicture(const QString& file) {
-    QImageReader reader(file);
+    // Only a regular file is read: a pipe under the picture's name would hold the window for ever.
+    const std::optional<QByteArray> bytes = readRegularFile(file, Http::kMaxPictureBytes);
+    if (!bytes) return QImage();
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    QImageReader reader(&buffer);
     const QRect target = eventPictureFit(reader.size());
     if (!target.isEmpty()) reader.setScaledSize(target.size());
     const QImage picture = reader.read();

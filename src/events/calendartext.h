@@ -27,6 +27,9 @@ CalendarRows calendarRows(const QJsonArray& calendar);
 struct EventDetail {
     QString title;
     QString description; // "description", line feed, carriage return, "location"
+    // What the detail view shows: the description as sanitised HTML (members write it), a line end
+    // each for the line feed and the carriage return, and the location as plain text.
+    QString descriptionHtml;
     QString timeText;
     QString event; // the event id
     QString img;   // the picture's file name as sent; empty: no picture
@@ -58,5 +61,6 @@ QRect eventPictureFit(QSize source);
 QImage fitEventPicture(const QImage& source);
 
 // Reads a picture file and fits it. A large picture is scaled while it is decoded, which is far quicker
-// than decoding it whole. Null when the file does not decode as a picture.
+// than decoding it whole. Null when the file is not a regular file of at most the picture cap, or does
+// not decode as a picture.
 QImage loadEventPicture(const QString& file);

@@ -7,6 +7,7 @@
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QLabel>
@@ -15,10 +16,6 @@ namespace {
 
 const QString kListKeyError = QStringLiteral("Key error in showMemberList");
 const QString kSearchKeyError = QStringLiteral("Key error in doSKEVsearch");
-
-enum MemberViewIndex { kSearchView = 0 };
-constexpr int kMessagesTab = 0;
-constexpr int kMembersTab = 1;
 
 // The mark cell says what the bullet means; "#" and the last-online cell sort by their keys.
 ListRow listRowOf(const MemberRow& row) {
@@ -34,59 +31,55 @@ ListRow listRowOf(const MemberRow& row) {
 } // namespace
 
 void Orvelle::showMemberList(const QString& kind) {
-    const QString title = memberListTitle(kind);
-    if (!title.isEmpty()) listInfo->setText(title);
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), kind}};
-    const quint64 request = ++m_memberListRequests;
-    const QJsonObject reply = callSKEVapi(fields);
-    // Requests end last-in, first-out: a list chosen while this one waited has been shown already, and
-    // this older answer would put other members under its title. Its failures are still told.
-    if (request != m_memberListRequests && checkStatus(reply).kind == StatusCheck::Ok) return;
-    showMemberListReply(reply);
+    // Every answer is shown as it comes in, its title with its rows: requests that waited inside one
+    // another end last-in, first-out, and a title put up before the wait would name rows of another list.
+    const Answer answer = request(fields, kListKeyError);
+    if (answer)
+        showMemberListReply(*answer, memberListTitle(kind));
+    else if (answer.outcome == Answer::Error || answer.outcome == Answer::NotDone)
+        showMembersTab(); // after a failure too: the member asked for the Members tab's content
 }
 
-void Orvelle::showMemberListReply(const QJsonObject& reply) {
-    const StatusCheck::Kind status = takeReply(reply, kListKeyError);
-    if (status == StatusCheck::KeyError) return;
-    if (status == StatusCheck::Ok) {
-        const std::optional<QJsonArray> entries = memberEntries(reply, MemberReply::List);
-        if (!entries) return MessageBox::show(kListKeyError);
-        statusInfo->setText(membersFoundLine(entries->size()));
-        if (!entries->isEmpty() && !fillMemberResults(*entries, kListKeyError)) return;
-    }
-    // After a failure too: the member asked for the Members tab's content.
-    if (modePanel->currentIndex() == kMessagesTab) modePanel->setCurrentIndex(kMembersTab);
+void Orvelle::showMemberListReply(const QJsonObject& reply, const QString& title) {
+    const std::optional<QJsonArray> entries = memberEntries(reply, MemberReply::List);
+    if (!entries) return MessageBox::show(kListKeyError);
+    statusInfo->setText(membersFoundLine(entries->size()));
+    if (!entries->isEmpty() && !fillMemberResults(*entries, kListKeyError, title)) return;
+    showMembersTab();
+}
+
+void Orvelle::showMembersTab() {
+    if (modePanel->currentIndex() == MessagesTab) modePanel->setCurrentIndex(MembersTab);
 }
 
 void Orvelle::doSKEVsearch(const QString& words) {
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("search")},
                   {QStringLiteral("TEXT"), words}};
-    const quint64 request = ++m_memberListRequests;
-    const QJsonObject reply = callSKEVapi(fields);
-    if (request != m_memberListRequests && checkStatus(reply).kind == StatusCheck::Ok) return;
-    showSearchReply(reply, words);
+    if (const Answer answer = request(fields, kSearchKeyError)) showSearchReply(*answer, words);
 }
 
 void Orvelle::showSearchReply(const QJsonObject& reply, const QString& words) {
-    if (takeReply(reply, kSearchKeyError) != StatusCheck::Ok) return;
     const std::optional<QJsonArray> entries = memberEntries(reply, MemberReply::Search);
     if (!entries) return MessageBox::show(kSearchKeyError);
     statusInfo->setText(membersFoundLine(entries->size()));
     if (entries->isEmpty()) return;
-    if (!fillMemberResults(*entries, kSearchKeyError)) return;
-    if (modePanel->currentIndex() != kMembersTab) modePanel->setCurrentIndex(kMembersTab);
-    memberView->setCurrentIndex(kSearchView);
-    listInfo->setText(QStringLiteral("Results of your search for '") + words + QLatin1Char('\''));
+    const QString title = QStringLiteral("Results of your search for '") + words + QLatin1Char('\'');
+    if (!fillMemberResults(*entries, kSearchKeyError, title)) return;
+    if (modePanel->currentIndex() != MembersTab) modePanel->setCurrentIndex(MembersTab);
+    memberView->setCurrentIndex(MemberSearchView); // puts up the hint, which the title replaces
+    listInfo->setText(title);
 }
 
-bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyError) {
+bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title) {
     const DateText dateText(QLocale::system(), DateText::Short);
     const qint32 offset = timeOffset;
     const MemberListing listing =
         memberRows(entries, [&](qint64 lastLogon) { return dateText(utcReading(lastLogon, offset)); });
 
     memberResults->clearRows();
+    if (!title.isEmpty()) listInfo->setText(title);
     previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
     memberResults->resetHeadingOrder(); // rows keep the service's order until a heading is clicked
     sendMessage->setEnabled(false);
@@ -96,7 +89,8 @@ bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyErr
     for (const MemberRow& row : listing.rows)
         rows.append(listRowOf(row));
     // A list chosen while a very large one yields clears it; this one has then been replaced.
-    if (!memberResults->fill(rows)) return false;
+    // A member listed twice has a row each time: unlike the inbox, this list is not kept up by a poll.
+    if (!memberResults->fill(rows, ListBox::KnownIds::List)) return false;
     if (listing.keyError) {
         MessageBox::show(keyError);
         return false;
@@ -106,11 +100,10 @@ bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyErr
 
 void Orvelle::memberView_Change() {
     previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    previewPic->setToolTip(QString());
-    previewPic->setAccessibleDescription(QString());
+    setHelpTag(previewPic, QString());
     static const char* const kinds[] = {nullptr, "online", "visitors", "recent", "correspondents"};
     const int entry = memberView->currentIndex();
-    if (entry == kSearchView)
+    if (entry == MemberSearchView)
         listInfo->setText(QStringLiteral(
             "Select a search from the menu or enter a user's profile number directly with Cmd-U"));
     else if (entry > 0 && entry < int(std::size(kinds)))
@@ -121,7 +114,7 @@ void Orvelle::memberResults_Change() {
     const int selected = memberResults->selectedRow();
     if (selected < 0) {
         sendMessage->setEnabled(false);
-        sendMessage->setText(QStringLiteral("Send"));
+        setAddressee(std::nullopt);
         return;
     }
     // The list allows one selected row.
@@ -133,7 +126,7 @@ void Orvelle::memberResults_Change() {
     // A new list may have taken the selection away during the wait; the button then stays as it left it.
     if (memberResults->selectedRow() < 0) return;
     // previewID again, not member: a row chosen during the preview's wait is the one now addressed.
-    sendMessage->setText(QStringLiteral("Send to ") + previewID);
+    setAddressee(previewID);
 }
 
 void Orvelle::memberResults_DoubleClick() {
@@ -141,9 +134,6 @@ void Orvelle::memberResults_DoubleClick() {
 }
 
 bool Orvelle::_findMembers_Action() {
-    if (!searchEntryWindow) searchEntryWindow = new searchEntry(this);
-    searchEntryWindow->show();
-    searchEntryWindow->raise();
-    searchEntryWindow->activateWindow();
+    showAuxiliary(searchEntryWindow);
     return true;
 }

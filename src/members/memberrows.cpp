@@ -4,30 +4,24 @@
 #include "service/names.h"
 #include "service/reply.h"
 #include "service/timefmt.h"
+#include "shell/views.h"
 
 namespace {
 
 std::optional<MemberRow> memberRow(const QJsonObject& entry, const LastOnlineText& lastOnlineText) {
     const auto lastLogon = readText(entry, QStringLiteral("last_logon"));
     const auto online = readText(entry, QStringLiteral("online"));
-    const auto nic = readText(entry, QStringLiteral("nic"));
+    const auto name = entryDisplayName(entry);
     const auto memberId = readText(entry, QStringLiteral("memberid"));
     const auto country = readText(entry, QStringLiteral("country"));
-    if (!lastLogon || !online || !nic || !memberId || !country) return std::nullopt;
-    QString name = *nic;
-    if (name.isEmpty()) {
-        const auto fname = readText(entry, QStringLiteral("fname"));
-        const auto lname = readText(entry, QStringLiteral("lname"));
-        if (!fname || !lname) return std::nullopt;
-        name = displayName(QString(), *fname, *lname);
-    }
+    if (!lastLogon || !online || !name || !memberId || !country) return std::nullopt;
     MemberRow row;
     row.online = sameWord(*online, "y");
     row.lastLogon = leadingNumber(*lastLogon);
     const QString lastOnline =
         lastLogon->isEmpty() ? QStringLiteral("never") : lastOnlineText(createdSeconds(*lastLogon));
     row.cells =
-        QStringList{row.online ? QStringLiteral("\u2022") : QString(), *memberId, name, *country, lastOnline};
+        QStringList{row.online ? kOnlineMarker : QString(), *memberId, *name, *country, lastOnline};
     return row;
 }
 

@@ -1,23 +1,25 @@
 // The short preview of a member: one line on the Messages tab and the preview picture.
 #include "members/previewtext.h"
 #include "members/profileviewer.h"
-#include "service/timefmt.h"
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/reply.h"
+#include "service/tempfolder.h"
+#include "service/timefmt.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/views.h"
 #include "shell/widgets.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QImage>
 #include <QPixmap>
 
 namespace {
 
-QString temporaryFile(const char* name) { return QDir::temp().filePath(QLatin1String(name)); }
+QString temporaryFile(const char* name) {
+    return TempFolder::filePath(QLatin1String(name));
+}
 
 void keyError() { MessageBox::show(QStringLiteral("Key error in getSKEVpreview")); }
 
@@ -28,18 +30,17 @@ void Orvelle::getSKEVpreview(const QString& memberId)
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("preview")},
                   {QStringLiteral("ID"), memberId}};
-    const QJsonObject reply = callSKEVapi(fields);
-
-    if (takeReply(reply, QStringLiteral("Key error in getSKEVpreview")) != StatusCheck::Ok)
+    const Answer answer = request(fields, QStringLiteral("Key error in getSKEVpreview"));
+    if (!answer)
         return;
-    const std::optional<QJsonObject> preview = readObject(reply, QStringLiteral("preview"));
+    const std::optional<QJsonObject> preview = readObject(*answer, QStringLiteral("preview"));
     if (!preview)
         return keyError();
     const std::optional<PreviewLineParts> parts = readPreviewLine(*preview);
     if (!parts)
         return keyError();
     const QString lastLogon = parts->online ? QString() : DateText()(UTCtoDate(parts->lastLogon));
-    if (modePanel->currentIndex() == 0)
+    if (modePanel->currentIndex() == MessagesTab)
         previewInfo->setText(previewLine(*parts, lastLogon));
 
     // Both parts stay one path segment each, whatever the service or a member put in them.
@@ -47,26 +48,24 @@ void Orvelle::getSKEVpreview(const QString& memberId)
     if (!picture)
         return;
     const QString file = temporaryFile("preview.jpg");
-    if (!Http::download(*picture, file, QByteArray()))
-        return;
+    if (file.isEmpty() || !Http::download(*picture, file, QByteArray())) return;
 
     // The tab shown now, after the waits, decides where the picture goes.
-    PictureCanvas* canvas = modePanel->currentIndex() == 0 ? thumbnail : previewPic;
+    PictureCanvas* canvas = modePanel->currentIndex() == MessagesTab ? thumbnail : previewPic;
     // Not through QPixmap's file cache, which would take a picture of the same size written within the
     // same second for the one before.
-    canvas->setBackdrop(QPixmap::fromImage(QImage(file)));
+    canvas->setBackdrop(QPixmap::fromImage(
+        QImage::fromData(readRegularFile(file, Http::kMaxPictureBytes).value_or(QByteArray()))));
     const std::optional<QString> tagtext = readText(*preview, QStringLiteral("tagtext"));
     if (!tagtext)
         return keyError();
-    const QString tag = previewHelpTag(*tagtext);
-    canvas->setToolTip(tag);
-    canvas->setAccessibleDescription(tag);
+    setHelpTag(canvas, previewHelpTag(*tagtext));
 }
 
 void Orvelle::cleanupImages()
 {
-    QFile::remove(temporaryFile("preview.jpg"));
-    QFile::remove(temporaryFile("profile.jpg"));
+    removeRegularFile(temporaryFile("preview.jpg"));
+    removeRegularFile(temporaryFile("profile.jpg"));
     // The main window is never destroyed, so the viewer's page file would outlive the program.
     if (profileViewerWindow)
         profileViewerWindow->removePageFile();

@@ -15,18 +15,10 @@ constexpr qint64 kTimeLimit = Q_INT64_C(9000000000000000);
 std::optional<PreviewLineParts> readPreviewLine(const QJsonObject& preview)
 {
     PreviewLineParts parts;
-    const auto nic = readText(preview, QStringLiteral("nic"));
-    if (!nic)
+    const auto name = entryDisplayName(preview);
+    if (!name)
         return std::nullopt;
-    if (nic->isEmpty()) {
-        const auto fname = readText(preview, QStringLiteral("fname"));
-        const auto lname = readText(preview, QStringLiteral("lname"));
-        if (!fname || !lname)
-            return std::nullopt;
-        parts.name = displayName(QString(), *fname, *lname);
-    } else {
-        parts.name = *nic;
-    }
+    parts.name = *name;
     const auto city = readText(preview, QStringLiteral("city"));
     const auto country = readText(preview, QStringLiteral("country"));
     const auto online = readText(preview, QStringLiteral("online"));

@@ -5,21 +5,22 @@
 #include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/views.h"
+#include "shell/widgets.h"
 
 #include <QLabel>
 
 namespace {
 const QString kKeyError = QStringLiteral("Key error in getProfile");
-constexpr int kMembersTab = 1;
 } // namespace
 
 void Orvelle::getProfile(const QString& memberId) {
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("profile")},
                   {QStringLiteral("ID"), memberId}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, kKeyError) != StatusCheck::Ok) return;
-    const std::optional<QJsonObject> profile = readObject(reply, QStringLiteral("profile"));
+    const Answer answer = request(fields, kKeyError);
+    if (!answer) return;
+    const std::optional<QJsonObject> profile = readObject(*answer, QStringLiteral("profile"));
     if (!profile) return MessageBox::show(kKeyError);
     const std::optional<QString> redirect = profileRedirect(*profile);
     if (!redirect) return MessageBox::show(kKeyError);
@@ -31,8 +32,8 @@ void Orvelle::getProfile(const QString& memberId) {
 
     getSKEVpreview(memberId);
     previewID = memberId;
-    if (modePanel->currentIndex() == kMembersTab) currentMember = memberId;
-    sendMessage->setText(QStringLiteral("Send to ") + previewID);
+    if (modePanel->currentIndex() == MembersTab) currentMember = memberId;
+    setAddressee(previewID);
     sendMessage->setEnabled(true);
 
     // An open viewer takes the new profile where it stands, without coming to the front.
@@ -44,10 +45,7 @@ void Orvelle::getProfile(const QString& memberId) {
 }
 
 bool Orvelle::_gotoProfile_Action() {
-    memberView->setCurrentIndex(0);
-    if (!profileEntryWindow) profileEntryWindow = new profileEntry(this);
-    profileEntryWindow->show();
-    profileEntryWindow->raise();
-    profileEntryWindow->activateWindow();
+    memberView->setCurrentIndex(MemberSearchView);
+    showAuxiliary(profileEntryWindow);
     return true;
 }

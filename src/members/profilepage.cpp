@@ -1,5 +1,6 @@
 #include "members/profilepage.h"
 
+#include "members/memberhtml.h"
 #include "service/names.h"
 #include "service/reply.h"
 #include "service/timefmt.h"
@@ -25,17 +26,10 @@ QString tagsLine(const QString& tagtext) {
 } // namespace
 
 std::optional<ProfileHeading> readProfileHeading(const QJsonObject& profile) {
-    const auto nic = readText(profile, QStringLiteral("nic"));
-    if (!nic) return std::nullopt;
+    const auto name = entryDisplayName(profile);
+    if (!name) return std::nullopt;
     ProfileHeading heading;
-    if (nic->isEmpty()) {
-        const auto fname = readText(profile, QStringLiteral("fname"));
-        const auto lname = readText(profile, QStringLiteral("lname"));
-        if (!fname || !lname) return std::nullopt;
-        heading.name = displayName(QString(), *fname, *lname);
-    } else {
-        heading.name = *nic;
-    }
+    heading.name = *name;
     const auto memberId = readText(profile, QStringLiteral("memberid"));
     if (!memberId) return std::nullopt;
     heading.memberId = *memberId;
@@ -78,15 +72,15 @@ std::optional<QString> profilePage(const QJsonObject& profile, const QString& st
         if (!lastLogon) return std::nullopt;
         status = QStringLiteral("Last logon ") + *lastLogon;
     }
-    if (profile.contains(QLatin1String("viewdate"))) {
+    if (hasValue(profile, QStringLiteral("viewdate"))) {
         const auto viewed = timestamp(QStringLiteral("viewdate"));
         if (!viewed) return std::nullopt;
         status += QStringLiteral(", viewed your profile ") + *viewed;
     }
-    if (profile.contains(QLatin1String("notes"))) {
+    if (hasValue(profile, QStringLiteral("notes"))) {
         const auto notes = readText(profile, QStringLiteral("notes"));
         if (!notes) return std::nullopt;
-        status += QStringLiteral("<br /><br />Notes: ") + *notes;
+        status += QStringLiteral("<br /><br />Notes: ") + sanitizeMemberHtml(*notes);
     }
     const auto text = readText(profile, QStringLiteral("profile"));
     if (!text) return std::nullopt;
@@ -96,8 +90,8 @@ std::optional<QString> profilePage(const QJsonObject& profile, const QString& st
            QStringLiteral(" href=") + quote + styles.toHtmlEscaped() + quote +
            QStringLiteral("></head><body><h1>") + heading->name.toHtmlEscaped() +
            QStringLiteral("</h1><h2>") + place + QStringLiteral("</h2><p>") + tagsLine(*tagtext) +
-           QStringLiteral("</p><p><em>") + status + QStringLiteral("</em></p><hr /><p>") + *text +
-           QStringLiteral("</p></body></html>");
+           QStringLiteral("</p><p><em>") + status + QStringLiteral("</em></p><hr /><p>") +
+           sanitizeMemberHtml(*text) + QStringLiteral("</p></body></html>");
 }
 
 QString photoCaption(int index, int count, const QString& caption) {

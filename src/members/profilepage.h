@@ -27,8 +27,8 @@ std::optional<QString> profileRedirect(const QJsonObject& profile);
 using TimestampText = std::function<QString(qint64 seconds)>;
 
 // The page of a profile. Texts the member wrote as plain text (name, place, tags, dates) are escaped;
-// "profile" and "notes" are HTML by design and go in as they are. No value when a key that is read is
-// missing.
+// "profile" and "notes" are HTML by design and go in sanitised (sanitizeMemberHtml). No value when a key
+// that is read is missing.
 std::optional<QString> profilePage(const QJsonObject& profile, const QString& styles,
                                    const TimestampText& timestampText);
 

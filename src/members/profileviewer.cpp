@@ -4,6 +4,7 @@
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/reply.h"
+#include "service/tempfolder.h"
 #include "service/timefmt.h"
 #include "shell/closekey.h"
 #include "shell/messagebox.h"
@@ -44,30 +45,20 @@ PageStyles& pageStyles() {
     return styles;
 }
 
-// Stands in for every picture the page may not have or does not have yet: the text document would
-// otherwise read a picture named by a local path straight from the disk.
-QImage placeholderPicture() {
-    QImage image(1, 1, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 bool isStyleSheetAnswer(const Http::Result& answer) {
     return answer.error == QNetworkReply::NoError && answer.httpStatus == 200;
-}
-
-template <class W> W* place(W* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(x, y, width, height);
-    return w;
 }
 
 } // namespace
 
 ProfileView::ProfileView(QWidget* parent)
-    : QTextBrowser(parent) {
-    setOpenLinks(false);
+    : MemberTextView(parent) {
     setAccessibleName(QStringLiteral("Profile"));
+    // A page of the website, styled by the website's sheet for a white page, inside a white window.
+    QPalette page = palette();
+    page.setColor(QPalette::Base, Qt::white);
+    page.setColor(QPalette::Text, Qt::black);
+    setPalette(page);
     connect(this, &QTextBrowser::anchorClicked, this, &ProfileView::openLink);
 }
 
@@ -89,21 +80,22 @@ void ProfileView::render() {
 }
 
 QVariant ProfileView::loadResource(int type, const QUrl& name) {
-    // Style sheets linked from the page are answered by the default style sheet, and nothing else is
-    // read: no local file, no other host.
-    if (type != QTextDocument::ImageResource) return QVariant();
+    // The website's style sheet is the default style sheet; pictures come from the service's hosts;
+    // nothing else is read: no local file, no other host.
+    if (type != QTextDocument::ImageResource) return emptyResource(type);
     const QUrl url = m_base.resolved(name);
-    if (!isServiceResource(url, Endpoints::apiBase(), Endpoints::webBase())) return placeholderPicture();
+    if (!isServiceResource(url, Endpoints::apiBase(), Endpoints::webBase())) return emptyResource(type);
     const auto known = m_pictures.constFind(url);
     if (known != m_pictures.cend() && !known->isNull()) return *known;
     if (known == m_pictures.cend()) fetchPicture(url);
-    return placeholderPicture();
+    return emptyResource(type);
 }
 
 void ProfileView::fetchPicture(const QUrl& url) {
     if (m_fetching.contains(url)) return;
     m_fetching.insert(url);
-    Http::getLater(url, QByteArray(), this, [this, url](const Http::Result& answer) { pictureArrived(url, answer); });
+    Http::getLater(url, QByteArray(), Http::kMaxPictureBytes, this,
+                   [this, url](const Http::Result& answer) { pictureArrived(url, answer); });
 }
 
 void ProfileView::pictureArrived(const QUrl& url, const Http::Result& answer) {
@@ -135,10 +127,7 @@ profileViewer::profileViewer(Orvelle* main)
     setWindowTitle(QStringLiteral("Orvelle Profile Viewer"));
     resize(kWidth, kHeight);
     setMinimumSize(320, 240);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    setWhiteBackground(this);
 
     viewSwitch = place(new QTabWidget(this), "viewSwitch", 20, 14, 600, 650);
     // Centred tabs leave the top-left corner to the progress wheel.
@@ -214,10 +203,12 @@ void profileViewer::showProfile(const QJsonObject& profile) {
                   {QStringLiteral("ACTION"), QStringLiteral("photos")},
                   {QStringLiteral("ID"), profileID}};
     QPointer<profileViewer> self(this);
-    const QJsonObject reply = m_main->callSKEVapi(fields);
-    // Closed during the wait, or another profile shown in it meanwhile, with its own photos.
-    if (!self || shown != m_shown) return;
-    showPhotoList(reply, shown);
+    // Closed during the wait, or another profile shown in it meanwhile, with its own photos: whatever the
+    // answer, it is no longer this window's to tell.
+    const RequestTicket ticket([&] { return !self || shown != m_shown; }, RequestTicket::AnyReply);
+    const Answer answer = m_main->request(fields, kKeyError, ReplyUse::Usable, &ticket);
+    if (answer.outcome == Answer::Overtaken) return;
+    if (answer) showPhotoList(*answer, shown);
     if (self && shown == m_shown) profileProgress->hide();
 }
 
@@ -230,9 +221,10 @@ bool profileViewer::showProfilePage(const QJsonObject& profile) {
     setWindowTitle(profileTitle(*heading));
     profileID = heading->memberId;
 
+    const QString folder = TempFolder::path();
     auto file =
-        std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("OrvelleProfile-XXXXXX.html")));
-    if (!file->open()) {
+        std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("OrvelleProfile-XXXXXX.html")));
+    if (folder.isEmpty() || !file->open()) {
         MessageBox::show(QStringLiteral("Sorry; cannot create a temporary file"));
         return false;
     }
@@ -258,15 +250,17 @@ bool profileViewer::showProfilePage(const QJsonObject& profile) {
         const QUrl address(HTMLstyles);
         if (address.scheme() == QLatin1String("https")) {
             styles.pending = true;
-            Http::getLater(address, QByteArray(), QCoreApplication::instance(), [](const Http::Result& answer) {
-                PageStyles& done = pageStyles();
-                done.pending = false;
-                if (!isStyleSheetAnswer(answer)) return; // unstyled; the next profile asks again
-                done.css = QString::fromUtf8(answer.body);
-                done.fetched = true;
-                if (Orvelle* main = Orvelle::existing(); main && main->profileViewerWindow)
-                    main->profileViewerWindow->profileView->setStyles(done.css);
-            });
+            Http::getLater(address, QByteArray(), Http::kMaxStyleSheetBytes, QCoreApplication::instance(),
+                           [](const Http::Result& answer) {
+                               PageStyles& done = pageStyles();
+                               done.pending = false;
+                               if (!isStyleSheetAnswer(answer))
+                                   return; // unstyled; the next profile asks again
+                               done.css = QString::fromUtf8(answer.body);
+                               done.fetched = true;
+                               if (Orvelle* main = Orvelle::existing(); main && main->profileViewerWindow)
+                                   main->profileViewerWindow->profileView->setStyles(done.css);
+                           });
         }
     }
     profileView->showPage(*page, QUrl::fromLocalFile(m_pageFile->fileName()));
@@ -281,7 +275,6 @@ void profileViewer::forgetPhotos() {
 }
 
 void profileViewer::showPhotoList(const QJsonObject& reply, quint64 shown) {
-    if (m_main->takeReply(reply, kKeyError) != StatusCheck::Ok) return;
     if (reply.value(QLatin1String("photos")).isNull()) {
         MessageBox::show(kImagesLoading);
         return;
@@ -322,12 +315,13 @@ std::optional<QPixmap> profileViewer::downloadPhoto(const QString& src) {
     // An address that is not https is no photo of the service's.
     const std::optional<QUrl> address = photoAddress(src);
     if (!address) return std::nullopt;
-    const QString file = QDir::temp().filePath(QStringLiteral("profile.jpg"));
-    if (!Http::download(*address, file, QByteArray())) return std::nullopt;
+    const QString file = TempFolder::filePath(QStringLiteral("profile.jpg"));
+    if (file.isEmpty() || !Http::download(*address, file, QByteArray())) return std::nullopt;
     // Read at once: every download of every viewer writes this one file. Not through QPixmap's file
     // cache, which knows a file by its name, size and time to the second, and so would give the photo
     // before back when two of the same size arrive within a second.
-    return QPixmap::fromImage(QImage(file));
+    return QPixmap::fromImage(
+        QImage::fromData(readRegularFile(file, Http::kMaxPictureBytes).value_or(QByteArray())));
 }
 
 void profileViewer::changePhoto(const QString& direction) {

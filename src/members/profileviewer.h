@@ -6,11 +6,12 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QSet>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QWidget>
 #include <memory>
 #include <optional>
+
+#include "shell/widgets.h"
 
 class BusyIndicator;
 class Orvelle;
@@ -24,7 +25,7 @@ class QTemporaryFile;
 // The HTML viewer of a profile page. It runs no scripts and fetches nothing by itself: pictures come only
 // from the service's own hosts over HTTPS, links open in the system browser only when they are web
 // addresses, and the website's style sheet is applied once it has been fetched.
-class ProfileView : public QTextBrowser {
+class ProfileView : public MemberTextView {
     Q_OBJECT
 public:
     explicit ProfileView(QWidget* parent);

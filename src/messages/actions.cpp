@@ -2,6 +2,7 @@
 #include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/views.h"
 
 #include <QLabel>
 
@@ -15,9 +16,8 @@ void Orvelle::sendMessage_Action()
                   {QStringLiteral("TEXT"), text}};
     if (!messageIRT.isEmpty())
         fields.insert(QStringLiteral("IRT"), messageIRT);
-    const QJsonObject reply = callSKEVapi(fields);
     // Anything but a real success keeps the text and the reply context, so nothing typed is lost.
-    if (takeReply(reply, QStringLiteral("Key error in sendMessage")) != StatusCheck::Ok)
+    if (!request(fields, QStringLiteral("Key error in sendMessage")))
         return;
     statusInfo->setText(QStringLiteral("Message sent"));
     // Text typed during the wait stays; the sent text goes, so a second press does not send it again.
@@ -26,7 +26,7 @@ void Orvelle::sendMessage_Action()
         composer->setPlainText(now.mid(text.size()));
     // The displayed message's row, found again by its id; it may have moved, or left the list.
     if (const int row = mailboxRowById(m_displayedMessageId); row >= 0 && shownMemberOf(row) == addressee)
-        mBox->setCellText(row, MailboxColumn::Marker, QStringLiteral("\u2714"));
+        mBox->setCellText(row, MailboxColumn::Marker, kAnsweredMarker);
 }
 
 void Orvelle::msgDelete_Action()
@@ -34,15 +34,14 @@ void Orvelle::msgDelete_Action()
     const int row = selectedMailboxRow();
     if (row < 0) {
         sendMessage->setEnabled(false);
-        sendMessage->setText(QStringLiteral("Send"));
+        setAddressee(std::nullopt);
         return;
     }
     const QString messageId = messageIdOf(row);
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("delmsg")},
                   {QStringLiteral("ID"), messageId}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, QStringLiteral("Key error in msgDelete.Action")) != StatusCheck::Ok)
+    if (!request(fields, QStringLiteral("Key error in msgDelete.Action")))
         return;
     removeMailboxRow(mailboxRowById(messageId));
 }
@@ -52,13 +51,12 @@ void Orvelle::noteAdd_Action()
     const int row = selectedMailboxRow();
     if (row < 0) {
         sendMessage->setEnabled(false);
-        sendMessage->setText(QStringLiteral("Send"));
+        setAddressee(std::nullopt);
         return;
     }
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("msgtonote")},
                   {QStringLiteral("ID"), messageIdOf(row)}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, QStringLiteral("Key error in noteAdd.Action")) == StatusCheck::Ok)
+    if (request(fields, QStringLiteral("Key error in noteAdd.Action")))
         statusInfo->setText(QStringLiteral("Message saved to your notes"));
 }

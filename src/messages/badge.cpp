@@ -39,6 +39,8 @@ QImage trayBadgedIcon(const QImage& icon, qint32 count, int size)
 {
     QImage image = icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // `size` counts pixels, whatever the ratio of the picture it was drawn from.
+    image.setDevicePixelRatio(1.0);
     if (count <= 0 || image.isNull())
         return image;
     drawBadge(image, count, size * 2.0 / 3.0 / 45.0);

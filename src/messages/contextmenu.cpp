@@ -39,9 +39,7 @@ bool Orvelle::mBox_ContextualMenuAction(QAction* item)
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), *action},
                   {QStringLiteral("ID"), messageId}};
-    const QJsonObject reply = callSKEVapi(fields);
-
-    if (takeReply(reply, QStringLiteral("Key error in mBox.ContextualMenuAction")) != StatusCheck::Ok)
+    if (!request(fields, QStringLiteral("Key error in mBox.ContextualMenuAction")))
         return false;
     // The message has left the view it was filed from. Found again by its id: a poll may have moved it
     // meanwhile; in another view chosen during the wait it may rightly be listed.

@@ -4,6 +4,8 @@
 #include "service/reply.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/views.h"
+#include "shell/widgets.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -11,12 +13,6 @@
 namespace {
 
 const QString kSkev = QStringLiteral("SKEV");
-
-void setHelpTag(QWidget* w, const QString& tag)
-{
-    w->setToolTip(tag);
-    w->setAccessibleDescription(tag);
-}
 
 void keyError() { MessageBox::show(QStringLiteral("Key error in mBox.change")); }
 
@@ -27,7 +23,7 @@ void Orvelle::mBox_Change()
     int row = selectedMailboxRow();
     if (row < 0) {
         sendMessage->setEnabled(false);
-        sendMessage->setText(QStringLiteral("Send"));
+        setAddressee(std::nullopt);
         msgDelete->setEnabled(false);
         noteAdd->setEnabled(false);
         return;
@@ -36,7 +32,7 @@ void Orvelle::mBox_Change()
     if (shownMemberOf(row) != kSkev) {
         sendMessage->setEnabled(true);
         noteAdd->setEnabled(true);
-        sendMessage->setText(QStringLiteral("Send to ") + otherPartyOf(row));
+        setAddressee(otherPartyOf(row));
     }
     msgDelete->setEnabled(true);
 
@@ -44,9 +40,8 @@ void Orvelle::mBox_Change()
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("message")},
                   {QStringLiteral("ID"), messageId}};
-    const QJsonObject reply = callSKEVapi(fields);
-
-    if (takeReply(reply, QStringLiteral("Key error in mBox.change")) != StatusCheck::Ok)
+    const Answer answer = request(fields, QStringLiteral("Key error in mBox.change"));
+    if (!answer)
         return;
 
     // The wait let other events run: a poll may have inserted rows, a reload or another view may have
@@ -55,7 +50,7 @@ void Orvelle::mBox_Change()
     row = mailboxRowById(messageId);
     if (!mBox->isSelected(row)) return;
 
-    const DisplayedMessage message = readDisplayedMessage(reply);
+    const DisplayedMessage message = readDisplayedMessage(*answer);
     if (message.content)
         messageText->setPlainText(*message.content);
     if (message.keyError())
@@ -102,7 +97,7 @@ void Orvelle::mBox_Change()
         return;
     const QString member = shownMemberOf(row);
     const QString otherParty = otherPartyOf(row);
-    if (msgView->currentIndex() == InboxView && markerOf(row) == QStringLiteral("\u2022")) {
+    if (msgView->currentIndex() == InboxView && markerOf(row) == kUnreadMarker) {
         mBox->setCellText(row, MailboxColumn::Marker, QString());
         mBox->setHelpTag(row, MailboxColumn::Marker, QString());
         // A poll may already have counted it as read.
@@ -118,7 +113,7 @@ void Orvelle::mBox_Change()
         previewInfo->setText(
             QStringLiteral("You have received an alert from SKEV. You cannot reply to this message:"));
         sendMessage->setEnabled(false);
-        sendMessage->setText(QStringLiteral("Send"));
+        setAddressee(std::nullopt);
     }
     if (newMember)
         getSKEVpreview(otherParty);

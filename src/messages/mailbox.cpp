@@ -5,6 +5,7 @@
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QHeaderView>
@@ -13,16 +14,7 @@
 
 namespace {
 
-enum ViewIndex { kInbox = 0, kSent = 1, kStarred = 2, kFavourites = 3, kHistory = 4, kSearch = 5 };
-
 const QString kGetFolders = QStringLiteral("Get folders...");
-
-// A listing whose list another listing took over while it waited brings older rows than the list has;
-// its failures are still the member's to see.
-bool overtaken(quint64 generation, const ListBox* list, const QJsonObject& reply)
-{
-    return list->generation() != generation && checkStatus(reply).kind == StatusCheck::Ok;
-}
 
 } // namespace
 
@@ -31,25 +23,25 @@ void Orvelle::mailboxFetch()
     const int view = msgView->currentIndex();
     Fields fields{{QStringLiteral("AUTH"), authKey}};
     switch (view) {
-    case kInbox:
+    case InboxView:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("inbox"));
         break;
-    case kSent:
+    case SentView:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("outbox"));
         break;
-    case kStarred:
+    case StarredView:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("starmsgs"));
         break;
-    case kFavourites:
+    case FavouritesView:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("favemsgs"));
         break;
-    case kHistory:
+    case HistoryView:
         // These two are no folders: a folder request without an id means nothing to the service. The
         // history is listed again; search results stay until another view is chosen.
         if (!previewID.isEmpty())
             historyFetch(previewID);
         return;
-    case kSearch:
+    case SearchView:
         return;
     default: {
         const QVariant folderId = msgView->itemData(view);
@@ -60,16 +52,15 @@ void Orvelle::mailboxFetch()
         break;
     }
     }
-    const quint64 generation = mBox->generation();
-    QJsonObject reply = callSKEVapi(fields);
-    if (overtaken(generation, mBox, reply))
-        return;
-    showMailboxListing(std::move(reply), view);
+    // A listing whose list another listing took over while it waited brings older rows than the list has.
+    const RequestTicket ticket = listTicket(mBox);
+    Answer answer = request(fields, QStringLiteral("Key error in mailboxFetch"), ReplyUse::Usable, &ticket);
+    if (answer)
+        showMailboxListing(std::move(answer.reply), view);
 }
 
-void Orvelle::showMailboxListing(QJsonObject reply, int view) {
-    if (takeReply(reply, QStringLiteral("Key error in mailboxFetch")) != StatusCheck::Ok)
-        return;
+void Orvelle::showMailboxListing(QJsonObject reply, int view)
+{
     std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
@@ -86,12 +77,12 @@ void Orvelle::showMailboxListing(QJsonObject reply, int view) {
     MailboxRowReader listing(*std::move(msglist), listingViewOf(view), SKEVmemberid,
                              listingDates(timeOffset));
     if (!fillMailbox(listing)) return;
-    if (view == kInbox) unreadMsgs = listing.unread();
+    if (view == InboxView) unreadMsgs = listing.unread();
     if (listing.keyError()) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
         return;
     }
-    if (view == kInbox)
+    if (view == InboxView)
         updateCounters();
 }
 
@@ -100,16 +91,14 @@ void Orvelle::historyFetch(const QString& memberId)
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("history")},
                   {QStringLiteral("ID"), memberId}};
-    const quint64 generation = mBox->generation();
-    QJsonObject reply = callSKEVapi(fields);
-    if (overtaken(generation, mBox, reply))
-        return;
-    showHistoryListing(std::move(reply));
+    const RequestTicket ticket = listTicket(mBox);
+    Answer answer = request(fields, QStringLiteral("Key error in historyFetch"), ReplyUse::Usable, &ticket);
+    if (answer)
+        showHistoryListing(std::move(answer.reply));
 }
 
-void Orvelle::showHistoryListing(QJsonObject reply) {
-    if (takeReply(reply, QStringLiteral("Key error in historyFetch")) != StatusCheck::Ok)
-        return;
+void Orvelle::showHistoryListing(QJsonObject reply)
+{
     std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in historyFetch"));
@@ -129,12 +118,12 @@ void Orvelle::updateFolders()
 {
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("listfolders")}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, QStringLiteral("Key error in updateFolders")) != StatusCheck::Ok)
+    const Answer answer = request(fields, QStringLiteral("Key error in updateFolders"));
+    if (!answer)
         return;
     // Read in full before the popup changes, so a faulty reply leaves the entries (and "Get folders...")
     // as they were.
-    const std::optional<QList<Folder>> folders = folderEntries(reply);
+    const std::optional<QList<Folder>> folders = folderEntries(*answer);
     if (!folders) {
         MessageBox::show(QStringLiteral("Key error in updateFolders"));
         return;
@@ -157,24 +146,24 @@ void Orvelle::msgView_Change()
     if (view < 0)
         return;
     switch (view) {
-    case kInbox:
+    case InboxView:
         mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("From"));
         break;
-    case kSent:
+    case SentView:
         mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("To"));
         break;
-    case kStarred:
-    case kFavourites:
-    case kSearch:
+    case StarredView:
+    case FavouritesView:
+    case SearchView:
         mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Member"));
         break;
-    case kHistory:
+    case HistoryView:
         mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Sender"));
         break;
     default:
         if (msgView->itemText(view) == kGetFolders) {
             updateFolders();
-            msgView->setCurrentIndex(kInbox); // lists the inbox through this handler
+            msgView->setCurrentIndex(InboxView); // lists the inbox through this handler
             return;
         }
         break;
@@ -190,14 +179,14 @@ void Orvelle::msgView_Change()
     launchWeb->hide();
 
     switch (view) {
-    case kHistory:
+    case HistoryView:
         if (!previewID.isEmpty()) {
             const QString member = previewID;
             historyFetch(member);
             getSKEVpreview(member);
         }
         break;
-    case kSearch:
+    case SearchView:
         _msgSearch_Action();
         break;
     default:

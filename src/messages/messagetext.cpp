@@ -32,8 +32,7 @@ bool namesOtherScheme(const QString& value)
 
 std::optional<QString> optionalText(const QJsonObject& obj, const QString& key)
 {
-    if (!obj.contains(key))
-        return std::nullopt;
+    if (!hasValue(obj, key)) return std::nullopt;
     return readText(obj, key);
 }
 
@@ -62,9 +61,11 @@ std::optional<QStringList> referencedProfiles(const QString& text)
     QStringList numbers;
     const QJsonArray array = doc.array();
     for (const QJsonValue& element : array) {
-        // Read like any other member: numbers become decimal text.
+        // Read like any other member: numbers become decimal text. A null in a list of member numbers
+        // names no member.
         const std::optional<QString> number =
-            readText(QJsonObject{{QStringLiteral("n"), element}}, QStringLiteral("n"));
+            element.isNull() ? std::nullopt
+                             : readText(QJsonObject{{QStringLiteral("n"), element}}, QStringLiteral("n"));
         if (!number)
             return std::nullopt;
         numbers.append(*number);
@@ -92,11 +93,6 @@ DisplayedMessage readDisplayedMessage(const QJsonObject& reply)
     if (const auto url = optionalText(*message, QStringLiteral("url")))
         shown.link = messageLink(*url);
     return shown;
-}
-
-std::optional<QUrl> calendarPageUrl(const QUrl& website, const QString& calendarId)
-{
-    return withPathSegments(website, {QStringLiteral("e"), calendarId});
 }
 
 QList<MenuItemSpec> mailboxMenuItems(int view)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/views.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -36,11 +38,7 @@ struct DisplayedMessage {
 
 DisplayedMessage readDisplayedMessage(const QJsonObject& reply);
 
-// The website page of a calendar entry: the id stays one path segment, whatever it holds.
-std::optional<QUrl> calendarPageUrl(const QUrl& website, const QString& calendarId);
-
-// The filing requests of the mailbox's contextual menu. Views are the list indices of msgView.
-enum MailboxView { InboxView = 0, SentView = 1, StarredView = 2, FavouritesView = 3, HistoryView = 4 };
+// The filing requests of the mailbox's contextual menu, for a view of msgView (MailboxView).
 
 struct MenuItemSpec {
     QString text;

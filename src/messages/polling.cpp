@@ -1,4 +1,4 @@
-// The new-message check every 30 seconds: the unread count, its counter line and icon badge, the alert
+// The new-message check every 30 seconds: the unread count, its counter line, icon badge and tray icon, the alert
 // sound, the desktop notification of new messages and the merge of unread messages into an open inbox.
 #include "messages/badge.h"
 #include "messages/notice.h"
@@ -8,11 +8,13 @@
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/views.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QLabel>
+#include <QSystemTrayIcon>
 
 namespace {
 
@@ -42,10 +44,10 @@ void Orvelle::msgCheck_Action() { SKEVmsgCheck(); }
 void Orvelle::SKEVmsgCheck()
 {
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("newmsgs")}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, QStringLiteral("Key error in SKEVmsgCheck")) != StatusCheck::Ok)
+    const Answer answer = request(fields, QStringLiteral("Key error in SKEVmsgCheck"));
+    if (!answer)
         return;
-    const std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
+    const std::optional<QJsonArray> msglist = readArray(*answer, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in SKEVmsgCheck"));
         return;
@@ -69,7 +71,7 @@ void Orvelle::SKEVmsgCheck()
     updateCounters();
     if (notice)
         notifier()->show(*notice);
-    if (msgView->currentIndex() == 0)
+    if (msgView->currentIndex() == InboxView)
         mergeNewMessages(*msglist);
 }
 
@@ -88,6 +90,31 @@ void Orvelle::updateCounters()
     // Nothing left unread: the notice has nothing more to tell.
     if (unreadMsgs <= 0 && m_notifier)
         m_notifier->close();
+}
+
+void Orvelle::updateTrayIcon()
+{
+    if (!m_tray || m_trayCount == unreadMsgs)
+        return;
+    m_trayCount = unreadMsgs;
+    const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"), 2.0);
+    QIcon icon;
+    // Drawn at each size a tray asks for, and on a screen of a higher ratio at its pixels, so the number
+    // stays sharp.
+    if (!own.isNull()) {
+        const QImage image = own.toImage();
+        const qreal ratio = qApp->devicePixelRatio();
+        for (int size : {16, 22, 24, 32, 48, 64}) {
+            icon.addPixmap(QPixmap::fromImage(trayBadgedIcon(image, unreadMsgs, size)));
+            if (ratio > 1.0) {
+                QImage sharp = trayBadgedIcon(image, unreadMsgs, qRound(size * ratio));
+                sharp.setDevicePixelRatio(ratio);
+                icon.addPixmap(QPixmap::fromImage(sharp));
+            }
+        }
+    }
+    m_tray->setIcon(icon);
+    m_tray->setToolTip(QStringLiteral("Orvelle\n") + counterLine(unreadMsgs));
 }
 
 DesktopNotifier* Orvelle::notifier()

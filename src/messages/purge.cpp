@@ -1,27 +1,18 @@
 // Commands on whole mailboxes: purging, filing read messages, the history with one member.
 #include "service/reply.h"
+#include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/views.h"
 
 #include <QLabel>
 
 namespace {
 
-constexpr int kInboxView = 0;
-constexpr int kSentView = 1;
-constexpr int kHistoryView = 4;
-constexpr int kSearchView = 5;
-
-// Sends one request of a command; false when the command must stop here.
-bool sendStep(Orvelle& window, Fields& fields, const QString& keyErrorText)
-{
-    return window.takeReply(window.callSKEVapi(fields), keyErrorText) == StatusCheck::Ok;
-}
-
 void purge(Orvelle& window, const QString& action, int view, const QString& keyErrorText)
 {
     Fields fields{{QStringLiteral("AUTH"), window.authKey}, {QStringLiteral("ACTION"), action}};
-    if (!sendStep(window, fields, keyErrorText))
+    if (!window.request(fields, keyErrorText))
         return;
     // The view is read after the wait: only the list the member sees now is reloaded.
     if (window.msgView->currentIndex() == view)
@@ -35,14 +26,14 @@ void purge(Orvelle& window, const QString& action, int view, const QString& keyE
 void reloadShownView(Orvelle& window)
 {
     const int view = window.msgView->currentIndex();
-    if (view == kSearchView)
+    if (view == SearchView)
         return;
-    if (view == kHistoryView) {
+    if (view == HistoryView) {
         if (!window.previewID.isEmpty())
             window.historyFetch(window.previewID);
         return;
     }
-    if (view > kSearchView && window.msgView->currentData().toString().isEmpty())
+    if (view >= FirstFolderView && window.msgView->currentData().toString().isEmpty())
         return;
     window.mailboxFetch();
 }
@@ -51,27 +42,29 @@ void reloadShownView(Orvelle& window)
 
 bool Orvelle::_purgeIn_Action()
 {
-    purge(*this, QStringLiteral("purgein"), kInboxView, QStringLiteral("Key error in purgeIn"));
+    purge(*this, QStringLiteral("purgein"), InboxView, QStringLiteral("Key error in purgeIn"));
     return true;
 }
 
 bool Orvelle::_purgeSent_Action()
 {
-    purge(*this, QStringLiteral("purgeout"), kSentView, QStringLiteral("Key error in purgeOut"));
+    purge(*this, QStringLiteral("purgeout"), SentView, QStringLiteral("Key error in purgeOut"));
     return true;
 }
 
 bool Orvelle::_quitPurge_Action()
 {
     if (SKEVconnected) {
+        // Whatever the service answers, the program quits.
         Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("purgein")}};
-        callSKEVapi(fields);
+        request(fields, QString(), ReplyUse::AnyStatus);
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("purgeout"));
-        callSKEVapi(fields);
-        // Asked again: a sign-out during the waits would otherwise turn this call into a sign-in.
+        request(fields, QString(), ReplyUse::AnyStatus);
+        // Asked again: the member may have signed out during the waits.
         if (SKEVconnected)
-            SKEVconnected = SKEVlogin();
+            signOut();
     }
+    draftKeeper()->discard();
     cleanupImages();
     quitProgram();
     return true;
@@ -81,10 +74,10 @@ bool Orvelle::_saveReadMessages_Action()
 {
     const QString keyError = QStringLiteral("Key error in saveReadMessages");
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("FILEIN")}};
-    if (!sendStep(*this, fields, keyError))
+    if (!request(fields, keyError))
         return true;
     fields.insert(QStringLiteral("ACTION"), QStringLiteral("FILEOUT"));
-    if (!sendStep(*this, fields, keyError))
+    if (!request(fields, keyError))
         return true;
     reloadShownView(*this);
     return true;
@@ -92,16 +85,16 @@ bool Orvelle::_saveReadMessages_Action()
 
 bool Orvelle::_getHistory_Action()
 {
-    const bool messagesInFront = modePanel->currentIndex() == 0;
+    const bool messagesInFront = modePanel->currentIndex() == MessagesTab;
     if (!messagesInFront)
         previewID = currentMember;
     // Chosen while already shown, the entry raises no change; the history is listed anew all the same,
     // for the member now in view.
-    if (msgView->currentIndex() == kHistoryView)
+    if (msgView->currentIndex() == HistoryView)
         msgView_Change();
     else
-        msgView->setCurrentIndex(kHistoryView);
+        msgView->setCurrentIndex(HistoryView);
     if (!messagesInFront)
-        modePanel->setCurrentIndex(0);
+        modePanel->setCurrentIndex(MessagesTab);
     return true;
 }

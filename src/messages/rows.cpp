@@ -1,7 +1,8 @@
 #include "messages/rows.h"
-#include "shell/listcolumns.h"
 
 #include "service/reply.h"
+#include "shell/listcolumns.h"
+#include "shell/views.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -13,9 +14,6 @@
 
 namespace {
 
-const QString kUnread = QStringLiteral("\u2022");   // •
-const QString kAnswered = QStringLiteral("\u2714"); // ✔
-const QString kDeleted = QStringLiteral("\u25CA");  // ◊
 const QString kSentBy = QStringLiteral("\u00BB ");  // "» "
 const QString kServiceAlert = QStringLiteral("-1");
 
@@ -80,24 +78,16 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
         break;
     }
     case ListingView::Mixed: {
-        const auto recipient = text(e, QStringLiteral("recipient"));
-        if (!recipient)
+        const auto parties = mixedParties(e, ownId);
+        if (!parties)
             return std::nullopt;
-        if (*recipient != ownId) {
-            cells[1] = kSentBy + *recipient;
-            cells[5] = *recipient;
-        } else {
-            const auto sender = text(e, QStringLiteral("sender"));
-            if (!sender)
-                return std::nullopt;
-            cells[1] = *sender;
-            cells[5] = *sender;
-        }
+        cells[1] = parties->shown;
+        cells[5] = parties->otherParty;
         break;
     }
     }
     if (sameWord(start->opened, "n")) {
-        cells[0] = kUnread;
+        cells[0] = kUnreadMarker;
         row.unreadHelpTag = true;
     } else {
         const auto recipient = text(e, QStringLiteral("recipient"));
@@ -110,7 +100,7 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
                 return std::nullopt;
             answered = sameWord(*replied, "y");
         }
-        cells[0] = answered ? kAnswered : QString();
+        cells[0] = answered ? kAnsweredMarker : QString();
     }
     return std::move(row);
 }
@@ -135,12 +125,12 @@ std::optional<MailboxRow> historyRow(const QJsonValue& value, const QString& own
     } else {
         cells[5] = *sender;
     }
-    cells[0] = sameWord(start->opened, "n") ? kUnread : QString();
+    cells[0] = sameWord(start->opened, "n") ? kUnreadMarker : QString();
     const auto deleted = text(e, QStringLiteral("deleted"));
     if (!deleted)
         return std::nullopt;
     if (sameWord(*deleted, "y"))
-        cells[0] = kDeleted;
+        cells[0] = kDeletedMarker;
     return std::move(start->row);
 }
 
@@ -158,9 +148,9 @@ MailboxListing listing(MailboxRowReader reader) {
 ListingView listingViewOf(int msgViewIndex)
 {
     switch (msgViewIndex) {
-    case 0:
+    case InboxView:
         return ListingView::Inbox;
-    case 1:
+    case SentView:
         return ListingView::Sent;
     default:
         return ListingView::Mixed;
@@ -222,8 +212,21 @@ std::optional<MailboxRow> MailboxRowReader::next() {
         return std::nullopt;
     }
     // The history never counts towards the inbox's unread messages.
-    if (m_view && row->cells[0] == kUnread) ++m_unread;
+    if (m_view && row->cells[0] == kUnreadMarker) ++m_unread;
     return row;
+}
+
+std::optional<MixedParties> mixedParties(const QJsonObject& entry, const QString& ownId)
+{
+    const auto recipient = text(entry, QStringLiteral("recipient"));
+    if (!recipient)
+        return std::nullopt;
+    if (*recipient != ownId)
+        return MixedParties{kSentBy + *recipient, *recipient};
+    const auto sender = text(entry, QStringLiteral("sender"));
+    if (!sender)
+        return std::nullopt;
+    return MixedParties{*sender, *sender};
 }
 
 MailboxListing mailboxListing(const QJsonArray& msglist, ListingView view, const QString& ownId,
@@ -264,7 +267,7 @@ PollMerge pollMerge(const QJsonArray& msglist, const std::function<bool(const QS
         }
         MailboxRow row;
         row.created = createdSeconds(*created);
-        row.cells = QStringList{kUnread, *sender, dateText(row.created), *preview, *msgid, *sender};
+        row.cells = QStringList{kUnreadMarker, *sender, dateText(row.created), *preview, *msgid, *sender};
         if (*sender == kServiceAlert) {
             row.cells[1] = QStringLiteral("SKEV");
             row.cells[5].clear();

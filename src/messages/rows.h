@@ -36,6 +36,15 @@ enum class ListingView { Inbox, Sent, Mixed };
 
 ListingView listingViewOf(int msgViewIndex);
 
+// The displayed member and the other party of a row in a mixed view: a message whose recipient is not
+// the member is one the member sent, shown as "» " and its recipient. "sender" is read only for a message
+// the member received; no value when a key the rule reads is missing.
+struct MixedParties {
+    QString shown;
+    QString otherParty;
+};
+std::optional<MixedParties> mixedParties(const QJsonObject& entry, const QString& ownId);
+
 // Turns a service timestamp into the text of the date cell.
 using DateTextOf = std::function<QString(qint64 created)>;
 

@@ -3,24 +3,15 @@
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QHeaderView>
 #include <QLabel>
 
-namespace {
-
-constexpr int kInboxView = 0;
-
-} // namespace
-
 bool Orvelle::_msgSearch_Action()
 {
-    if (!messageSearchWindow)
-        messageSearchWindow = new messageSearch(this);
-    messageSearchWindow->show();
-    messageSearchWindow->raise();
-    messageSearchWindow->activateWindow();
+    showAuxiliary(messageSearchWindow);
     return true;
 }
 
@@ -29,12 +20,12 @@ void Orvelle::doMSGsearch(const QString& words)
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("msgsearch")},
                   {QStringLiteral("TEXT"), words}};
-    const QJsonObject reply = callSKEVapi(fields);
-    if (takeReply(reply, QStringLiteral("Key error in doMSGsearch")) != StatusCheck::Ok)
+    const Answer answer = request(fields, QStringLiteral("Key error in doMSGsearch"));
+    if (!answer)
         return;
     const DateText dateText;
     const SearchOutcome outcome = readSearchReply(
-        reply, SKEVmemberid, [this, &dateText](qint64 created) { return dateText(UTCtoDate(created)); });
+        *answer, SKEVmemberid, [this, &dateText](qint64 created) { return dateText(UTCtoDate(created)); });
     if (outcome.kind != SearchOutcome::Rows) {
         MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
         return;
@@ -54,7 +45,7 @@ void Orvelle::doMSGsearch(const QString& words)
     if (!fillMailbox(found.rows))
         return;
     // The view is read after the wait: the member may have switched it meanwhile.
-    if (msgView->currentIndex() == kInboxView) {
+    if (msgView->currentIndex() == InboxView) {
         unreadMsgs = 0;
         for (const MailboxRow& row : found.rows)
             unreadMsgs += row.unreadHelpTag ? 1 : 0;
@@ -65,6 +56,6 @@ void Orvelle::doMSGsearch(const QString& words)
         MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
         return;
     }
-    if (modePanel->currentIndex() != 0)
-        modePanel->setCurrentIndex(0);
+    if (modePanel->currentIndex() != MessagesTab)
+        modePanel->setCurrentIndex(MessagesTab);
 }

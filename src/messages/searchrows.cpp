@@ -1,6 +1,7 @@
 #include "messages/searchrows.h"
 
 #include "service/reply.h"
+#include "shell/views.h"
 
 SearchRows searchRows(const QJsonArray& msglist, const QString& ownMemberId, const DateTextOf& dateText)
 {
@@ -16,21 +17,20 @@ SearchRows searchRows(const QJsonArray& msglist, const QString& ownMemberId, con
         const auto opened = readText(entry, QStringLiteral("opened"));
         const auto preview = readText(entry, QStringLiteral("preview"));
         const auto sender = readText(entry, QStringLiteral("sender"));
-        const auto recipient = readText(entry, QStringLiteral("recipient"));
-        if (!msgid || !created || !opened || !preview || !sender || !recipient) {
+        const auto parties = mixedParties(entry, ownMemberId);
+        if (!msgid || !created || !opened || !preview || !sender || !parties) {
             result.complete = false;
             return result;
         }
         MailboxRow row;
         row.created = createdSeconds(*created);
         row.unreadHelpTag = sameWord(*opened, "n");
-        const bool sentByMember = *recipient != ownMemberId;
-        row.cells = {row.unreadHelpTag ? QStringLiteral("\u2022") : QString(),
-                     sentByMember ? QStringLiteral("\u00bb ") + *recipient : *sender,
+        row.cells = {row.unreadHelpTag ? kUnreadMarker : QString(),
+                     parties->shown,
                      dateText(row.created),
                      *preview,
                      *msgid,
-                     sentByMember ? *recipient : *sender};
+                     parties->otherParty};
         result.rows.append(row);
     }
     return result;

@@ -116,3 +116,8 @@ std::optional<QUrl> withPathSegments(QUrl base, const QStringList& segments)
         return std::nullopt;
     return base;
 }
+
+std::optional<QUrl> calendarPageUrl(const QUrl& website, const QString& calendarId)
+{
+    return withPathSegments(website, {QStringLiteral("e"), calendarId});
+}

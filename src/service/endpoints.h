@@ -40,3 +40,6 @@ void installTrustedCAs();
 // Appends path segments to an address, each percent-encoded so that it stays one segment. No value when
 // a segment would still be read as a path step ("." or "..").
 std::optional<QUrl> withPathSegments(QUrl base, const QStringList& segments);
+
+// The website page of a calendar entry: the id stays one path segment, whatever it holds.
+std::optional<QUrl> calendarPageUrl(const QUrl& website, const QString& calendarId);

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 
@@ -16,9 +17,7 @@ namespace {
 std::atomic<int> g_timeoutMs{Http::kDefaultTransferTimeoutMs};
 std::atomic<int> g_downloadTimeoutMs{Http::kDefaultDownloadTimeoutMs};
 std::atomic<int> g_uploadTimeoutMs{Http::kDefaultUploadTimeoutMs};
-
-// An inflated reply past this is a compression bomb, not an answer.
-constexpr qsizetype kMaxInflatedBytes = qsizetype(256) << 20;
+std::atomic<int> g_uploadDeadlineMs{Http::kDefaultUploadDeadlineMs};
 
 QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent, int timeoutMs = g_timeoutMs.load())
 {
@@ -37,16 +36,50 @@ QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent, int ti
     return req;
 }
 
+constexpr qint64 kReadBufferBytes = qint64(1) << 20;
+
+// Collects an answer as it arrives, and cuts the transfer off once it goes past its cap: a service that
+// never stops sending would otherwise fill the memory.
+class CappedBody {
+public:
+    CappedBody(QNetworkReply* reply, qint64 maxBytes)
+        : m_reply(reply)
+        , m_max(maxBytes) {
+        // Without a limit of its own the reply takes in whatever the connection gives, faster than it
+        // is read here: an endless answer on a fast line filled gigabytes before the cap was seen.
+        reply->setReadBufferSize(kReadBufferBytes);
+    }
+    void take() {
+        if (m_capped || !m_reply->isOpen()) return;
+        m_body += m_reply->readAll();
+        if (m_body.size() > m_max) {
+            m_capped = true;
+            m_body.clear();
+            m_body.squeeze();
+            m_reply->abort();
+        }
+    }
+    bool capped() const { return m_capped; }
+    QByteArray& body() { return m_body; }
+
+private:
+    QNetworkReply* m_reply;
+    qint64 m_max;
+    QByteArray m_body;
+    bool m_capped = false;
+};
+
 // The finished reply's answer, inflated when it came compressed.
-Http::Result readResult(QNetworkReply* reply)
-{
+Http::Result readResult(QNetworkReply* reply, CappedBody& capped, qint64 maxBytes) {
     Http::Result result;
-    result.error = reply->error();
+    capped.take();
+    result.error = capped.capped() ? QNetworkReply::OperationCanceledError : reply->error();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
+    if (capped.capped()) return result;
+    result.body = std::move(capped.body());
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     if (encoding == "gzip" || encoding == "x-gzip") {
-        std::optional<QByteArray> inflated = gunzip(result.body, kMaxInflatedBytes);
+        std::optional<QByteArray> inflated = gunzip(result.body, maxBytes);
         if (!inflated) {
             result.error = QNetworkReply::ProtocolFailure;
             result.body.clear();
@@ -57,17 +90,25 @@ Http::Result readResult(QNetworkReply* reply)
     return result;
 }
 
-// Runs the event loop until the reply ends. A quit of the application also ends nested loops, so an
-// unfinished reply is aborted and reads as a failure.
-Http::Result finish(QNetworkReply* reply)
-{
+// Runs the event loop until the reply ends, the answer goes past maxBytes or deadlineMs (when above 0)
+// has passed. A quit of the application also ends nested loops, so an unfinished reply is aborted and
+// reads as a failure.
+Http::Result finish(QNetworkReply* reply, qint64 maxBytes, int deadlineMs = 0) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) {
         r->disconnect();
         r->deleteLater();
     });
+    CappedBody body(reply, maxBytes);
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&body] { body.take(); });
+        QTimer deadline;
+        if (deadlineMs > 0) {
+            deadline.setSingleShot(true);
+            QObject::connect(&deadline, &QTimer::timeout, &loop, [reply] { reply->abort(); });
+            deadline.start(deadlineMs);
+        }
         loop.exec();
     }
     if (!reply->isFinished()) {
@@ -76,7 +117,7 @@ Http::Result finish(QNetworkReply* reply)
         result.error = QNetworkReply::OperationCanceledError;
         return result;
     }
-    return readResult(reply);
+    return readResult(reply, body, maxBytes);
 }
 
 } // namespace
@@ -84,11 +125,15 @@ Http::Result finish(QNetworkReply* reply)
 namespace Http {
 
 void setTransferTimeout(int ms) { g_timeoutMs = ms; }
-int transferTimeout() { return g_timeoutMs.load(); }
 void setDownloadTimeout(int ms) { g_downloadTimeoutMs = ms; }
-int downloadTimeout() { return g_downloadTimeoutMs.load(); }
 void setUploadTimeout(int ms) { g_uploadTimeoutMs = ms; }
 int uploadTimeout() { return g_uploadTimeoutMs.load(); }
+void setUploadDeadline(int ms) {
+    g_uploadDeadlineMs = ms;
+}
+int uploadDeadline() {
+    return g_uploadDeadlineMs.load();
+}
 
 bool answeredWhole(const Result& r)
 {
@@ -106,18 +151,17 @@ Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentTy
     QNetworkAccessManager manager;
     QNetworkRequest req = makeRequest(url, userAgent);
     req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    return finish(manager.post(req, body));
+    return finish(manager.post(req, body), kMaxReplyBytes);
 }
 
 Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
-                    const QByteArray& userAgent, int timeoutMs)
-{
+                    const QByteArray& userAgent, int timeoutMs, int deadlineMs) {
     Result result;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         QNetworkAccessManager manager;
         QNetworkRequest req = makeRequest(url, userAgent, timeoutMs < 0 ? g_timeoutMs.load() : timeoutMs);
         req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-        result = finish(manager.post(req, body));
+        result = finish(manager.post(req, body), kMaxReplyBytes, deadlineMs);
     }));
     worker->start();
     worker->wait();
@@ -127,22 +171,25 @@ Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& c
 bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent)
 {
     QNetworkAccessManager manager;
-    const Result r = finish(manager.get(makeRequest(url, userAgent, g_downloadTimeoutMs.load())));
+    const Result r =
+        finish(manager.get(makeRequest(url, userAgent, g_downloadTimeoutMs.load())), kMaxPictureBytes);
     if (!answeredWhole(r))
         return false;
     // Downloads go into the shared temporary folder under names known in advance.
     return saveReplacingLink(filePath, r.body);
 }
 
-void getLater(const QUrl& url, const QByteArray& userAgent, QObject* context,
-              std::function<void(const Result&)> done)
-{
+void getLater(const QUrl& url, const QByteArray& userAgent, qint64 maxBytes, QObject* context,
+              std::function<void(const Result&)> done) {
     // The manager goes with the application at the latest, so a transfer still running at the end is
     // not leaked.
     auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkReply* reply = manager->get(makeRequest(url, userAgent, g_downloadTimeoutMs.load()));
-    QObject::connect(reply, &QNetworkReply::finished, context,
-                     [reply, done = std::move(done)] { done(readResult(reply)); });
+    auto body = std::make_shared<CappedBody>(reply, maxBytes);
+    QObject::connect(reply, &QNetworkReply::readyRead, manager, [body] { body->take(); });
+    QObject::connect(
+        reply, &QNetworkReply::finished, context,
+        [reply, body, maxBytes, done = std::move(done)] { done(readResult(reply, *body, maxBytes)); });
     QObject::connect(reply, &QNetworkReply::finished, manager, &QObject::deleteLater);
 }
 

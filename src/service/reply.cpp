@@ -64,7 +64,12 @@ std::optional<QString> readText(const QJsonObject& obj, const QString& key)
         return v.toString();
     if (v.isDouble())
         return numberText(v.toDouble());
+    if (v.isNull()) return QString();
     return std::nullopt;
+}
+
+bool hasValue(const QJsonObject& obj, const QString& key) {
+    return obj.contains(key) && !obj.value(key).isNull();
 }
 
 std::optional<QJsonObject> readObject(const QJsonObject& obj, const QString& key)

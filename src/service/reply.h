@@ -32,9 +32,13 @@ struct StatusCheck {
 };
 StatusCheck checkStatus(const QJsonObject& reply);
 
-// Reads a member as text: strings as they are, numbers as decimal text. Anything else (missing, null,
-// a Boolean, an array, an object) is no value, which the operations report as a key error.
+// Reads a member as text: strings as they are, numbers as decimal text, and null as empty text (a
+// service writes null for a value nobody filled in: a "redirect" of null is no renumbering). Anything
+// else (missing, a Boolean, an array, an object) is no value, which the operations report as a key
+// error. "status" is the exception: without a text there, nothing of the reply is believed.
 std::optional<QString> readText(const QJsonObject& obj, const QString& key);
+// Whether a member read only when it is there is there: null counts as not there.
+bool hasValue(const QJsonObject& obj, const QString& key);
 std::optional<QJsonObject> readObject(const QJsonObject& obj, const QString& key);
 std::optional<QJsonArray> readArray(const QJsonObject& obj, const QString& key);
 // A 64-bit integer from a JSON number or from text that holds one.

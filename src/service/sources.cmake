@@ -6,7 +6,7 @@ list(APPEND ORVELLE_CORE_SOURCES
   service/timefmt.cpp
   service/names.cpp
   service/savefile.cpp
-  service/gzip.cpp)
-list(APPEND ORVELLE_UI_SOURCES
-  service/callskevapi.cpp
-  service/signin.cpp)
+  service/gzip.cpp
+  service/tempfolder.cpp
+  service/session.cpp
+  service/apipost.cpp)

@@ -32,8 +32,6 @@ public:
     QString operator()(const QDateTime& local) const;
     QString date(QDate date) const;
     QString time(QTime time) const;
-    QString dateFormat() const { return m_dateFormat; }
-    QString timeFormat() const { return m_timeFormat; }
 
 private:
     QLocale m_locale;

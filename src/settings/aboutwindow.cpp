@@ -74,8 +74,8 @@ void about::Open() {
                   {QStringLiteral("ACTION"), QStringLiteral("version")}};
     QPointer<about> self(this);
     // The service's "status" is not looked at: an "error" reply simply has no version.
-    const QJsonObject reply = m_main->callSKEVapi(fields);
-    if (self) updateLabel->setText(updateLine(reply));
+    const Answer answer = m_main->request(fields, QString(), ReplyUse::AnyStatus);
+    if (self) updateLabel->setText(updateLine(*answer));
 }
 
 bool about::updateLabel_MouseDown() {

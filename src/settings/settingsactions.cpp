@@ -4,26 +4,13 @@
 
 bool Orvelle::_prefsMenu_Action()
 {
-    if (!settingsWindow)
-        settingsWindow = new Settings(this);
-    settingsWindow->show();
-    settingsWindow->raise();
-    settingsWindow->activateWindow();
+    showAuxiliary(settingsWindow);
     return true;
 }
 
 bool Orvelle::_aboutMenu_Action()
 {
-    if (aboutWindow) {
-        aboutWindow->show();
-        aboutWindow->raise();
-        aboutWindow->activateWindow();
-        return true;
-    }
-    aboutWindow = new about(this);
-    aboutWindow->show();
-    aboutWindow->activateWindow();
-    // After showing: the update check waits for the service, and the window is to be seen meanwhile.
-    aboutWindow->Open();
+    // The update check of a new window waits for the service, and the window is to be seen meanwhile.
+    showAuxiliary(aboutWindow);
     return true;
 }

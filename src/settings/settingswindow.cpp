@@ -81,7 +81,7 @@ void Settings::saveAuth_Action()
     m_main->savePreferences(m_main->portableMode);
     QPointer<Settings> self(this);
     if (!m_main->SKEVconnected)
-        m_main->SKEVconnected = m_main->SKEVlogin();
+        m_main->signIn();
     // The sign-in yields; the member may have closed this window meanwhile.
     if (self)
         close();

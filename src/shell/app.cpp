@@ -111,9 +111,7 @@ void App::openHandling(Orvelle* window)
 
     if (!window->authCode.isEmpty()) {
         if (window->connectAtStart)
-            window->SKEVconnected = window->SKEVlogin();
-        else
-            window->SKEVconnected = false;
+            window->signIn();
     } else {
         window->_prefsMenu_Action();
     }

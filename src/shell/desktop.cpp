@@ -1,8 +1,7 @@
 // The desktop around the main window: the tray icon with its menu, hiding into the tray and coming back.
-#include "messages/badge.h"
-#include "messages/rows.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,12 +10,10 @@
 
 void Orvelle::bringToFront()
 {
+    // From the task bar's minimised state too.
     if (isMinimized())
         showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
+    showInFront(this);
 }
 
 bool Orvelle::hideToTray()
@@ -64,21 +61,4 @@ void Orvelle::installTray()
     QApplication::setQuitOnLastWindowClosed(false);
     updateTrayIcon();
     m_tray->show();
-}
-
-void Orvelle::updateTrayIcon()
-{
-    if (!m_tray || m_trayCount == unreadMsgs)
-        return;
-    m_trayCount = unreadMsgs;
-    const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"));
-    QIcon icon;
-    // Drawn at each size a tray asks for, so the number stays sharp.
-    if (!own.isNull()) {
-        const QImage image = own.toImage();
-        for (int size : {16, 22, 24, 32, 48, 64})
-            icon.addPixmap(QPixmap::fromImage(trayBadgedIcon(image, unreadMsgs, size)));
-    }
-    m_tray->setIcon(icon);
-    m_tray->setToolTip(QStringLiteral("Orvelle\n") + counterLine(unreadMsgs));
 }

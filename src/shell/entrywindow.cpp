@@ -1,10 +1,10 @@
 #include "shell/entrywindow.h"
 
 #include "shell/closekey.h"
+#include "shell/widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 
@@ -18,12 +18,8 @@ EntryWindow::EntryWindow(QWidget* main, const Layout& layout, std::function<void
     setWindowTitle(QString::fromUtf8(layout.title));
     setFixedSize(200, 100);
     setModal(false);
-    if (layout.whiteBackground) {
-        QPalette white = palette();
-        white.setColor(QPalette::Window, Qt::white);
-        setPalette(white);
-        setAutoFillBackground(true);
-    }
+    if (layout.whiteBackground)
+        setWhiteBackground(this);
 
     Label1 = new QLabel(QString::fromUtf8(layout.prompt), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -1,6 +1,8 @@
+#include "shell/draftkeeper.h"
 #include "service/endpoints.h"
 #include "shell/app.h"
 #include "shell/commandline.h"
+#include "shell/endsignals.h"
 #include "shell/orvelle.h"
 
 #include <QTimer>
@@ -38,5 +40,6 @@ int main(int argc, char** argv)
         App::openHandling(window);
     });
     App::afterFirstPaint(window, [window] { window->setUpDesktop(); });
+    endOnSignals(window, [window] { window->draftKeeper()->saveNow(); });
     return app.exec();
 }

@@ -1,6 +1,8 @@
 // The menu bar and the small commands that need no other window.
+#include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/views.h"
 
 #include <QAction>
 #include <QApplication>
@@ -156,21 +158,23 @@ bool Orvelle::_login_Action()
         MessageBox::show(QStringLiteral("You must enter a valid auth code. Click Settings to authorise Orvelle"));
         return true;
     }
-    SKEVconnected = SKEVlogin();
+    SKEVlogin();
     return true;
 }
 
 bool Orvelle::_gotoInbox_Action()
 {
-    modePanel->setCurrentIndex(0);
-    msgView->setCurrentIndex(0);
+    modePanel->setCurrentIndex(MessagesTab);
+    msgView->setCurrentIndex(InboxView);
     return true;
 }
 
 bool Orvelle::_FileQuit_Action()
 {
+    // Before the sign-out empties the mailbox, and with it the addressee the draft answers.
+    draftKeeper()->saveNow();
     if (SKEVconnected)
-        SKEVconnected = SKEVlogin();
+        signOut();
     cleanupImages();
     quitProgram();
     return false;
@@ -187,24 +191,24 @@ bool Orvelle::_autoConnect_Action()
 bool Orvelle::_getFolders_Action()
 {
     updateFolders();
-    msgView->setCurrentIndex(0);
+    msgView->setCurrentIndex(InboxView);
     return true;
 }
 
 // Choosing the list shown already fetches it again, as the command asks for the list as it is now.
 bool Orvelle::_membersOnline_Action()
 {
-    if (memberView->currentIndex() == 1)
+    if (memberView->currentIndex() == OnlineView)
         memberView_Change();
-    memberView->setCurrentIndex(1);
+    memberView->setCurrentIndex(OnlineView);
     return true;
 }
 
 bool Orvelle::_myVisitors_Action()
 {
-    if (memberView->currentIndex() == 2)
+    if (memberView->currentIndex() == VisitorsView)
         memberView_Change();
-    memberView->setCurrentIndex(2);
+    memberView->setCurrentIndex(VisitorsView);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/orvelle.h"
 
+#include "shell/draftkeeper.h"
 #include "service/reply.h"
 #include "service/timefmt.h"
 #include "shell/menukeys.h"
@@ -36,6 +37,7 @@ Orvelle::Orvelle(QWidget* parent)
     }
     new MenuKeys(this, keyed, EditMenu()->actions());
     qApp->installEventFilter(new HelpTagLines(this));
+    m_draftKeeper = new DraftKeeper(this);
 }
 
 Orvelle::~Orvelle()

@@ -2,8 +2,11 @@
 
 #include "service/formencode.h"
 #include "service/reply.h"
+#include "service/session.h"
 #include "shell/listbox.h"
 #include "shell/listcolumns.h"
+#include "shell/request.h"
+#include "shell/widgets.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -21,6 +24,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -28,6 +32,7 @@ class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
 class DesktopNotifier;
+class DraftKeeper;
 class PictureCanvas;
 class BusyIndicator;
 class Settings;
@@ -53,20 +58,24 @@ public:
     static Orvelle* existing();
 
     // --- state ---
+    // The sign-in key, the member's number, the time offset and the signed-in state are the session's;
+    // the window's properties of those names are the session's fields.
+    Session session;
+    QString& authKey = session.key;
+    bool& SKEVconnected = session.signedIn;
+    qint32& timeOffset = session.timeOffset;
+    QString& SKEVmemberid = session.memberId;
+
     QString authCode;
-    bool SKEVconnected = false;
-    QString authKey;
     QString previewID;
     qint32 unreadMsgs = 0;
     QString calendarID;
     QString currentMember;
     bool connectAtStart = false;
-    qint32 timeOffset = 0;
     QString userName;
     bool portableMode = false;
     qint32 audioAlert = 0;
     QString messageLinkedURL;
-    QString SKEVmemberid = QStringLiteral("0");
     QJsonArray calendarList;
     QString currentEvent;
     QString messageIRT;
@@ -106,8 +115,26 @@ public:
     QTextBrowser* eventDesc = nullptr;
 
     // --- operations ---
+    // Signs out when signed in, else signs in; true when signed in afterwards. The outcome is kept in
+    // SKEVconnected either way.
     bool SKEVlogin();
+    // The two halves of SKEVlogin. signIn returns false after a key error, which leaves the member signed
+    // out, except in a re-sign-in of the request envelope: the request that asked for it decides.
+    bool signIn();
+    bool signOut();
+    // The request envelope: posts the fields, signs in again on "reauth" and repeats the request (with
+    // the new "AUTH" in fields), and returns the reply with its status unread.
     QJsonObject callSKEVapi(Fields& fields);
+    // The request step every operation uses: callSKEVapi, then the reading of the reply. "error" shows its
+    // "info" in the status line; a "reauth" left over after signing in again failed is told there too; a
+    // reply whose status or "info" cannot be read is the operation's key error (keyError is the message
+    // box text). Hands the reply over only when the operation can use it, as `use` says; a reply to a
+    // request that the ticket says was overtaken meanwhile is dropped as the ticket says.
+    Answer request(Fields fields, const QString& keyError, ReplyUse use = ReplyUse::Usable,
+                   const RequestTicket* ticket = nullptr);
+    // A ticket for a request that fills list: it is overtaken when the list is cleared before the reply
+    // is in (another listing took the list over meanwhile).
+    RequestTicket listTicket(const ListBox* list);
     void SKEVmsgCheck();
     void mailboxFetch();
     void getSKEVpreview(const QString& memberId);
@@ -115,6 +142,9 @@ public:
     void savePreferences(bool toApplicationFolder);
     void historyFetch(const QString& memberId);
     void updateCounters();
+    // The Send button names the member the composer addresses: "Send to " and the number, or "Send"
+    // when nobody is addressed.
+    void setAddressee(const std::optional<QString>& memberId);
     void getProfile(const QString& memberId);
     void showMemberList(const QString& kind);
     void doSKEVsearch(const QString& words);
@@ -150,7 +180,6 @@ public:
     void msgCheck_Action();
 
     // --- menu bar ---
-    QMenuBar* MainMenu() const { return m_menuBar; }
     QAction* menuItem(const QString& itemName) const;
     QMenu* menu(const QString& itemName) const;
     QMenu* FileMenu() const { return menu(QStringLiteral("FileMenu")); }
@@ -182,6 +211,20 @@ public:
     bool _Untitled_Action();
 
     // Auxiliary windows, each at most once.
+    // Shows the window held in slot in front, making it first when it is not open. A newly made window
+    // with an open event (Open) runs it once it is on the screen, so that what it waits for is seen.
+    template <class W>
+    void showAuxiliary(QPointer<W>& slot)
+    {
+        const bool made = !slot;
+        if (made)
+            slot = new W(this);
+        showInFront(slot);
+        if constexpr (requires(W& w) { w.Open(); }) {
+            if (made)
+                slot->Open();
+        }
+    }
     QPointer<Settings> settingsWindow;
     QPointer<about> aboutWindow;
     QPointer<messageSearch> messageSearchWindow;
@@ -210,6 +253,9 @@ public:
     // member is signed in, or are given up with a message when the sign-in failed.
     void signInEnded();
 
+    // The composer's draft on disk for the signed-in member.
+    DraftKeeper* draftKeeper() const { return m_draftKeeper; }
+
     // Ends the program; tests replace it so the test process survives a quit command.
     static void setQuitHandlerForTesting(std::function<void()> handler);
 
@@ -225,7 +271,6 @@ private:
     void showMailboxMenu(const QPoint& position);
     void buildMenuBar();
     void addMenuHandlers();
-    QWidget* tabCanvas(int tab);
     void quitProgram();
     void editCommand(const char* slot);
     void offerWaitingPictures();
@@ -237,31 +282,24 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     qint32 m_trayCount = -1;
     QPointer<DesktopNotifier> m_notifier;
+    DraftKeeper* m_draftKeeper = nullptr;
     // Unread messages the last poll reported: they are not announced again.
     QSet<QString> m_polledIds;
-    QWidget* m_tabCanvas[3] = {};
-    // Re-sign-ins since a request last got an answer other than "reauth", and whether the member has
-    // been told that signing in again failed in this run of failures.
-    int m_reauthCount = 0;
-    bool m_reauthFailureShown = false;
-    bool m_signingInAgain = false;
+    // The window reset that both sign-in and sign-out start with.
+    void clearForSignIn();
     // Set once Quit has run, so the close requests of the ending are let through.
     bool m_quitting = false;
     // Picture files handed to the program that wait for a sign-in or for an open message box to close.
     QStringList m_picturesWaiting;
 
-    // Events: rows ever added to eventList (-1: none yet).
-    int m_eventListLastAdded = -1;
+    // Events: whether eventList has ever been given a row; the Events tab fetches the calendar until then.
+    bool m_calendarListed = false;
     // Counts the events shown, so a picture that arrives after another event was shown is not put up.
     quint64 m_eventShown = 0;
+    // Event pictures this run downloaded: the only ones it deletes when they turn out no picture.
+    QSet<QString> m_eventPicturesWritten;
 
 public:
-    // The one reading of a reply every operation makes, after callSKEVapi. "error" shows its "info" in
-    // the status line; an "error" without a readable "info" is the operation's key error (keyError is
-    // the message box text); a "reauth" left over after signing in again failed is a failure, also
-    // told in the status line. Returns what the reply was; only Ok may be used by the operation.
-    StatusCheck::Kind takeReply(const QJsonObject& reply, const QString& keyError);
-
     // Rows of mBox, by position (top row 0), with the cells of MailboxColumn. Each returns the new row's
     // position, or the row of that message (-1 when it is not listed).
     int appendMailboxRow(const QStringList& cells, qint64 created);
@@ -278,8 +316,8 @@ public:
     QString markerOf(int row) const { return mBox->cellText(row, MailboxColumn::Marker); }
 
     // messages: listing and polling
-    // What the listings and the poll do with a reply once it is in, so they also run on a reply held
-    // in memory. view: the list index of msgView the listing is for.
+    // What the listings and the poll do with a usable reply once it is in, so they also run on a reply
+    // held in memory. view: the list index of msgView the listing is for.
     // Taken by value: a listing moved in is let go entry by entry as its rows go into the list.
     void showMailboxListing(QJsonObject reply, int view);
     void showHistoryListing(QJsonObject reply);
@@ -298,14 +336,15 @@ private:
     QUrl m_linkToOpen;
 
 public:
-    // members: what a member list and a member search do with a reply once it is in, so they also run
-    // on a reply held in memory.
-    void showMemberListReply(const QJsonObject& reply);
+    // members: what a member list and a member search do with a usable reply once it is in, so they also
+    // run on a reply held in memory. The title goes up with the rows it names.
+    void showMemberListReply(const QJsonObject& reply, const QString& title = QString());
     void showSearchReply(const QJsonObject& reply, const QString& words);
 
 private:
-    // Fills memberResults from member entries; false when it stopped (a key error, shown with keyError).
-    bool fillMemberResults(const QJsonArray& entries, const QString& keyError);
-    // Member list and search requests made, so that an answer overtaken by a later one is left out.
-    quint64 m_memberListRequests = 0;
+    // Fills memberResults from member entries, one row each, under the title (unless empty); false when
+    // it stopped (a key error, shown with keyError).
+    bool fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title);
+    // Brings the Members tab forward from the Messages tab.
+    void showMembersTab();
 };

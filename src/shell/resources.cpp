@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QLibrary>
 
 namespace {
@@ -68,24 +70,58 @@ QString folder()
     return found;
 }
 
-QPixmap picture(const QString& name)
+QString highResolutionName(const QString& name)
 {
-    static QHash<QString, QPixmap> cache;
-    if (const auto it = cache.constFind(name); it != cache.cend())
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name + QStringLiteral("@2x") : name.left(dot) + QStringLiteral("@2x") + name.mid(dot);
+}
+
+QPixmap picture(const QString& name, qreal devicePixelRatio)
+{
+    static QHash<QPair<QString, qreal>, QPixmap> cache;
+    const QPair<QString, qreal> key(name, devicePixelRatio);
+    if (const auto it = cache.constFind(key); it != cache.cend())
         return *it;
     const QString dir = folder();
     if (dir.isEmpty())
         return {};
-    QPixmap pix(dir + QLatin1Char('/') + name);
+    QImage image;
+    if (devicePixelRatio > 1.0 && image.load(dir + QLatin1Char('/') + highResolutionName(name))) {
+        image.setDevicePixelRatio(2.0);
+        // Between 1 and 2 the picture is brought to the screen's own pixels once, smoothly, so that it is
+        // drawn one to one rather than thinned out by every paint.
+        if (devicePixelRatio < 2.0) {
+            const QSize logical = image.deviceIndependentSize().toSize();
+            image = image.scaled((QSizeF(logical) * devicePixelRatio).toSize(), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+            image.setDevicePixelRatio(devicePixelRatio);
+        }
+    } else if (!image.load(dir + QLatin1Char('/') + name)) {
+        return {};
+    }
+    const QPixmap pix = QPixmap::fromImage(std::move(image));
     if (!pix.isNull())
-        cache.insert(name, pix);
+        cache.insert(key, pix);
     return pix;
+}
+
+QPixmap picture(const QString& name)
+{
+    return picture(name, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
 }
 
 QIcon icon(const QString& name)
 {
-    const QPixmap pix = picture(name);
-    return pix.isNull() ? QIcon() : QIcon(pix);
+    const QPixmap pix = picture(name, 1.0);
+    if (pix.isNull())
+        return {};
+    QIcon result(pix);
+    // The icon engine picks the pixels for each size and screen; the sharp copy is its choice at 1.5 and 2.
+    // A screen of ratio 1 alone never needs it, and start-up does not pay for it there.
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0)
+        if (const QPixmap sharp = picture(name, 2.0); sharp.devicePixelRatio() == 2.0)
+            result.addPixmap(sharp);
+    return result;
 }
 
 Sound* sound(const QString& name)

@@ -11,8 +11,12 @@ namespace Resources {
 
 QString folder();
 
-// A picture that fails to load is not kept, so the next request tries again.
+// A picture that fails to load is not kept, so the next request tries again. Above a device pixel ratio
+// of 1 the picture drawn at twice the size ("name@2x.png") is taken, at the ratio given, so it is drawn
+// one to one on the screen's pixels; the ratio is the application's highest unless given.
 QPixmap picture(const QString& name);
+QPixmap picture(const QString& name, qreal devicePixelRatio);
+// The picture at 1x, with its twice-size copy for the icon engine to choose from.
 QIcon icon(const QString& name);
 
 // A sound is loaded at most once, whether or not that worked; nullptr when it did not.

@@ -1,5 +1,7 @@
 #include "shell/singleinstance.h"
 
+#include "service/tempfolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -25,14 +27,6 @@ constexpr int kConnectMs = 1000;
 // A running instance answers as soon as its event loop turns; past this a later start ends anyway
 // rather than open a second window on the same preferences.
 constexpr int kAnswerMs = 5000;
-
-// A folder owned by this user that no one else may enter.
-bool isPrivateFolder(const QByteArray& path)
-{
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-           && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
 
 QByteArray requestFor(const QStringList& files)
 {
@@ -88,12 +82,12 @@ QString SingleInstance::socketPath(const QString& runtimeFolder, uint userId, co
 QString SingleInstance::runtimeFolder()
 {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && isPrivateFolder(xdg))
+    if (!xdg.isEmpty() && TempFolder::isPrivateFolder(xdg))
         return QFile::decodeName(xdg);
     // In the shared temporary folder another user could otherwise put a socket of theirs in our place.
     const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/orvelle-" + QByteArray::number(::getuid());
     ::mkdir(own.constData(), S_IRWXU);
-    return isPrivateFolder(own) ? QFile::decodeName(own) : QString();
+    return TempFolder::isPrivateFolder(own) ? QFile::decodeName(own) : QString();
 }
 
 bool SingleInstance::claim(const QStringList& files)

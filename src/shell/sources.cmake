@@ -1,5 +1,6 @@
 list(APPEND ORVELLE_CORE_SOURCES
   shell/commandline.cpp
+  shell/draft.cpp
   shell/preferences.cpp
   shell/spelling.cpp
   shell/singleinstance.cpp)
@@ -16,6 +17,10 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/listbox.cpp
   shell/entrywindow.cpp
   shell/desktop.cpp
+  shell/callskevapi.cpp
+  shell/signin.cpp
+  shell/endsignals.cpp
   shell/speller.cpp
   shell/composer.cpp
-  shell/menukeys.cpp)
+  shell/menukeys.cpp
+  shell/draftkeeper.cpp)

@@ -1,35 +1,41 @@
 #include "shell/orvelle.h"
+#include "shell/views.h"
 
 #include <QTextBrowser>
+
+void Orvelle::setAddressee(const std::optional<QString>& memberId)
+{
+    sendMessage->setText(memberId ? QStringLiteral("Send to ") + *memberId : QStringLiteral("Send"));
+}
 
 void Orvelle::modePanel_Change()
 {
     const int tab = modePanel->currentIndex();
-    if (tab == 1 && !currentMember.isEmpty()) {
+    if (tab == MembersTab && !currentMember.isEmpty()) {
         previewID = currentMember;
-        sendMessage->setText(QStringLiteral("Send to ") + previewID);
+        setAddressee(previewID);
         sendMessage->setEnabled(true);
     }
-    if (tab == 0) {
+    if (tab == MessagesTab) {
         const int selected = mBox->selectedRow();
         if (selected >= 0) {
             sendMessage->setEnabled(true);
-            sendMessage->setText(QStringLiteral("Send to ") + otherPartyOf(selected));
+            setAddressee(otherPartyOf(selected));
             previewID = otherPartyOf(selected);
             msgDelete->setEnabled(true);
             noteAdd->setEnabled(true);
         } else {
-            sendMessage->setText(QStringLiteral("Send"));
+            setAddressee(std::nullopt);
             sendMessage->setEnabled(false);
         }
     }
-    if (tab == 2) {
+    if (tab == EventsTab) {
         composer->hide();
         composer->setEnabled(false);
         sendMessage->hide();
         sendMessage->setEnabled(false);
         eventDesc->show();
-        if (m_eventListLastAdded == -1)
+        if (!m_calendarListed)
             getSKEVcalendar();
     } else {
         composer->show();

@@ -1,7 +1,32 @@
 #include "shell/widgets.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
+
+void setHelpTag(QWidget* w, const QString& tag)
+{
+    w->setToolTip(tag);
+    w->setAccessibleDescription(tag);
+}
+
+void showInFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void setWhiteBackground(QWidget* window)
+{
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    // Greyed text still reads at 4.5:1 on white.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6e, 0x6e, 0x6e));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
 
 PictureCanvas::PictureCanvas(QWidget* parent)
     : QLabel(parent)
@@ -19,6 +44,32 @@ void PictureCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QLabel::mouseDoubleClickEvent(event);
     emit doubleClicked();
+}
+
+MemberTextView::MemberTextView(QWidget* parent)
+    : QTextBrowser(parent) {
+    setOpenLinks(false);
+}
+
+QVariant MemberTextView::loadResource(int type, const QUrl&) {
+    return emptyResource(type);
+}
+
+QVariant MemberTextView::emptyResource(int type) {
+    switch (type) {
+    case QTextDocument::ImageResource: {
+        // A null picture would be drawn as a broken-picture icon.
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        return image;
+    }
+    case QTextDocument::StyleSheetResource:
+    case QTextDocument::HtmlResource:
+    case QTextDocument::MarkdownResource:
+        return QString(QLatin1String(""));
+    default:
+        return QByteArray("");
+    }
 }
 
 BusyIndicator::BusyIndicator(QWidget* parent)

@@ -2,7 +2,27 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTextBrowser>
 #include <QTimer>
+
+// Names a control and puts it at its place in the designed layout, in its parent's coordinates.
+template <class W>
+W* place(W* w, const char* name, int x, int y, int width, int height)
+{
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+// A help tag is shown on hover and read out by screen readers.
+void setHelpTag(QWidget* w, const QString& tag);
+
+// Shows a window in front of the others and gives it the keyboard.
+void showInFront(QWidget* window);
+
+// A window with a white background whatever the theme. Its own text gets fixed dark colours to match,
+// so a dark theme's light text never lands on the white; fields and buttons keep the theme's colours.
+void setWhiteBackground(QWidget* window);
 
 // A picture canvas: a backdrop picture drawn at its top-left corner, unscaled, over which a picture
 // may be drawn. Built on QLabel so screen readers get the standard label information.
@@ -18,6 +38,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 private:
     QPixmap m_backdrop;
+};
+
+// A text browser for what members write. It fetches nothing itself: every resource the text names (a
+// picture, a style sheet, an import in one) is answered with an empty one of its kind, for a null answer
+// would make Qt read a local file of that name itself. Subclasses answer the pictures they may show.
+class MemberTextView : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit MemberTextView(QWidget* parent = nullptr);
+    QVariant loadResource(int type, const QUrl& name) override;
+
+protected:
+    static QVariant emptyResource(int type);
 };
 
 // A spinning wheel. A busy progress bar underneath, so assistive tools read it as one.

@@ -30,20 +30,6 @@ protected:
     }
 };
 
-template <class W>
-W* place(W* w, const char* name, int x, int y, int width, int height)
-{
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
-void setHelpTag(QWidget* w, const QString& tag)
-{
-    w->setToolTip(tag);
-    w->setAccessibleDescription(tag);
-}
-
 QToolButton* iconButton(QWidget* parent, const char* name, int x, int y, const char* icon, const char* help)
 {
     auto* b = place(new QToolButton(parent), name, x, y, 20, 20);
@@ -90,8 +76,6 @@ void setPixelFont(QWidget* w, int px, bool bold = false, bool italic = false)
 
 } // namespace
 
-QWidget* Orvelle::tabCanvas(int tab) { return m_tabCanvas[tab]; }
-
 void Orvelle::buildControls()
 {
     auto* content = new Backdrop(this);
@@ -103,17 +87,18 @@ void Orvelle::buildControls()
     modePanel = place(new QTabWidget(content), "modePanel", 20, 54, 559, 352);
     modePanel->setAccessibleName(QStringLiteral("Messages, Members and Events"));
     const char* tabs[] = {"Messages", "Members", "Events"};
+    QWidget* canvas[3] = {};
     for (int i = 0; i < 3; ++i) {
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(tabs[i]) + QLatin1String("Page"));
         modePanel->addTab(page, QLatin1String(tabs[i]));
-        m_tabCanvas[i] = new QWidget(page);
-        m_tabCanvas[i]->setObjectName(QLatin1String(tabs[i]) + QLatin1String("Canvas"));
-        new CanvasAligner(page, m_tabCanvas[i], content);
+        canvas[i] = new QWidget(page);
+        canvas[i]->setObjectName(QLatin1String(tabs[i]) + QLatin1String("Canvas"));
+        new CanvasAligner(page, canvas[i], content);
     }
-    QWidget* messages = m_tabCanvas[0];
-    QWidget* members = m_tabCanvas[1];
-    QWidget* events = m_tabCanvas[2];
+    QWidget* messages = canvas[0];
+    QWidget* members = canvas[1];
+    QWidget* events = canvas[2];
 
     msgView = place(new QComboBox(messages), "msgView", 450, 80, 120, 20);
     msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),
@@ -223,8 +208,7 @@ void Orvelle::buildControls()
     newMsgInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     working = place(new BusyIndicator(content), "working", 20, 465, 34, 29);
     working->hide();
-    eventDesc = place(new QTextBrowser(content), "eventDesc", 21, 414, 559, 84);
-    eventDesc->setOpenLinks(false);
+    eventDesc = place(new MemberTextView(content), "eventDesc", 21, 414, 559, 84);
     eventDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     eventDesc->setAccessibleName(QStringLiteral("Event description"));
     setPixelFont(eventDesc, 12);

@@ -85,9 +85,15 @@ void ImageWell::paintEvent(QPaintEvent* event)
         return;
     const QRect area = contentsRect();
     if (m_shown.isNull()) {
-        const QImage fitted = m_picture.width() > area.width() || m_picture.height() > area.height()
-                                  ? m_picture.scaled(area.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                  : m_picture;
+        // Sizes compared in the window's units, the picture fitted in the screen's pixels.
+        const QSizeF size = m_picture.deviceIndependentSize();
+        QImage fitted = m_picture;
+        if (size.width() > area.width() || size.height() > area.height()) {
+            const qreal ratio = devicePixelRatioF();
+            fitted = m_picture.scaled(QSizeF(area.size() * ratio).toSize(), Qt::KeepAspectRatio,
+                                      Qt::SmoothTransformation);
+            fitted.setDevicePixelRatio(ratio);
+        }
         m_shown = QPixmap::fromImage(fitted);
     }
     QRect target(QPoint(0, 0), m_shown.deviceIndependentSize().toSize());

@@ -57,7 +57,8 @@ void Orvelle::offerWaitingPictures() {
 
 void Orvelle::signInEnded() {
     if (m_picturesWaiting.isEmpty()) return;
-    // The caller stores the sign-in's outcome once it returns; it is read from the event loop after that.
+    // The outcome is final once the sign-in and whatever called it have returned: it is read from the event
+    // loop after that.
     QMetaObject::invokeMethod(
         this,
         [this] {

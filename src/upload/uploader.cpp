@@ -2,9 +2,11 @@
 
 #include "service/endpoints.h"
 #include "service/http.h"
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
+#include "shell/widgets.h"
 #include "upload/imagewell.h"
 #include "upload/uploadpicture.h"
 #include "upload/uploadrules.h"
@@ -48,28 +50,11 @@ QString dressCodeMessage()
         .join(QLatin1Char('\n'));
 }
 
-template <class W>
-W* place(W* w, const char* name, int x, int y, int width, int height)
-{
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
 } // namespace
 
 bool Orvelle::_FileUpload_Action()
 {
-    if (uploaderWindow) {
-        uploaderWindow->show();
-        uploaderWindow->raise();
-        uploaderWindow->activateWindow();
-        return true;
-    }
-    uploaderWindow = new uploader(this);
-    uploaderWindow->show();
-    uploaderWindow->activateWindow();
-    uploaderWindow->Open();
+    showAuxiliary(uploaderWindow);
     return true;
 }
 
@@ -111,8 +96,7 @@ void uploader::uploadImage_Open()
     uploadImage->acceptPictureDrop();
     uploadImage->acceptFileDrop(QStringLiteral("image/jpeg"));
     uploadImage->acceptFileDrop(QStringLiteral("image/png"));
-    // Names no type of the program, so it lets no further file in.
-    uploadImage->acceptFileDrop(QStringLiteral("image/pjeg"));
+    // "image/pjeg" is left out: it names no type of the program, so it would let no further file in.
 }
 
 void uploader::showLogo() { uploadImage->setPicture(Resources::picture(QStringLiteral("SKEVlogoTrans.png")).toImage()); }
@@ -145,7 +129,11 @@ void uploader::openFiles(const QStringList& paths)
 QImage uploader::decodeFile(const QString& path) const
 {
     // A pipe or a device named like a photo would hold the window for as long as it gives bytes.
-    return QFileInfo(path).isFile() ? readPictureFile(path) : QImage();
+    if (!QFileInfo(path).isFile())
+        return QImage();
+    // In the fast mode only what will be sent is decoded: a phone's 108-megapixel photo would not fit
+    // Qt's decoding limit whole.
+    return uploadTypeHD->isChecked() ? readPictureFile(path) : readPictureFileToSend(path);
 }
 
 void uploader::takePicture(const QImage& picture)
@@ -185,7 +173,7 @@ void uploader::SKEVuploadFile(const QImage& picture)
         uploadResults->setText(kDragHere);
         return;
     }
-    const QByteArray jpeg = encodeThroughTempFile(picture, QDir::tempPath());
+    const QByteArray jpeg = encodeThroughTempFile(picture, TempFolder::path());
     const QByteArray boundary = uploadBoundary(Endpoints::appId());
     const QByteArray body = uploadBody(boundary, m_main->authKey, jpeg);
     uploadResults->setText(QStringLiteral("Please wait... uploading your photo to SKEV"));
@@ -193,7 +181,7 @@ void uploader::SKEVuploadFile(const QImage& picture)
     uploadResults->repaint();
     const Http::Result result = Http::postBlocking(Endpoints::apiUrl(QStringLiteral("/v4/upload.php")), body,
                                                    uploadContentType(boundary), Endpoints::kApiUserAgent,
-                                                   Http::uploadTimeout());
+                                                   Http::uploadTimeout(), Http::uploadDeadline());
     const UploadOutcome outcome = uploadOutcome(Http::answeredWhole(result) ? result.body : QByteArray());
     uploadResults->setText(outcome.text);
     if (outcome.showLogo)

@@ -15,6 +15,19 @@ QImage readPictureFile(const QString& path)
     return reader.read();
 }
 
+QImage readPictureFileToSend(const QString& path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    // The size rule gives the turned picture the turned size, so it can be applied before the turn.
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        const QSize sent = uploadSize(stored, false);
+        if (sent != stored) reader.setScaledSize(sent);
+    }
+    return reader.read();
+}
+
 namespace {
 
 // A 32-bit picture without transparency. Transparent parts go onto white, as in a new opaque picture;
@@ -40,6 +53,7 @@ QImage pictureAtSize(const QImage& picture, QSize size)
 
 QByteArray encodeThroughTempFile(const QImage& picture, const QString& folder)
 {
+    if (folder.isEmpty()) return QByteArray();
     const QString path = QDir(folder).filePath(QLatin1String(kUploadFileName));
     QFile::remove(path);
     bool written = false;

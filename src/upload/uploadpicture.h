@@ -9,6 +9,10 @@
 // picture when the file is not a picture, cannot be read, or would take more memory than Qt allows.
 QImage readPictureFile(const QString& path);
 
+// The same for a picture that goes up in the fast mode: decoded straight at the size it will be sent
+// (uploadSize), so a photo of any size can be had, however far past Qt's decoding limit it is whole.
+QImage readPictureFileToSend(const QString& path);
+
 // The picture at the upload size: unchanged when the size is its own, else a new 32-bit picture with all
 // of it drawn in, scaled to fill it exactly.
 QImage pictureAtSize(const QImage& picture, QSize size);

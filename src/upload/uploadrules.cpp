@@ -2,7 +2,6 @@
 
 #include "service/reply.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -58,11 +57,8 @@ UploadOutcome uploadOutcome(const QByteArray& replyText)
 {
     if (replyText.isEmpty())
         return {kUploadFailed, true};
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(replyText, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return {kUploadFailed, false};
-    const QJsonObject reply = doc.object();
+    // Read as every reply is; an answer that is no JSON object has neither key, so it reads as a failure.
+    const QJsonObject reply = parseReply(replyText, "{}").object;
     const QString key = sameWord(statusOf(reply), "ok") ? QStringLiteral("success") : QStringLiteral("info");
     return {readText(reply, key).value_or(kUploadFailed), false};
 }

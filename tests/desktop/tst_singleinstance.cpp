@@ -181,7 +181,8 @@ void TestSingleInstance::portableCopyIsItsOwnInstance()
 int main(int argc, char** argv)
 {
     // The sockets of this test's instances live in a private folder of its own.
-    QTemporaryDir runtime;
+    // Socket paths hold at most 108 bytes, so the folder stays short wherever the build lies.
+    QTemporaryDir runtime(QStringLiteral("/tmp/orvelle-si-XXXXXX"));
     ::chmod(QFile::encodeName(runtime.path()).constData(), S_IRWXU);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     g_runtime = &runtime;

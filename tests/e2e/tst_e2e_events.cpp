@@ -2,6 +2,7 @@
 // window's update check against a service that offers version 148.
 #include "standinmain.h"
 
+#include "service/tempfolder.h"
 #include "settings/aboutwindow.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
@@ -39,7 +40,7 @@ private slots:
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
     }
     void cleanup() {
-        if (w() && w()->SKEVconnected) w()->SKEVconnected = w()->SKEVlogin();
+        if (w() && w()->SKEVconnected) w()->signOut();
         f.destroy();
     }
 
@@ -67,7 +68,7 @@ void TestEndToEndEvents::listsEventsWithPictures() {
     QCOMPARE(shown.pixelColor(100, 49).alpha(), 0);
     QCOMPARE(shown.pixelColor(100, 50).alpha(), 255);
     const QStringList pictures =
-        QDir(temp.path()).entryList({QStringLiteral("skev_event1_*.jpg")}, QDir::Files);
+        QDir(TempFolder::path()).entryList({QStringLiteral("skev_event1_*.jpg")}, QDir::Files);
     QCOMPARE(pictures.size(), 1);
 
     // Whole days, and no picture.

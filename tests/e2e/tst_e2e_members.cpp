@@ -23,7 +23,7 @@ class TestEndToEndMembers : public QObject {
     Orvelle* signInAs(const QString& code) {
         Orvelle* w = f.make();
         w->authCode = code;
-        w->SKEVconnected = w->SKEVlogin();
+        w->signIn();
         return w;
     }
     Orvelle* w() { return f.window(); }
@@ -35,7 +35,7 @@ class TestEndToEndMembers : public QObject {
         return ids;
     }
     void signOut() {
-        if (w() && w()->SKEVconnected) w()->SKEVconnected = w()->SKEVlogin();
+        if (w() && w()->SKEVconnected) w()->signOut();
     }
 
 private slots:

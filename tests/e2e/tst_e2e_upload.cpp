@@ -7,6 +7,7 @@
 #include "members/profileviewer.h"
 #include "service/endpoints.h"
 #include "service/http.h"
+#include "service/tempfolder.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 #include "upload/imagewell.h"
@@ -49,7 +50,7 @@ private slots:
     {
         f.signOut();
         f.destroy();
-        QVERIFY(!QFile::exists(QDir::temp().filePath("uploadTMP.jpg")));
+        QVERIFY(!QFile::exists(TempFolder::filePath(QStringLiteral("uploadTMP.jpg"))));
     }
 
     void shrunkPhotoJoinsMembersPhotos();

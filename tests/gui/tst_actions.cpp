@@ -177,7 +177,7 @@ void TestActions::failedSendKeepsText_data()
     QTest::newRow("error without info")
         << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key;
     QTest::newRow("error with info null")
-        << Reply::json(QByteArray(R"({"status":"error","info":null})")) << QString() << key;
+        << Reply::json(QByteArray(R"({"status":"error","info":null})")) << QString() << QStringList{};
     QTest::newRow("status an object")
         << Reply::json(QByteArray(R"({"status":{}})")) << "Connection failed"
         << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":{}})")};

@@ -6,6 +6,7 @@
 #include "windowfixture.h"
 
 #include "service/http.h"
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
@@ -59,7 +60,7 @@ class TestCalendar : public QObject {
     QTemporaryDir temp;
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
-    QString tempFile(const QString& name) const { return temp.path() + QLatin1Char('/') + name; }
+    QString tempFile(const QString& name) const { return TempFolder::filePath(name); }
     QList<FakeService::Request> pictureRequests() const {
         QList<FakeService::Request> gets;
         for (const FakeService::Request& r : WindowFixture::service().requests())
@@ -80,7 +81,8 @@ class TestCalendar : public QObject {
     }
     // The files a test leaves in the program's temporary folder.
     QStringList tempFiles() const {
-        return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); // broken links too
+        return QDir(TempFolder::path())
+            .entryList(QDir::Files | QDir::Hidden | QDir::System); // broken links too
     }
 
 private slots:
@@ -109,7 +111,7 @@ private slots:
     void detailKeyErrorShowsNothing();
     void downloadsPictureOnce();
     void pictureInTemporaryFolderNeedsNoRequest();
-    void pictureReplacesLinkUnderItsName();
+    void linkUnderPictureNameIsLeftAlone();
     void noPictureHidesCanvas();
     void unsafePictureNamesShowNothing_data();
     void unsafePictureNamesShowNothing();
@@ -289,7 +291,7 @@ void TestCalendar::sortedListShowsSelectedEvent() {
 void TestCalendar::detailKeyErrorShowsNothing() {
     QJsonArray events = threeEvents();
     events.replace(1, calendarEvent("13", "Anniversary", "2018-04-01", {{"location", kAbsent}}));
-    events.replace(2, calendarEvent("14", "Bike tour", "2018-05-20", {{"img", QJsonValue::Null}}));
+    events.replace(2, calendarEvent("14", "Bike tour", "2018-05-20", {{"img", QJsonArray{}}}));
     svc().on("calendar", calendarReply(events));
     svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
     openEventsTab();
@@ -356,8 +358,8 @@ void TestCalendar::pictureInTemporaryFolderNeedsNoRequest() {
     QCOMPARE(shown.pixelColor(150, 100).alpha(), 0);
 }
 
-void TestCalendar::pictureReplacesLinkUnderItsName() {
-    // Another user of the shared temporary folder may have put a link where the picture goes.
+void TestCalendar::linkUnderPictureNameIsLeftAlone() {
+    // A link where the picture goes is neither followed nor replaced: the program did not put it there.
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath(QStringLiteral("notes.txt"));
     QVERIFY(QFile::link(target, tempFile("e12.jpg")));
@@ -367,13 +369,11 @@ void TestCalendar::pictureReplacesLinkUnderItsName() {
 
     select("Club night");
 
-    QCOMPARE(pictureRequests().size(), 1);
-    QVERIFY(w()->eventCanvas->isVisible());
+    QCOMPARE(pictureRequests().size(), 0);
+    QVERIFY(!w()->eventCanvas->isVisible());
     QVERIFY(!QFile::exists(target));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
-    const QFileInfo picture(tempFile("e12.jpg"));
-    QVERIFY(!picture.isSymLink());
-    QVERIFY(!QImage(picture.filePath()).isNull());
+    QCOMPARE(QFileInfo(tempFile("e12.jpg")).symLinkTarget(), target);
     QCOMPARE(tempFiles(), QStringList{QStringLiteral("e12.jpg")});
 }
 
@@ -423,7 +423,7 @@ void TestCalendar::unsafePictureNamesShowNothing() {
     QVERIFY(!w()->eventCanvas->isVisible());
     QVERIFY(pictureRequests().isEmpty());
     QVERIFY(tempFiles().isEmpty());
-    QVERIFY(!QFile::exists(QDir(temp.path()).filePath("../escaped.jpg")));
+    QVERIFY(!QFile::exists(QDir(TempFolder::path()).filePath("../escaped.jpg")));
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -452,17 +452,18 @@ void TestCalendar::undecodablePictureIsDeleted() {
     select("Club night");
 
     QCOMPARE(pictureRequests().size(), cached ? 0 : 1);
-    QVERIFY(!QFile::exists(tempFile("e12.jpg")));
+    // Only what this run downloaded is deleted: a file already there may be the member's own.
+    QCOMPARE(QFile::exists(tempFile("e12.jpg")), cached);
     QVERIFY(!w()->eventCanvas->isVisible());
     QCOMPARE(w()->eventName->text(), QStringLiteral("Club night"));
     QVERIFY(f.boxes().isEmpty());
 
-    // The next selection fetches the picture again.
+    // The next selection fetches the picture again, or keeps to the file that is not its own.
     svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
     select("Bike tour");
     select("Club night");
-    QCOMPARE(pictureRequests().size(), cached ? 1 : 2);
-    QVERIFY(w()->eventCanvas->isVisible());
+    QCOMPARE(pictureRequests().size(), cached ? 0 : 2);
+    QCOMPARE(w()->eventCanvas->isVisible(), !cached);
 }
 
 void TestCalendar::failedDownloadLeavesCanvas() {

@@ -2,6 +2,7 @@
 #include "replies.h"
 #include "windowfixture.h"
 
+#include "service/tempfolder.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
@@ -37,7 +38,7 @@ void TestCloseRequest::closeRequestQuits() {
         QTRY_VERIFY(!f.window()->working->isVisible());
     }
     svc().on("logout", okReply());
-    QFile preview(QDir::temp().filePath(QStringLiteral("preview.jpg")));
+    QFile preview(TempFolder::filePath(QStringLiteral("preview.jpg")));
     QVERIFY(preview.open(QIODevice::WriteOnly));
     preview.close();
 

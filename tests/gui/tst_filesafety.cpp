@@ -1,11 +1,13 @@
 // Whatever the service sends as member numbers, keys or picture names, no download writes anywhere but
-// straight into the temporary folder. Each hostile value runs through every download, with the temporary
-// folder deep inside a scratch root whose whole tree is compared before and after.
+// straight into the program's own temporary folder. Each hostile value runs through every download, with
+// the system's temporary folder (and so the program's, without a runtime folder) deep inside a scratch
+// root whose whole tree is compared before and after.
 #include "downloadpaths.h"
 #include "foldertree.h"
 #include "replies.h"
 #include "windowfixture.h"
 
+#include "service/tempfolder.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
@@ -29,7 +31,9 @@ private slots:
         QVERIFY(QDir().mkpath(tempFolder));
         QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("etc")));
         qputenv("TMPDIR", QFile::encodeName(tempFolder));
+        qunsetenv("XDG_RUNTIME_DIR");
         QCOMPARE(QDir::tempPath(), QDir(tempFolder).canonicalPath());
+        QVERIFY(TempFolder::path().startsWith(tempFolder + QLatin1Char('/')));
     }
     void init()
     {
@@ -98,13 +102,15 @@ void TestFileSafety::hostileValuesStayInTemporaryFolder()
     download.run(f, value);
     QTRY_VERIFY(!f.window()->working->isVisible());
 
-    const QString tempPrefix = QDir(scratch.path()).relativeFilePath(tempFolder) + QLatin1Char('/');
+    const QString own = QDir(scratch.path()).relativeFilePath(TempFolder::path());
+    const QString tempPrefix = own + QLatin1Char('/');
     const QStringList changes = FolderTree::of(scratch.path()).changesSince(before);
     for (const QString& change : changes) {
         const QString changed = change.mid(1);
         const bool straightIntoTemp =
-            change.at(0) != QLatin1Char('-') && changed.startsWith(tempPrefix)
-            && !changed.mid(tempPrefix.size()).contains(QLatin1Char('/'));
+            change.at(0) != QLatin1Char('-') &&
+            (changed == own ||
+             (changed.startsWith(tempPrefix) && !changed.mid(tempPrefix.size()).contains(QLatin1Char('/'))));
         QVERIFY2(straightIntoTemp, qPrintable(change));
     }
 }

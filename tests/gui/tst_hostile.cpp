@@ -1,6 +1,7 @@
 // Every operation against every kind of hostile answer the service could give: what the member sees
 // afterwards, and that the window still answers a click.
 #include "drop.h"
+#include "foldertree.h"
 #include "replies.h"
 #include "widgetprobes.h"
 #include "windowfixture.h"
@@ -10,6 +11,7 @@
 #include "messages/messagesearch.h"
 #include "messages/rows.h"
 #include "service/http.h"
+#include "service/tempfolder.h"
 #include "settings/aboutwindow.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
@@ -18,6 +20,7 @@
 #include "upload/imagewell.h"
 #include "upload/uploader.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -28,9 +31,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -187,11 +192,24 @@ QJsonObject ok(std::initializer_list<QPair<QString, QJsonValue>> members) {
 
 } // namespace
 
+// Content another member wrote, or something already in a folder the program uses: what the member sees
+// afterwards. The steps run the window into the content; `seen` reads what it shows.
+struct ContentCase {
+    QString name;
+    std::function<void()> run;
+    std::function<QString()> seen;
+    QString expected;
+    QStringList keptNames; // entries laid in the system's and the program's temporary folders beforehand
+};
+
 class TestHostile : public QObject {
     Q_OBJECT
     WindowFixture f;
     QList<Operation> m_ops;
     int m_cases = 0;
+    // The system's temporary folder and the runtime folder of this test, so that whatever the program
+    // writes outside its own folder shows.
+    QTemporaryDir m_world;
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
 
@@ -242,6 +260,18 @@ class TestHostile : public QObject {
         QTabBar* bar = w()->modePanel->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
     }
+    // Drops a photo on the open upload window and confirms it; the upload then runs to its end.
+    void dropPhotoToUpload() {
+        QMimeData item;
+        QImage picture(200, 150, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        item.setImageData(picture);
+        MessageBox::setNextAnswer(true);
+        QVERIFY(dropOnto(w()->uploaderWindow->uploadImage, &item));
+        // The drop is taken up from the event loop; the upload then blocks until it ends.
+        QTRY_VERIFY(!MessageBox::shown().isEmpty());
+        MessageBox::clearShown();
+    }
     void fileAction(const QString& itemText) {
         QAction item(itemText);
         w()->mBox_ContextualMenuAction(&item);
@@ -256,6 +286,12 @@ class TestHostile : public QObject {
     void script(const Operation& op, const Reply& reply);
     void stillAnswers();
 
+    QList<ContentCase> contentCases();
+    void showProfilePage(const QString& html);
+    QString profilePageSeen();
+    void showEventPicture(const QString& img);
+    void layEntry(const QString& folder, const QString& name, const QString& kind);
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -263,6 +299,8 @@ private slots:
     void cleanup() { f.destroy(); }
     void hostileAnswer_data();
     void hostileAnswer();
+    void hostileContent_data();
+    void hostileContent();
 };
 
 void TestHostile::addMailbox(const QString& name, const QString& action, int view, const QJsonObject& entry,
@@ -319,7 +357,9 @@ void TestHostile::addMemberList(const QString& kind, int entry) {
     for (const char* member : {"last_logon", "online", "nic", "memberid", "country"})
         op.textKeys.append(key + QStringLiteral("/0/") + QLatin1String(member));
     // Any "info" but "visitors" names the list "members", which this answer does not have.
-    if (key == kind) op.boxesOf.insert(QStringLiteral("info number"), {op.keyError});
+    if (key == kind)
+        for (const char* how : {"info number", "info null"})
+            op.boxesOf.insert(QLatin1String(how), {op.keyError});
     m_ops.append(op);
 }
 
@@ -340,6 +380,8 @@ void TestHostile::addOperations() {
         op.okSeen = QStringLiteral("|Welcome to Orvelle, Bob (1234)");
         op.failedSeen = QStringLiteral("Connection failed in login|");
         op.keyError = QStringLiteral("Key error in SKEVlogin");
+        // A null key is no key: no later request could be made with it.
+        op.boxesOf.insert(QStringLiteral("auth/key null"), {op.keyError});
         op.objectKeys = {QStringLiteral("auth"), QStringLiteral("server")};
         op.textKeys = {QStringLiteral("auth/key"), QStringLiteral("auth/nic"), QStringLiteral("auth/fname"),
                        QStringLiteral("auth/lname"), QStringLiteral("auth/memberid")};
@@ -703,8 +745,8 @@ void TestHostile::addOperations() {
         op.keyError = QStringLiteral("Key error in eventList_Change");
         for (const char* member : {"description", "location", "time", "event", "img", "finish"})
             op.textKeys.append(QStringLiteral("calendar/0/") + QLatin1String(member));
-        // An "error" without its text is the listing's to tell.
-        for (const char* how : {"missing", "null", "object", "array"})
+        // An "error" without its text is the listing's to tell (null is empty text).
+        for (const char* how : {"missing", "object", "array"})
             op.boxesOf.insert(QStringLiteral("error info ") + QLatin1String(how),
                               {QStringLiteral("Key error in getSKEVcalendar")});
         m_ops.append(op);
@@ -739,17 +781,7 @@ void TestHostile::addOperations() {
             w()->menuItem(QStringLiteral("FileUpload"))->trigger();
             MessageBox::clearShown();
         };
-        op.run = [this] {
-            QMimeData item;
-            QImage picture(200, 150, QImage::Format_RGB32);
-            picture.fill(Qt::darkGreen);
-            item.setImageData(picture);
-            MessageBox::setNextAnswer(true);
-            QVERIFY(dropOnto(w()->uploaderWindow->uploadImage, &item));
-            // The drop is taken up from the event loop; the upload then blocks until it ends.
-            QTRY_VERIFY(!MessageBox::shown().isEmpty());
-            MessageBox::clearShown();
-        };
+        op.run = [this] { dropPhotoToUpload(); };
         op.seen = [this] { return w()->uploaderWindow->uploadResults->text(); };
         op.okSeen = QStringLiteral("Thank you, your photo will be reviewed");
         op.failedSeen = kUploadFailed;
@@ -779,7 +811,7 @@ void TestHostile::addOperations() {
         const QString img = QStringLiteral("hostile-%1.jpg").arg(QCoreApplication::applicationPid());
         op.answeredAt = QStringLiteral("/v4/photos/events/12/") + img;
         op.prepare = [this, img] {
-            QFile::remove(QDir::temp().filePath(img));
+            QFile::remove(TempFolder::filePath(img));
             signedIn();
             svc().on("calendar", Reply::json(ok({{"calendar", QJsonArray{calendarEntry("Yule", img)}}})));
             chooseTab(2);
@@ -787,7 +819,7 @@ void TestHostile::addOperations() {
         };
         op.run = [this, img] {
             clickRow(w()->eventList, 0);
-            QFile::remove(QDir::temp().filePath(img));
+            QFile::remove(TempFolder::filePath(img));
         };
         op.seen = [this] { return pictureState(w()->eventCanvas, QString(), QString()); };
         op.okSeen = QStringLiteral("200x200"); // fitted to the canvas
@@ -820,6 +852,14 @@ void TestHostile::addOperations() {
 }
 
 void TestHostile::initTestCase() {
+    QVERIFY(m_world.isValid());
+    const QDir world(m_world.path());
+    QVERIFY(world.mkpath(QStringLiteral("tmp")) && world.mkpath(QStringLiteral("run")));
+    QVERIFY(QFile::setPermissions(world.filePath(QStringLiteral("run")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    qputenv("TMPDIR", QFile::encodeName(world.filePath(QStringLiteral("tmp"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(world.filePath(QStringLiteral("run"))));
+    QCOMPARE(TempFolder::path(), world.filePath(QStringLiteral("run/orvelle")));
     addOperations();
 }
 
@@ -888,7 +928,8 @@ void TestHostile::addCases(int i) {
         row("empty body", Reply::bytes(QByteArray(), "image/jpeg"), 0, true, op.notPictureSeen, {});
         row("not JSON", Reply::text("no picture here"), 0, true, op.notPictureSeen, {});
         row("JSON array", Reply::json(QByteArray("[1,2]")), 0, true, op.notPictureSeen, {});
-        row("50 MB body", Reply::bytes(fiftyMegabytes(), "image/jpeg"), 0, true, op.notPictureSeen, {});
+        // Past the picture cap: cut off, as a failed download.
+        row("50 MB body", Reply::bytes(fiftyMegabytes(), "image/jpeg"), 0, true, op.noAnswerSeen, {});
         row("drip under the time-out",
             Reply::bytes(picture, "image/jpeg").dripped(picture.size() / 6 + 1, 100), 1500, true, op.okSeen,
             {});
@@ -962,16 +1003,21 @@ void TestHostile::addCases(int i) {
         const QByteArray body = changed(error, QStringLiteral("info"), to);
         const QByteArray label = QByteArray("error info ") + how;
         const bool number = to && to->isDouble();
+        const bool null = to && to->isNull(); // read as empty text
         if (op.kind == Kind::Upload)
-            row(label.constData(), Reply::json(body), 0, true, number ? QStringLiteral("7") : kUploadFailed,
+            row(label.constData(), Reply::json(body), 0, true,
+                number ? QStringLiteral("7")
+                : null ? QString()
+                       : kUploadFailed,
                 none);
         else if (op.kind == Kind::SignIn)
             row(label.constData(), Reply::json(body), 0, true,
                 number ? QStringLiteral("7|") : QStringLiteral("|"), none);
         else if (op.kind == Kind::SignOut)
             row(label.constData(), Reply::json(body), 0, true, failed, none);
-        else if (number)
-            row(label.constData(), Reply::json(body), 0, true, withStatus(QStringLiteral("7")), none);
+        else if (number || null)
+            row(label.constData(), Reply::json(body), 0, true,
+                withStatus(number ? QStringLiteral("7") : QString()), none);
         else if (op.keyError.isEmpty())
             row(label.constData(), Reply::json(body), 0, true, op.keyErrorSeen, none);
         else
@@ -985,11 +1031,15 @@ void TestHostile::addCases(int i) {
                 if (QLatin1String(how) == QLatin1String(goodType)) continue;
                 const QByteArray body = changed(op.good, key, to);
                 const QByteArray label = key.toUtf8() + ' ' + how;
-                const bool numberAsText =
-                    to && to->isDouble() && QLatin1String(goodType) == QLatin1String("text");
+                const bool isText = QLatin1String(goodType) == QLatin1String("text");
+                const bool nullAsText = to && to->isNull() && isText;
+                const bool numberAsText = (to && to->isDouble() && isText) || nullAsText;
                 if (op.kind == Kind::Upload)
                     row(label.constData(), Reply::json(body), 0, true,
-                        numberAsText ? QStringLiteral("7") : kUploadFailed, none);
+                        nullAsText     ? QString()
+                        : numberAsText ? QStringLiteral("7")
+                                       : kUploadFailed,
+                        none);
                 else if (numberAsText)
                     row(label.constData(), Reply::json(body), 0, false, QString(), none);
                 else if (op.keyError.isEmpty())
@@ -1032,6 +1082,178 @@ void TestHostile::hostileAnswer() {
     QCOMPARE(f.boxes(), boxes);
 
     stillAnswers();
+    if (!QTest::currentTestFailed()) ++m_cases;
+}
+
+void TestHostile::showProfilePage(const QString& html) {
+    signedIn();
+    QJsonObject shown = profile();
+    shown.insert(QStringLiteral("profile"), html + QStringLiteral("<p>The end</p>"));
+    svc().on("profile", Reply::json(ok({{"profile", shown}})));
+    svc().on("photos", Reply::json(ok({{"photos", QJsonArray{}}})));
+    w()->getProfile(QStringLiteral("555"));
+}
+
+// The viewer's title and the page's last line, once the page has been laid out as the window shows it.
+QString TestHostile::profilePageSeen() {
+    const profileViewer* viewer = w()->profileViewerWindow;
+    if (!viewer) return QStringLiteral("no viewer");
+    QTextDocument* page = viewer->profileView->document();
+    page->documentLayout()->documentSize();
+    viewer->profileView->repaint();
+    const QStringList lines = page->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Past the element cap the rest of the text runs on in the element still open.
+    return viewer->windowTitle() + QLatin1Char('|') + (lines.isEmpty() ? QString() : lines.last().right(7));
+}
+
+void TestHostile::showEventPicture(const QString& img) {
+    signedIn();
+    svc().on("calendar", Reply::json(ok({{"calendar", QJsonArray{calendarEntry("Yule", img)}}})));
+    chooseTab(2);
+    QTRY_COMPARE(w()->eventList->topLevelItemCount(), 1);
+    clickRow(w()->eventList, 0);
+}
+
+// A member's file, a named pipe or a folder under a name.
+void TestHostile::layEntry(const QString& folder, const QString& name, const QString& kind) {
+    const QString path = QDir(folder).filePath(name);
+    if (kind == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the member's own notes\n");
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+}
+
+QList<ContentCase> TestHostile::contentCases() {
+    const auto page = [this](const QString& html) { return [this, html] { showProfilePage(html); }; };
+    const auto pageSeen = [this] { return profilePageSeen(); };
+    const QString shownPage = QStringLiteral("Profile Viewer: Sam #555 (0 photos)|The end");
+    const auto eventSeen = [this] { return pictureState(w()->eventCanvas, QString(), QString()); };
+    QList<ContentCase> cases;
+    // The text browser read these itself: /dev/zero until memory ran out.
+    cases.append({QStringLiteral("local-link page"),
+                  page(QStringLiteral(R"(<link rel="stylesheet" type="text/css" href="/dev/zero">)"
+                                      R"(<style>@import url("file:///dev/zero");</style>)"
+                                      R"(<img src="/dev/zero"><img src="file:///dev/zero">)")),
+                  pageSeen,
+                  shownPage,
+                  {}});
+    // Laid out in time that doubles with each level: this froze the window for good.
+    cases.append({QStringLiteral("nested-table page"),
+                  page(QStringLiteral("<table><tr><td>").repeated(40)),
+                  pageSeen,
+                  shownPage,
+                  {}});
+    QString large;
+    while (large.size() < (1 << 20))
+        large += QStringLiteral(
+            "<table><tr><td><b>Boots</b> <i>and</i> <a href=\"https://x.example/\">breeches</a> ");
+    cases.append({QStringLiteral("1 MB page"), page(large), pageSeen, shownPage, {}});
+    for (const char* kind : {"file", "pipe", "folder"}) {
+        const QString name = QStringLiteral("notes-") + QLatin1String(kind);
+        ContentCase c;
+        c.name = QStringLiteral("img names an existing ") + QLatin1String(kind);
+        c.keptNames = {name};
+        c.run = [this, name] {
+            svc().onPathPrefix("/v4/photos/events/", pictureReply(48, 36));
+            showEventPicture(name);
+        };
+        c.seen = eventSeen;
+        c.expected = QStringLiteral("hidden");
+        cases.append(c);
+    }
+    // Past the picture cap: the transfer is cut off, as a failed download. A picture with endless bytes
+    // after it would otherwise be read whole and shown.
+    cases.append({QStringLiteral("endless picture"),
+                  [this] {
+                      QByteArray endless = pictureBytes(48, 36);
+                      endless.append(QByteArray(Http::kMaxPictureBytes, '\0'));
+                      svc().onPath("/v4/photos/events/12/endless.jpg",
+                                   Reply::bytes(endless, "image/jpeg").dripped(1 << 20, 1));
+                      showEventPicture(QStringLiteral("endless.jpg"));
+                  },
+                  eventSeen,
+                  QStringLiteral("no picture"),
+                  {}});
+    cases.append({QStringLiteral("endless API reply"),
+                  [this] {
+                      signedIn();
+                      QByteArray body = compact(ok({{"calendar", QJsonArray{calendarEntry("Yule")}}}));
+                      body.chop(1);
+                      body += ",\"padding\":\"" + QByteArray(Http::kMaxReplyBytes, 'x') + "\"}";
+                      svc().on("calendar", Reply::json(body).dripped(4 << 20, 1));
+                      QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
+                  },
+                  [this] {
+                      return status() + QLatin1Char('|') +
+                             columnTexts(w()->eventList, 0).join(QLatin1Char(','));
+                  },
+                  kFailed + QLatin1Char('|'),
+                  {}});
+    // A byte now and then keeps the inactivity time-out from ever ending the wait, which holds the window.
+    cases.append(
+        {QStringLiteral("drip on the upload"),
+         [this] {
+             signedIn();
+             w()->menuItem(QStringLiteral("FileUpload"))->trigger();
+             MessageBox::clearShown();
+             Http::setUploadTimeout(1000);
+             Http::setUploadDeadline(1500);
+             svc().onPath(
+                 "/v4/upload.php",
+                 Reply::json(ok({{"success", "Thank you, your photo will be reviewed"}})).dripped(1, 50));
+             dropPhotoToUpload();
+         },
+         [this] { return w()->uploaderWindow->uploadResults->text(); },
+         kUploadFailed,
+         {}});
+    return cases;
+}
+
+void TestHostile::hostileContent_data() {
+    QTest::addColumn<int>("index");
+    const QList<ContentCase> cases = contentCases();
+    for (int i = 0; i < cases.size(); ++i)
+        QTest::addRow("%s", qPrintable(cases.at(i).name)) << i;
+}
+
+void TestHostile::hostileContent() {
+    QFETCH(int, index);
+    const ContentCase c = contentCases().at(index);
+    const QString own = TempFolder::path();
+    const QString system = QDir::tempPath();
+    for (const QString& name : c.keptNames) {
+        const QString kind = name.mid(name.indexOf(QLatin1Char('-')) + 1);
+        layEntry(system, name, kind);
+        layEntry(own, name, kind);
+    }
+    const FolderTree before = FolderTree::of(m_world.path());
+    const FolderTree ownBefore = FolderTree::of(own);
+
+    c.run();
+    if (QTest::currentTestFailed()) return;
+    QTRY_VERIFY(!w()->working->isVisible());
+    QCOMPARE(c.seen(), c.expected);
+
+    // Nothing outside the program's own folder changed; what lay in it before is still there as it was.
+    const QString ownPrefix = QDir(m_world.path()).relativeFilePath(own) + QLatin1Char('/');
+    for (const QString& change : FolderTree::of(m_world.path()).changesSince(before))
+        QVERIFY2(change.mid(1).startsWith(ownPrefix), qPrintable(change));
+    for (const QString& change : FolderTree::of(own).changesSince(ownBefore))
+        QVERIFY2(!c.keptNames.contains(change.mid(1).section(QLatin1Char('/'), 0, 0)), qPrintable(change));
+    Http::setUploadTimeout(Http::kDefaultUploadTimeoutMs);
+    Http::setUploadDeadline(Http::kDefaultUploadDeadlineMs);
+    stillAnswers();
+    for (const QString& name : c.keptNames) {
+        QDir(system).rmdir(name);
+        QFile::remove(QDir(system).filePath(name));
+        QDir(own).rmdir(name);
+        QFile::remove(QDir(own).filePath(name));
+    }
     if (!QTest::currentTestFailed()) ++m_cases;
 }
 

@@ -199,7 +199,7 @@ void TestMailbox::faultyReplies_data()
     QTest::newRow("second entry faulty: the first stays")
         << Reply::json(QByteArray(R"({"status":"ok","msglist":[
                {"msgid":"n1","created":"1","opened":"n","preview":"p","sender":"7"},
-               {"msgid":"n2","created":"1","opened":"n","preview":null,"sender":"7"}]})"))
+               {"msgid":"n2","created":"1","opened":"n","preview":[],"sender":"7"}]})"))
         << "Key error in mailboxFetch" << QString() << QStringList{"n1"};
     QTest::newRow("status of another kind") << Reply::json(QByteArray(R"({"status":"later"})"))
                                             << "Key error in mailboxFetch" << QString() << before;

@@ -95,7 +95,9 @@ private slots:
     void failuresKeepRows_data();
     void failuresKeepRows();
     void brokenEntryKeepsEarlierRows();
-    void laterListWinsOverEarlierAnswer();
+    void eachAnswerShowsItsRowsUnderItsTitle_data();
+    void eachAnswerShowsItsRowsUnderItsTitle();
+    void memberListedTwiceHasTwoRows();
     void headingsSort();
     void columnsKeepTheirShares();
     void newListBackInReplyOrder();
@@ -270,7 +272,8 @@ void TestMembers::emptyListKeepsRows() {
     w()->memberView->setCurrentIndex(3);
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("0 members found"));
     QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
-    QCOMPARE(w()->listInfo->text(), QStringLiteral("Members who joined SKEV in the last 14 days"));
+    // The title names the rows shown, which are still those of the online list.
+    QCOMPARE(w()->listInfo->text(), QStringLiteral("Members currently online"));
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -339,19 +342,53 @@ void TestMembers::brokenEntryKeepsEarlierRows() {
     QCOMPARE(w()->modePanel->currentIndex(), 0);
 }
 
-void TestMembers::laterListWinsOverEarlierAnswer() {
-    // While the online list is on its way, the member chooses the visitors: that list, under its title,
-    // is what stays.
+void TestMembers::eachAnswerShowsItsRowsUnderItsTitle_data() {
+    QTest::addColumn<QString>("during");
+    QTest::newRow("another list chosen") << "visitors";
+    QTest::newRow("a search that finds nobody") << "search";
+}
+
+void TestMembers::eachAnswerShowsItsRowsUnderItsTitle() {
+    // The visitors are shown; the online list is on its way while the member does something else. Every
+    // answer is shown when it comes, and the title always names the rows under it.
+    QFETCH(QString, during);
+    const QString visitorsTitle = QStringLiteral("Visitors to your profile in the last 14 days");
     svc().on("visitors", memberListReply("visitors", {member("62", "Vis")}, "visitors"));
+    w()->memberView->setCurrentIndex(2);
+    QTRY_COMPARE(columnTexts(list(), 1), QStringList{"62"});
+    svc().on("search", searchReply({}));
+    svc().on("visitors", memberListReply("visitors", {member("63", "Vis2")}, "visitors"));
+    QStringList rowsMeanwhile;
+    QString titleMeanwhile;
     answerAfterStep(
-        svc(), actionIs("online"), [&] { w()->memberView->setCurrentIndex(2); },
+        svc(), actionIs("online"),
+        [&] {
+            if (during == QLatin1String("search"))
+                w()->doSKEVsearch(QStringLiteral("nobody"));
+            else
+                w()->memberView->setCurrentIndex(2);
+            rowsMeanwhile = columnTexts(list(), 1);
+            titleMeanwhile = w()->listInfo->text();
+        },
         [](const FakeService::Request&) { return memberListReply("online", {member("61", "On")}); });
     w()->memberView->setCurrentIndex(1);
     QTRY_VERIFY(!w()->working->isVisible());
-    QCOMPARE(columnTexts(list(), 1), QStringList{"62"});
-    QCOMPARE(w()->listInfo->text(), QStringLiteral("Visitors to your profile in the last 14 days"));
+    QCOMPARE(titleMeanwhile, visitorsTitle);
+    QCOMPARE(rowsMeanwhile, during == QLatin1String("search") ? QStringList{"62"} : QStringList{"63"});
+    QCOMPARE(columnTexts(list(), 1), QStringList{"61"});
+    QCOMPARE(w()->listInfo->text(), QStringLiteral("Members currently online"));
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("1 members found"));
     QCOMPARE(svc().count("online"), 1);
+}
+
+void TestMembers::memberListedTwiceHasTwoRows() {
+    svc().on("online",
+             memberListReply("online", {member("11", "Ann"), member("11", "Ann"), member("12", "Ben")}));
+    w()->memberView->setCurrentIndex(1);
+    QTRY_VERIFY(!w()->working->isVisible());
+    QCOMPARE(w()->statusInfo->text(), QStringLiteral("3 members found"));
+    QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "11", "12"}));
+    QCOMPARE(columnTexts(list(), 2), (QStringList{"Ann", "Ann", "Ben"}));
 }
 
 void TestMembers::columnsKeepTheirShares() {
@@ -621,7 +658,10 @@ void TestMembers::searchFailures() {
     QCOMPARE(w()->statusInfo->text(), status);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(w()->modePanel->currentIndex(), 0);
-    QCOMPARE(w()->listInfo->text(), title);
+    // Rows taken away for the search's own are under its title.
+    QCOMPARE(w()->listInfo->text(), status == QLatin1String("1 members found")
+                                        ? QStringLiteral("Results of your search for 'x'")
+                                        : title);
     if (status != QLatin1String("1 members found"))
         QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
     else

@@ -5,6 +5,7 @@
 #include "windowfixture.h"
 
 #include "service/http.h"
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
@@ -46,7 +47,7 @@ class TestPreview : public QObject {
     QTemporaryDir temp;
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
-    QString tempFile(const char* name) const { return temp.path() + QLatin1Char('/') + QLatin1String(name); }
+    QString tempFile(const char* name) const { return TempFolder::filePath(QLatin1String(name)); }
     QList<FakeService::Request> pictureRequests() const
     {
         QList<FakeService::Request> gets;
@@ -259,7 +260,7 @@ void TestPreview::unusableReplies_data()
     QTest::newRow("preview is null") << Reply::json(QByteArray(R"({"status":"ok","preview":null})"))
                                      << QString() << key;
     QTest::newRow("nickname missing") << previewReply(sam({{"nic", kAbsent}})) << QString() << key;
-    QTest::newRow("country null") << previewReply(sam({{"country", QJsonValue::Null}})) << QString() << key;
+    QTest::newRow("country an array") << previewReply(sam({{"country", QJsonArray{}}})) << QString() << key;
     QTest::newRow("online an object") << previewReply(sam({{"online", QJsonObject{}}})) << QString() << key;
     QTest::newRow("offline, last sign-in missing")
         << previewReply(sam({{"online", "n"}, {"last_logon", kAbsent}})) << QString() << key;

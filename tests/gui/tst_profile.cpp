@@ -10,6 +10,7 @@
 #include "members/profileentry.h"
 #include "members/profileviewer.h"
 #include "service/http.h"
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
@@ -77,6 +78,7 @@ class TestProfile : public QObject {
     Q_OBJECT
     WindowFixture f;
     QTemporaryDir temp;
+    QByteArray runtime; // XDG_RUNTIME_DIR as the test began
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
     profileViewer* v() { return w()->profileViewerWindow; }
@@ -118,6 +120,7 @@ private slots:
     void initTestCase() {
         QVERIFY(temp.isValid());
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        runtime = qgetenv("XDG_RUNTIME_DIR");
     }
     void init() {
         f.make();
@@ -136,6 +139,7 @@ private slots:
     void cleanup() {
         f.destroy();
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        qputenv("XDG_RUNTIME_DIR", runtime);
     }
 
     void opensViewer();
@@ -203,7 +207,7 @@ void TestProfile::opensViewer() {
 
     QCOMPARE(gets("/v4/photos/members/1.jpg").size(), 1);
     QVERIFY(gets("/v4/photos/members/2.jpg").isEmpty());
-    QVERIFY(QFile::exists(QDir::temp().filePath("profile.jpg")));
+    QVERIFY(QFile::exists(TempFolder::filePath(QStringLiteral("profile.jpg"))));
     QCOMPARE(v()->photoBox->backdrop().size(), QSize(300, 200));
     QCOMPARE(v()->photoBox->alignment(), Qt::AlignLeft | Qt::AlignTop);
     QCOMPARE(v()->photoInfoCaption->text(), QStringLiteral("On the bike"));
@@ -604,7 +608,7 @@ void TestProfile::pageStyledOncePerRun() {
 void TestProfile::pageFileLivesWithPage() {
     openProfile();
     const QString first = v()->pageFileName();
-    QCOMPARE(QFileInfo(first).absolutePath(), QDir(temp.path()).canonicalPath());
+    QCOMPARE(QFileInfo(first).absolutePath(), TempFolder::path());
     QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("OrvelleProfile-")));
     QFile file(first);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -628,17 +632,18 @@ void TestProfile::pageFileGoesAtQuit() {
     openProfile(sam(), {photo("/v4/photos/members/1.jpg", "")});
     const QString page = v()->pageFileName();
     QVERIFY(QFile::exists(page));
-    QVERIFY(QFile::exists(QDir::temp().filePath("profile.jpg")));
+    QVERIFY(QFile::exists(TempFolder::filePath(QStringLiteral("profile.jpg"))));
     svc().on("logout", Reply::json(QByteArray(R"({"status":"ok"})")));
     w()->menuItem(QStringLiteral("FileQuit"))->trigger();
     QCOMPARE(f.quits(), 1);
     QVERIFY(!QFile::exists(page));
-    QVERIFY(!QFile::exists(QDir::temp().filePath("profile.jpg")));
+    QVERIFY(!QFile::exists(TempFolder::filePath(QStringLiteral("profile.jpg"))));
 }
 
 void TestProfile::pageFileCannotBeMade() {
-    // A folder where even the superuser makes no files.
+    // A folder where even the superuser makes no files, and no private runtime folder.
     qputenv("TMPDIR", "/proc");
+    qputenv("XDG_RUNTIME_DIR", "/proc");
     svc().on("profile", profileReply());
     svc().on("photos", photosReply({}));
     w()->getProfile("555");

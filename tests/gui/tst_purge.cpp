@@ -169,8 +169,9 @@ void TestPurge::purgeFailures_data()
     QTest::newRow("sent: error without info") << "purgeSent" << 1
                                               << Reply::json(QByteArray(R"({"status":"error"})")) << outKeyError
                                               << "";
+    // A null reads as empty text: the error is told, with nothing to say.
     QTest::newRow("sent: info null") << "purgeSent" << 1
-                                     << Reply::json(QByteArray(R"({"status":"error","info":null})")) << outKeyError
+                                     << Reply::json(QByteArray(R"({"status":"error","info":null})")) << QStringList()
                                      << "";
 }
 

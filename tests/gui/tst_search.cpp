@@ -355,7 +355,7 @@ void TestSearch::brokenEntryKeepsEarlierRows()
     listPrevious();
     w->modePanel->setCurrentIndex(1);
     QJsonObject broken = entry("42", 1700000000, "y", "7", "500");
-    broken.insert(QStringLiteral("sender"), QJsonValue::Null);
+    broken.insert(QStringLiteral("sender"), QJsonObject{});
     WindowFixture::service().on("msgsearch", listReply({entry("41", 1700000000, "y", "7", "500"), broken,
                                                         entry("43", 1700000000, "y", "7", "500")}));
     w->doMSGsearch(QStringLiteral("x"));

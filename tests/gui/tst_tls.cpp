@@ -10,6 +10,7 @@
 #include "testca.h"
 #include "windowfixture.h"
 
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
@@ -87,16 +88,22 @@ private slots:
     void initTestCase()
     {
         QVERIFY(temp.isValid());
-        // The program's temporary folder, so a picture that got through would show.
+        // The program's temporary folders, so a picture that got through would show.
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         QCOMPARE(QDir::tempPath(), QDir(temp.path()).canonicalPath());
+        const QString runtime = QDir(temp.path()).filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
     void init() { f.make(); }
     void cleanup()
     {
         f.destroy();
-        for (const QString& name : QDir(temp.path()).entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(QDir(temp.path()).filePath(name));
+        for (const QString& folder : {temp.path(), TempFolder::path()})
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(QDir(folder).filePath(name));
         svc().exportEnvironment();
     }
 
@@ -137,7 +144,7 @@ void TestTls::apiCalls()
         w()->SKEVmsgCheck();
     } else {
         w()->authCode = QStringLiteral("ABCD1234");
-        w()->SKEVconnected = w()->SKEVlogin();
+        w()->SKEVlogin();
     }
 
     if (cert == Cert::Trusted) {
@@ -236,7 +243,7 @@ void TestTls::upload()
         QCOMPARE(other->requests().size(), 0);
         QCOMPARE(seen, QStringLiteral("Sorry, an error occurred during uploading"));
     }
-    QVERIFY(!QFile::exists(QDir(temp.path()).filePath(QStringLiteral("uploadTMP.jpg"))));
+    QVERIFY(!QFile::exists(TempFolder::filePath(QStringLiteral("uploadTMP.jpg"))));
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestTls)

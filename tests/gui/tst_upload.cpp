@@ -8,6 +8,7 @@
 
 #include "service/endpoints.h"
 #include "service/http.h"
+#include "service/tempfolder.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -28,6 +30,10 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <cstdio>
+#include <jpeglib.h>
 
 using Reply = FakeService::Reply;
 
@@ -39,7 +45,40 @@ const QString kConfirm = QStringLiteral("Does this photo match the SKEV dresscod
 const QString kFailed = QStringLiteral("Sorry, an error occurred during uploading");
 const QString kThanks = QStringLiteral("Thank you, your photo will be reviewed");
 
-QString tempFile() { return QDir::temp().filePath(QStringLiteral("uploadTMP.jpg")); }
+QString tempFile() {
+    return TempFolder::filePath(QStringLiteral("uploadTMP.jpg"));
+}
+
+// A colour JPEG written a line at a time: a phone's full-resolution photo without the memory of one.
+bool writeLargeJpeg(const QString& path, int width, int height) {
+    FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out) return false;
+    jpeg_compress_struct jpeg{};
+    jpeg_error_mgr errors{};
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&jpeg);
+    jpeg_stdio_dest(&jpeg, out);
+    jpeg.image_width = JDIMENSION(width);
+    jpeg.image_height = JDIMENSION(height);
+    jpeg.input_components = 3;
+    jpeg.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&jpeg);
+    jpeg_set_quality(&jpeg, 50, TRUE);
+    jpeg_start_compress(&jpeg, TRUE);
+    std::vector<JSAMPLE> line(size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            line[size_t(x) * 3] = JSAMPLE(x * 255 / width);
+            line[size_t(x) * 3 + 1] = JSAMPLE(y * 255 / height);
+            line[size_t(x) * 3 + 2] = 128;
+        }
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&jpeg, &row, 1);
+    }
+    jpeg_finish_compress(&jpeg);
+    jpeg_destroy_compress(&jpeg);
+    return std::fclose(out) == 0;
+}
 
 QByteArray boundary() { return "KWX" + Endpoints::appId().toLatin1(); }
 
@@ -156,6 +195,8 @@ private slots:
     void tempFileGone();
     void notSignedInSendsEmptyKey();
     void handlesNoEventsWhileWaiting();
+    void largePhoto_data();
+    void largePhoto();
     void ownTimeOutNotTheRequestOne();
 };
 
@@ -282,7 +323,10 @@ void TestUpload::firstPictureFileOfSeveral()
     QTRY_COMPARE(up()->uploadResults->text(), kThanks);
 
     QCOMPARE(svc().requestsTo(kUploadPath).size(), 1);
-    const QImage shrunk = pictureAtSize(QImage(png), QSize(600, 450));
+    // Decoded straight at the size it is sent.
+    QImageReader reader(png);
+    reader.setScaledSize(QSize(600, 450));
+    const QImage shrunk = reader.read();
     QCOMPARE(svc().requestsTo(kUploadPath).first().body, bodyHead("KEY-1") + jpegOf(shrunk) + bodyTail());
     // The shrunk picture took the dropped one's place.
     QCOMPARE(up()->uploadImage->picture().size(), QSize(600, 450));
@@ -502,6 +546,44 @@ void TestUpload::ownTimeOutNotTheRequestOne()
     Http::setTransferTimeout(100);
     svc().onPath(kUploadPath, Reply::json(QJsonObject{{"status", "ok"}, {"success", kThanks}}).delayed(600));
     dropAndWait(testPicture({100, 100}), kThanks);
+}
+
+// 12000 x 9000, the full resolution of many phones: Qt refuses to decode it whole (it needs more than
+// its 128 MB limit). The fast mode decodes it straight at the size it sends; the HD mode sends pictures
+// at their own size, so this one is refused with the upload's error text, and the window goes on.
+void TestUpload::largePhoto_data() {
+    QTest::addColumn<bool>("hd");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("uploaded");
+    QTest::newRow("fast") << false << kThanks << QSize(600, 450);
+    QTest::newRow("HD") << true << kFailed << QSize();
+}
+
+void TestUpload::largePhoto() {
+    QFETCH(bool, hd);
+    QFETCH(QString, text);
+    QFETCH(QSize, uploaded);
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("phone.jpg"));
+    QVERIFY(writeLargeJpeg(photo, 12000, 9000));
+    open();
+    up()->uploadTypeHD->setChecked(hd);
+    svc().onPath(kUploadPath, Reply::json(QJsonObject{{"status", "ok"}, {"success", kThanks}}));
+    QMimeData item;
+    item.setUrls({QUrl::fromLocalFile(photo)});
+    QVERIFY(dropOnto(up()->uploadImage, &item));
+    QTRY_COMPARE(up()->uploadResults->text(), text);
+    const QList<FakeService::Request> sent = svc().requestsTo(kUploadPath);
+    QCOMPARE(sent.size(), uploaded.isValid() ? 1 : 0);
+    if (uploaded.isValid()) {
+        QCOMPARE(uploadedPicture(sent.first().body, "").size(), uploaded);
+        QCOMPARE(up()->uploadImage->picture().size(), uploaded);
+    }
+
+    // The window takes the next photo.
+    svc().onPath(kUploadPath,
+                 Reply::json(QJsonObject{{"status", "ok"}, {"success", QStringLiteral("Next one")}}));
+    dropAndWait(testPicture({200, 100}), QStringLiteral("Next one"));
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestUpload)

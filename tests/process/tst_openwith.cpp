@@ -443,8 +443,9 @@ void TestOpenWith::options() {
 }
 
 int main(int argc, char** argv) {
-    // The sockets of this test's instances live in a private folder of its own.
-    QTemporaryDir runtime;
+    // The sockets of this test's instances live in a private folder of its own, kept short: a socket
+    // path holds at most 108 bytes wherever the build lies.
+    QTemporaryDir runtime(QStringLiteral("/tmp/orvelle-ow-XXXXXX"));
     ::chmod(QFile::encodeName(runtime.path()).constData(), S_IRWXU);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     g_runtime = &runtime;

@@ -52,11 +52,15 @@ void TestQuitProcess::quitEndsTheProgram() {
     QTemporaryDir home;
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("config")));
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("tmp")));
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
+    QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QFile prefs(home.filePath(QStringLiteral("config/com.skev.orvelle.ini")));
     QVERIFY(prefs.open(QIODevice::WriteOnly));
     prefs.write("authcode=ABCD1234\nautologin=TRUE\nusername=\naudio=0\n");
     prefs.close();
-    const QString preview = home.filePath(QStringLiteral("tmp/preview.jpg"));
+    // The program's own folder in the runtime folder.
+    const QString preview = home.filePath(QStringLiteral("run/orvelle/preview.jpg"));
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -64,6 +68,7 @@ void TestQuitProcess::quitEndsTheProgram() {
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(ORVELLE_PROGRAM), QStringList{});

@@ -20,6 +20,8 @@ FolderTree FolderTree::of(const QString& root)
             what = "link:" + QFile::encodeName(info.symLinkTarget());
         } else if (info.isDir()) {
             what = "dir";
+        } else if (!info.isFile()) {
+            what = "special"; // a pipe or a socket: opening it could wait for ever
         } else {
             QFile file(info.filePath());
             QCryptographicHash digest(QCryptographicHash::Sha256);

@@ -6,7 +6,8 @@
 #include <QStringList>
 
 // Everything under a folder, to tell what a step wrote: each file and folder by its path relative to the
-// root, with the file's size and a digest of its content. Links are recorded, never followed.
+// root, with the file's size and a digest of its content. Links are recorded, never followed; pipes and
+// sockets are recorded, never opened.
 class FolderTree {
 public:
     static FolderTree of(const QString& root);

@@ -114,13 +114,13 @@ bool WindowFixture::signInAndClear(const QJsonObject& reply)
 void WindowFixture::signInWithCode(const QString& code)
 {
     m_window->authCode = code;
-    m_window->SKEVconnected = m_window->SKEVlogin();
+    m_window->signIn();
 }
 
 void WindowFixture::signOut()
 {
     if (m_window && m_window->SKEVconnected)
-        m_window->SKEVconnected = m_window->SKEVlogin();
+        m_window->signOut();
 }
 
 int runWindowTestAgainst(int argc, char** argv, QObject* test, const std::function<bool()>& prepare)

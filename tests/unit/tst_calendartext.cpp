@@ -64,8 +64,8 @@ void TestCalendarText::buildsRows_data() {
         << QByteArray(R"([{"title":"A","eventstart":"x"},"B",{"title":"C","eventstart":"y"}])")
         << QList<QStringList>{{"A", "x", "0"}} << true;
     QTest::newRow("title missing") << QByteArray(R"([{"eventstart":"x"}])") << QList<QStringList>{} << true;
-    QTest::newRow("start date null") << QByteArray(R"([{"title":"A","eventstart":null}])")
-                                     << QList<QStringList>{} << true;
+    QTest::newRow("start date null reads as empty")
+        << QByteArray(R"([{"title":"A","eventstart":null}])") << QList<QStringList>{{"A", "", "0"}} << false;
     QTest::newRow("start date an array")
         << QByteArray(R"([{"title":"A","eventstart":[]}])") << QList<QStringList>{} << true;
 }
@@ -167,7 +167,7 @@ void TestCalendarText::detailKeyErrors_data() {
          {"title", "description", "location", "eventstart", "time", "event", "img", "finish"})
         QTest::addRow("%s missing", key) << eventWith({}, {QLatin1String(key)});
     QTest::newRow("eventend missing without a start time") << eventWith({{"time", ""}}, {"eventend"});
-    QTest::newRow("img null") << eventWith({{"img", QJsonValue::Null}});
+    QTest::newRow("img an array") << eventWith({{"img", QJsonArray{}}});
     QTest::newRow("title an object") << eventWith({{"title", QJsonObject{}}});
     QTest::newRow("time a Boolean") << eventWith({{"time", true}});
     QTest::newRow("location an array") << eventWith({{"location", QJsonArray{"x"}}});

@@ -123,8 +123,9 @@ void TestMailboxRows::listingKeyErrors_data()
     QTest::newRow("second entry without msgid") << 0
         << arrayOf(R"([{"msgid":"a","created":"1","opened":"n","preview":"p","sender":"7"},
                        {"created":"1","opened":"n","preview":"p","sender":"7"}])") << true << 1;
-    QTest::newRow("null sender") << 0
-        << arrayOf(R"([{"msgid":"a","created":"1","opened":"n","preview":"p","sender":null}])") << true << 0;
+    QTest::newRow("sender an array")
+        << 0 << arrayOf(R"([{"msgid":"a","created":"1","opened":"n","preview":"p","sender":[]}])") << true
+        << 0;
     QTest::newRow("object where text is read") << 2
         << arrayOf(R"([{"msgid":"a","created":"1","opened":{},"preview":"p","sender":"7","recipient":"1234"}])") << true << 0;
     QTest::newRow("entry is not an object") << 0 << arrayOf(R"([3])") << true << 0;
@@ -305,8 +306,8 @@ void TestMailboxRows::folderEntries_data()
                                        << QStringList() << QStringList();
     QTest::newRow("id missing") << QByteArray(R"({"folderlist":[{"name":"Work"}]})") << false << QStringList()
                                 << QStringList();
-    QTest::newRow("name null") << QByteArray(R"({"folderlist":[{"name":null,"id":"3"}]})") << false << QStringList()
-                               << QStringList();
+    QTest::newRow("name an array") << QByteArray(R"({"folderlist":[{"name":[],"id":"3"}]})") << false
+                                   << QStringList() << QStringList();
 }
 
 void TestMailboxRows::folderEntries()

@@ -75,9 +75,9 @@ void TestMemberRows::buildsRows_data() {
     QTest::newRow("names missing without nickname")
         << QByteArray(R"({"memberid":"9","nic":"","country":"UK","online":"y","last_logon":"1"})") << keyError
         << 0.0 << false;
-    QTest::newRow("country null")
-        << QByteArray(R"({"memberid":"9","nic":"Al","country":null,"online":"y","last_logon":"1"})")
-        << keyError << 0.0 << false;
+    QTest::newRow("country an array")
+        << QByteArray(R"({"memberid":"9","nic":"Al","country":[],"online":"y","last_logon":"1"})") << keyError
+        << 0.0 << false;
     QTest::newRow("last sign-in missing while online")
         << QByteArray(R"({"memberid":"9","nic":"Al","country":"IE","online":"y"})") << keyError << 0.0
         << false;

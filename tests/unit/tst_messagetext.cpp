@@ -1,5 +1,6 @@
 // What a message reply puts on screen, links from other members, and the mailbox menu's filing rules.
 #include "messages/messagetext.h"
+#include "service/endpoints.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -170,10 +171,10 @@ void TestMessageText::readsMessageReplies_data()
     QTest::newRow("no content") << QByteArray(R"({"message":{"msgid":"9"}})") << "-" << true << "-"
                                 << "-"
                                 << "-";
-    QTest::newRow("content null") << QByteArray(R"({"message":{"content":null,"msgid":"9"}})") << "-" << true
-                                  << "-"
-                                  << "-"
-                                  << "-";
+    QTest::newRow("content an array")
+        << QByteArray(R"({"message":{"content":[],"msgid":"9"}})") << "-" << true << "-"
+        << "-"
+        << "-";
     // The text is shown before the missing id stops the display.
     QTest::newRow("no msgid") << QByteArray(R"({"message":{"content":"Hi"}})") << "Hi" << true << "-"
                               << "-"

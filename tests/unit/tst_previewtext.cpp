@@ -48,8 +48,9 @@ void TestPreviewText::formsLine_data()
     QTest::newRow("nickname missing") << QByteArray(R"({"city":"","country":"UK","online":"y"})") << "-";
     QTest::newRow("names missing") << QByteArray(R"({"nic":"","city":"","country":"UK","online":"y"})")
                                    << "-";
-    QTest::newRow("city null") << QByteArray(R"({"nic":"Sam","city":null,"country":"UK","online":"y"})")
-                               << "-";
+    QTest::newRow("city null reads as empty")
+        << QByteArray(R"({"nic":"Sam","city":null,"country":"UK","online":"y"})")
+        << "Sam from UK. Online now";
     QTest::newRow("country missing") << QByteArray(R"({"nic":"Sam","city":"","online":"y"})") << "-";
     QTest::newRow("online missing") << QByteArray(R"({"nic":"Sam","city":"","country":"UK"})") << "-";
     QTest::newRow("offline without last sign-in")

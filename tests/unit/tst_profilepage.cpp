@@ -3,6 +3,7 @@
 #include "jsonchanges.h"
 #include "members/profilepage.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -93,21 +94,25 @@ void TestProfilePage::buildsPage_data() {
     QTest::newRow("tag items escaped, separators kept")
         << QJsonObject{{"tagtext", "<img src=x>,a&b"}}
         << page("Sam", "From Leeds, UK", "&lt;img src=x&gt; &bull; a&amp;b", "Online now");
-    QTest::newRow("profile and notes stay HTML")
-        << QJsonObject{{"profile", "<p onclick=\"x\">Hi &amp; bye</p>"}, {"notes", "<u>n</u>"}}
-        << page("Sam", "From Leeds, UK", tags, "Online now<br /><br />Notes: <u>n</u>",
-                "<p onclick=\"x\">Hi &amp; bye</p>");
+    QTest::newRow("profile and notes sanitised")
+        << QJsonObject{{"profile", "<p onclick=\"x\">Hi &amp; bye</p><link rel=stylesheet href=/dev/zero>"},
+                       {"notes", "<u>n</u><img src=\"file:///dev/zero\">"}}
+        << page("Sam", "From Leeds, UK", tags, "Online now<br /><br />Notes: <u>n</u><img>",
+                "<p>Hi &amp; bye</p>");
+    QTest::newRow("null viewed date and notes are not there")
+        << QJsonObject{{"viewdate", QJsonValue::Null}, {"notes", QJsonValue::Null}}
+        << page("Sam", "From Leeds, UK", tags, "Online now");
 
     QTest::newRow("nickname missing") << QJsonObject{{"nic", kAbsent}} << QString();
     QTest::newRow("names missing") << QJsonObject{{"nic", ""}, {"lname", kAbsent}} << QString();
     QTest::newRow("member number missing") << QJsonObject{{"memberid", kAbsent}} << QString();
-    QTest::newRow("city null") << QJsonObject{{"city", QJsonValue::Null}} << QString();
+    QTest::newRow("city an array") << QJsonObject{{"city", QJsonArray{}}} << QString();
     QTest::newRow("country missing") << QJsonObject{{"country", kAbsent}} << QString();
     QTest::newRow("tags missing") << QJsonObject{{"tagtext", kAbsent}} << QString();
     QTest::newRow("online missing") << QJsonObject{{"online", kAbsent}} << QString();
     QTest::newRow("offline without last sign-in")
         << QJsonObject{{"online", "n"}, {"last_logon", kAbsent}} << QString();
-    QTest::newRow("viewed date null") << QJsonObject{{"viewdate", QJsonValue::Null}} << QString();
+    QTest::newRow("viewed date an object") << QJsonObject{{"viewdate", QJsonObject{}}} << QString();
     QTest::newRow("notes an object") << QJsonObject{{"notes", QJsonObject{}}} << QString();
     QTest::newRow("profile text missing") << QJsonObject{{"profile", kAbsent}} << QString();
 }
@@ -159,7 +164,7 @@ void TestProfilePage::readsRedirect_data() {
     QTest::newRow("JSON number") << QJsonValue(1013) << "1013";
     QTest::newRow("JSON zero") << QJsonValue(0) << "";
     QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << "-";
-    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << "-";
+    QTest::newRow("null: no renumbering") << QJsonValue(QJsonValue::Null) << "";
 }
 
 void TestProfilePage::readsRedirect() {

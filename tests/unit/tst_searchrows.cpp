@@ -81,8 +81,8 @@ void TestSearchRows::stopsAtBrokenEntry_data()
         QJsonObject entry = object(R"({"msgid":"2","created":"5","opened":"y","preview":"p","sender":"55","recipient":"99"})");
         entry.remove(QLatin1String(key));
         QTest::addRow("without %s", key) << QJsonDocument(entry).toJson(QJsonDocument::Compact);
-        entry.insert(QLatin1String(key), QJsonValue::Null);
-        QTest::addRow("%s is null", key) << QJsonDocument(entry).toJson(QJsonDocument::Compact);
+        entry.insert(QLatin1String(key), QJsonArray{});
+        QTest::addRow("%s is an array", key) << QJsonDocument(entry).toJson(QJsonDocument::Compact);
     }
     QTest::newRow("preview is an object")
         << QByteArray(R"({"msgid":"2","created":"5","opened":"y","preview":{},"sender":"55","recipient":"99"})");
@@ -119,8 +119,8 @@ void TestSearchRows::readsReply_data()
                                        << "x" << 0;
     QTest::newRow("error without info") << QByteArray(R"({"status":"error"})") << int(SearchOutcome::KeyError) << ""
                                         << 0;
-    QTest::newRow("error with info null") << QByteArray(R"({"status":"error","info":null})")
-                                          << int(SearchOutcome::KeyError) << "" << 0;
+    QTest::newRow("error with info null")
+        << QByteArray(R"({"status":"error","info":null})") << int(SearchOutcome::Error) << "" << 0;
     QTest::newRow("status null") << QByteArray(R"({"status":null,"msglist":[]})") << int(SearchOutcome::KeyError)
                                  << "" << 0;
     QTest::newRow("no msglist") << QByteArray(R"({"status":"ok"})") << int(SearchOutcome::KeyError) << "" << 0;

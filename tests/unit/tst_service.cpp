@@ -28,6 +28,8 @@ private slots:
     void offsetFollowsClock();
     void buildsDisplayName_data();
     void buildsDisplayName();
+    void readsEntryDisplayName_data();
+    void readsEntryDisplayName();
     void readsBaseAddress_data();
     void readsBaseAddress();
 };
@@ -95,7 +97,8 @@ void TestService::readsText_data()
     QTest::newRow("string") << QByteArray(R"({"v":"12"})") << true << "12";
     QTest::newRow("integer") << QByteArray(R"({"v":1234})") << true << "1234";
     QTest::newRow("large integer") << QByteArray(R"({"v":1700000000123})") << true << "1700000000123";
-    QTest::newRow("null") << QByteArray(R"({"v":null})") << false << QString();
+    QTest::newRow("null is empty text") << QByteArray(R"({"v":null})") << true << QString();
+    QTest::newRow("Boolean") << QByteArray(R"({"v":true})") << false << QString();
     QTest::newRow("object") << QByteArray(R"({"v":{}})") << false << QString();
     QTest::newRow("missing") << QByteArray(R"({})") << false << QString();
 }
@@ -127,8 +130,10 @@ void TestService::checksStatus_data()
                                        << "x";
     QTest::newRow("error without info") << QByteArray(R"({"status":"error"})") << int(StatusCheck::KeyError)
                                         << QString();
-    QTest::newRow("info null") << QByteArray(R"({"status":"error","info":null})") << int(StatusCheck::KeyError)
+    QTest::newRow("info null") << QByteArray(R"({"status":"error","info":null})") << int(StatusCheck::Error)
                                << QString();
+    QTest::newRow("status null") << QByteArray(R"({"status":null})") << int(StatusCheck::KeyError)
+                                 << QString();
     QTest::newRow("no status") << QByteArray(R"({"info":"x"})") << int(StatusCheck::KeyError) << QString();
     QTest::newRow("status an array") << QByteArray(R"({"status":[]})") << int(StatusCheck::KeyError) << QString();
 }
@@ -211,6 +216,29 @@ void TestService::buildsDisplayName()
     QFETCH(QString, lname);
     QFETCH(QString, name);
     QCOMPARE(displayName(nic, fname, lname), name);
+}
+
+// Member lists, previews and profiles read a member entry's name by one rule: the first and last name
+// only matter, and are only required, when there is no nickname.
+void TestService::readsEntryDisplayName_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("name"); // "-": no value, a key error
+    QTest::newRow("nickname, no other names") << QByteArray(R"({"nic":"Bob"})") << "Bob";
+    QTest::newRow("empty nickname, both names") << QByteArray(R"({"nic":"","fname":"Robert","lname":"Smith"})")
+                                                << "Robert Smith";
+    QTest::newRow("numbers as names") << QByteArray(R"({"nic":"","fname":7,"lname":""})") << "7";
+    QTest::newRow("empty nickname, no last name") << QByteArray(R"({"nic":"","fname":"Robert"})") << "-";
+    QTest::newRow("no nickname key") << QByteArray(R"({"fname":"Robert","lname":"Smith"})") << "-";
+    QTest::newRow("nickname not text") << QByteArray(R"({"nic":[],"fname":"Robert","lname":"Smith"})") << "-";
+}
+
+void TestService::readsEntryDisplayName()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, name);
+    const std::optional<QString> read = entryDisplayName(QJsonDocument::fromJson(entry).object());
+    QCOMPARE(read.value_or(QStringLiteral("-")), name);
 }
 
 void TestService::readsBaseAddress_data()

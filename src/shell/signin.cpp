@@ -1,7 +1,8 @@
+// Signing in and out.
+#include "service/apipost.h"
 #include "service/endpoints.h"
-#include "service/http.h"
 #include "service/names.h"
-#include "service/reply.h"
+#include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
@@ -11,21 +12,9 @@
 #include <QMenu>
 #include <QScopeGuard>
 
-namespace {
+bool Orvelle::SKEVlogin() { return SKEVconnected ? signOut() : signIn(); }
 
-QJsonObject postSignIn(const Fields& fields, bool yielding, const char* fallback)
-{
-    const QUrl url = Endpoints::apiUrl(QStringLiteral("/v4/api.php"));
-    const QByteArray body = encodeForm(fields);
-    const QByteArray type = "application/x-www-form-urlencoded";
-    const Http::Result r = yielding ? Http::post(url, body, type, Endpoints::kSignInUserAgent)
-                                    : Http::postBlocking(url, body, type, Endpoints::kSignInUserAgent);
-    return parseReply(r.body, fallback).object;
-}
-
-} // namespace
-
-bool Orvelle::SKEVlogin()
+void Orvelle::clearForSignIn()
 {
     clearMailbox();
     previewInfo->clear();
@@ -35,36 +24,40 @@ bool Orvelle::SKEVlogin()
     newMsgInfo->clear();
     statusInfo->clear();
     working->show();
+}
 
-    if (SKEVconnected) {
-        // Sign-out does not yield: no click or timer may run while the key is being given back.
-        const QJsonObject reply = postSignIn({{QStringLiteral("ACTION"), QStringLiteral("logout")},
-                                              {QStringLiteral("AUTH"), authKey}},
-                                             false, kConnectionFailed);
-        working->hide();
-        if (sameWord(statusOf(reply), "ok")) {
-            SKEVconnected = false;
-            statusInfo->setText(QStringLiteral("Signed out from Orvelle"));
-            authKey.clear();
-        } else {
-            statusInfo->setText(QStringLiteral("Error: signout not complete"));
-        }
-        msgCheck->stop();
-        return SKEVconnected;
+bool Orvelle::signOut()
+{
+    clearForSignIn();
+    // Sign-out does not yield: no click or timer may run while the key is being given back.
+    const ApiAnswer answer = postToApi(
+        {{QStringLiteral("ACTION"), QStringLiteral("logout")}, {QStringLiteral("AUTH"), authKey}},
+        Endpoints::kSignInUserAgent, Waiting::Blocking);
+    working->hide();
+    if (sameWord(statusOf(answer.reply.object), "ok")) {
+        SKEVconnected = false;
+        statusInfo->setText(QStringLiteral("Signed out from Orvelle"));
+        authKey.clear();
+    } else {
+        statusInfo->setText(QStringLiteral("Error: signout not complete"));
     }
+    msgCheck->stop();
+    return SKEVconnected;
+}
 
+bool Orvelle::signIn()
+{
+    clearForSignIn();
     // Whatever waits for the member to be signed in hears how this sign-in ended.
     const auto ended = qScopeGuard([this] { signInEnded(); });
-
     // A sign-in the member asked for starts a new run: the envelope may sign in again.
-    if (!m_signingInAgain) {
-        m_reauthCount = 0;
-        m_reauthFailureShown = false;
-    }
-    const QJsonObject reply = postSignIn({{QStringLiteral("ACTION"), QStringLiteral("login")},
-                                          {QStringLiteral("APPKEY"), Endpoints::appKey()},
-                                          {QStringLiteral("USERKEY"), authCode}},
-                                         true, R"({"status":"error","info":"Connection failed in login"})");
+    session.answered();
+    const ApiAnswer answer = postToApi({{QStringLiteral("ACTION"), QStringLiteral("login")},
+                                        {QStringLiteral("APPKEY"), Endpoints::appKey()},
+                                        {QStringLiteral("USERKEY"), authCode}},
+                                       Endpoints::kSignInUserAgent, Waiting::Yielding,
+                                       R"({"status":"error","info":"Connection failed in login"})");
+    const QJsonObject& reply = answer.reply.object;
     working->hide();
     const QString status = statusOf(reply);
     if (!sameWord(status, "ok")) {
@@ -75,15 +68,20 @@ bool Orvelle::SKEVlogin()
         return SKEVconnected;
     }
 
-    const auto keyError = [] {
+    const auto keyError = [this] {
         MessageBox::show(QStringLiteral("Key error in SKEVlogin"));
+        // What was set before the missing member keeps its effect; a re-sign-in leaves the signed-in
+        // state to the request that asked for it, any other sign-in ends signed out.
+        if (!session.signingInAgain())
+            SKEVconnected = false;
         return false;
     };
     const std::optional<QJsonObject> auth = readObject(reply, QStringLiteral("auth"));
     if (!auth)
         return keyError();
+    // Without a key no later request can be made: a null one is no key, not an empty one.
     const std::optional<QString> key = readText(*auth, QStringLiteral("key"));
-    if (!key)
+    if (!key || auth->value(QStringLiteral("key")).isNull())
         return keyError();
     authKey = *key;
     SKEVconnected = true;
@@ -110,5 +108,6 @@ bool Orvelle::SKEVlogin()
     mailboxFetch();
     msgCheck->start(); // repeating
     getSKEVpreview(SKEVmemberid);
+    m_draftKeeper->signedIn(SKEVmemberid);
     return SKEVconnected;
 }

@@ -1,0 +1,95 @@
+#include "shell/draftkeeper.h"
+
+#include "shell/draft.h"
+#include "shell/orvelle.h"
+
+#include <QGuiApplication>
+#include <QTextCursor>
+
+#include <algorithm>
+
+DraftKeeper::DraftKeeper(Orvelle* window)
+    : QObject(window)
+    , m_window(window) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &DraftKeeper::saveNow);
+    connect(window->composer, &QTextEdit::textChanged, this, &DraftKeeper::composerChanged);
+    // Quit has saved before signing out, which forgets the addressee; only typing since then is left.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (pending())
+            saveNow();
+    });
+    // The session manager asks before it ends the session; the program may not get another chance.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &DraftKeeper::saveNow);
+}
+
+void DraftKeeper::composerChanged() {
+    if (m_restoring || m_discarded) return;
+    // An emptied composer (a message sent, the text deleted) leaves no draft behind, at once: a sent
+    // message must not come back after a kill.
+    if (m_window->composer->document()->isEmpty()) {
+        saveNow();
+        return;
+    }
+    if (!m_timer.isActive()) m_firstUnsaved.start();
+    const qint64 left = kLongestWaitMs - m_firstUnsaved.elapsed();
+    m_timer.start(int(std::clamp<qint64>(left, 0, kQuietMs)));
+}
+
+void DraftKeeper::saveNow() {
+    m_timer.stop();
+    if (m_discarded || m_owner.isEmpty()) return;
+    const QString addressee = m_window->previewID;
+    // Only the member the Send button names is an addressee; "Send" alone sends to nobody.
+    const bool named = m_window->sendMessage->text() == QStringLiteral("Send to ") + addressee;
+    Drafts::save(Drafts::folder(), m_owner,
+                 Draft{m_window->composer->toPlainText(), named ? addressee : QString(),
+                       named ? m_window->messageIRT : QString()});
+}
+
+void DraftKeeper::discard() {
+    m_timer.stop();
+    m_discarded = true;
+    Drafts::remove(Drafts::folder(), m_owner);
+}
+
+void DraftKeeper::signedIn(const QString& memberId) {
+    if (m_discarded || !Drafts::isNumber(memberId)) return;
+    if (m_timer.isActive()) saveNow(); // still the earlier owner's text
+    const bool empty = m_window->composer->document()->isEmpty();
+    if (m_owner.isEmpty() || m_owner == memberId) {
+        // Text typed since, before any sign-in or in this member's run, is newer than the file.
+        m_owner = memberId;
+        if (empty)
+            restore(memberId);
+        else
+            saveNow();
+        return;
+    }
+    // Another member's text is that member's draft, kept on disk, never this member's to see.
+    // So is the message it answered: the Send button names nobody until this member chooses.
+    m_owner = memberId;
+    m_restoring = true;
+    m_window->composer->clear();
+    m_restoring = false;
+    m_window->messageIRT.clear();
+    m_window->setAddressee(std::nullopt);
+    m_window->sendMessage->setEnabled(false);
+    restore(memberId);
+}
+
+void DraftKeeper::restore(const QString& memberId) {
+    const std::optional<Draft> draft = Drafts::load(Drafts::folder(), memberId);
+    if (!draft) return;
+    QTextEdit* composer = m_window->composer;
+    m_restoring = true;
+    composer->setPlainText(draft->text);
+    m_restoring = false;
+    composer->moveCursor(QTextCursor::End);
+    if (!Drafts::isNumber(draft->addressee)) return;
+    m_window->previewID = draft->addressee;
+    m_window->messageIRT = Drafts::isNumber(draft->inReplyTo) ? draft->inReplyTo : QString();
+    m_window->setAddressee(draft->addressee);
+    // On the Events tab the composer and its button are put away; the tab change arms them on return.
+    if (m_window->composer->isEnabled()) m_window->sendMessage->setEnabled(true);
+}

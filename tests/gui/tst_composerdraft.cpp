@@ -1,0 +1,248 @@
+// The composer's draft: saved shortly after typing, back after the next sign-in of the same member with
+// its addressee and the message it answers, gone after a send or Purge all and quit, and never shown to
+// another member.
+#include "replies.h"
+#include "windowfixture.h"
+
+#include "shell/draft.h"
+#include "shell/draftkeeper.h"
+#include "shell/orvelle.h"
+#include "shell/widgets.h"
+
+#include <QAction>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Reply = FakeService::Reply;
+
+class TestComposerDraft : public QObject {
+    Q_OBJECT
+    WindowFixture f;
+    std::unique_ptr<QTemporaryDir> m_data;
+    FakeService& svc() { return WindowFixture::service(); }
+    Orvelle* w() { return f.window(); }
+
+    static QString fileOf(const QString& member) { return Drafts::filePath(Drafts::folder(), member); }
+    static QJsonObject fileContent(const QString& member)
+    {
+        QFile file(fileOf(member));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+    void scriptMessages()
+    {
+        svc().on(QStringLiteral("logout"), okReply());
+        svc().onRequestHook([](const FakeService::Request& r) -> std::optional<Reply> {
+            if (r.action == QLatin1String("message"))
+                return messageById(r);
+            return std::nullopt;
+        });
+    }
+    // Signs in as a member whose inbox holds one message from member 77.
+    void signInAs(const QString& member)
+    {
+        svc().queue(QStringLiteral("newmsgs"), listReply());
+        QJsonObject entry = listEntry(QStringLiteral("9001"), QStringLiteral("77"), member, QStringLiteral("y"));
+        entry.insert(QStringLiteral("replied"), QStringLiteral("n"));
+        entry.insert(QStringLiteral("deleted"), QStringLiteral("n"));
+        svc().on(QStringLiteral("inbox"), listReply({entry}));
+        f.signIn(WindowFixture::loginReply(QStringLiteral("KEY-") + member, member));
+        QTRY_COMPARE(w()->mBox->topLevelItemCount(), 1);
+    }
+    // Shows the inbox message, which arms Send as an answer to it.
+    void answerInboxMessage()
+    {
+        QTreeWidgetItem* row = w()->mBox->topLevelItem(0);
+        QVERIFY(row);
+        QTest::mouseClick(w()->mBox->viewport(), Qt::LeftButton, {}, w()->mBox->visualItemRect(row).center());
+        QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of 9001"));
+        QTRY_VERIFY(!w()->working->isVisible());
+        QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 77"));
+    }
+    void type(const QString& text)
+    {
+        w()->composer->setFocus();
+        QTest::keyClicks(w()->composer, text);
+    }
+    // A new run of the program for the same folders: a fresh window.
+    void restart()
+    {
+        f.make();
+        scriptMessages();
+    }
+
+private slots:
+    void init()
+    {
+        m_data = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path()));
+        f.make();
+        scriptMessages();
+    }
+    void cleanup() { f.destroy(); }
+
+    void savedShortlyAfterTypingNotOnTheKey();
+    void comesBackAfterSignInAndIsSentAsAnswer();
+    void newMessageComesBackWithoutAddressee();
+    void typedSinceStartIsKeptOverTheFile();
+    void failedSendKeepsTheDraft();
+    void emptiedComposerLeavesNoDraftAtOnce();
+    void purgeAllAndQuitRemovesIt();
+    void anotherMembersDraftIsNeverShown();
+    void nothingSavedBeforeAnySignIn();
+};
+
+void TestComposerDraft::savedShortlyAfterTypingNotOnTheKey()
+{
+    signInAs(QStringLiteral("1234"));
+    answerInboxMessage();
+    type(QStringLiteral("See you at"));
+    // The keys only start the timer; the file is written after them.
+    QVERIFY(w()->draftKeeper()->pending());
+    QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
+    QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
+                              QStringLiteral("See you at"), DraftKeeper::kLongestWaitMs * 5);
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("to")).toString(), QStringLiteral("77"));
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("irt")).toString(), QStringLiteral("9001"));
+    QCOMPARE(QFile::permissions(fileOf(QStringLiteral("1234"))),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // More typing replaces it as a whole.
+    type(QStringLiteral(" eight"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
+                              QStringLiteral("See you at eight"), DraftKeeper::kLongestWaitMs * 5);
+}
+
+void TestComposerDraft::comesBackAfterSignInAndIsSentAsAnswer()
+{
+    signInAs(QStringLiteral("1234"));
+    answerInboxMessage();
+    type(QStringLiteral("Yes, gladly"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fileOf(QStringLiteral("1234"))), DraftKeeper::kLongestWaitMs * 5);
+
+    restart();
+    QCOMPARE(w()->composer->toPlainText(), QString()); // nothing before the member is known
+    signInAs(QStringLiteral("1234"));
+    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("Yes, gladly"));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 77"));
+    QVERIFY(w()->sendMessage->isEnabled());
+
+    svc().on(QStringLiteral("send"), okReply());
+    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    const FakeService::Request sent = svc().last("send");
+    QCOMPARE(sent.field("ID"), QStringLiteral("77"));
+    QCOMPARE(sent.field("IRT"), QStringLiteral("9001"));
+    QCOMPARE(sent.field("TEXT"), QStringLiteral("Yes, gladly"));
+    // Sent: no draft left to come back.
+    QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
+    restart();
+    signInAs(QStringLiteral("1234"));
+    QCOMPARE(w()->composer->toPlainText(), QString());
+}
+
+void TestComposerDraft::newMessageComesBackWithoutAddressee()
+{
+    signInAs(QStringLiteral("1234"));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    type(QStringLiteral("Note to self"));
+    w()->draftKeeper()->saveNow();
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("to")).toString(), QString());
+
+    restart();
+    signInAs(QStringLiteral("1234"));
+    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("Note to self"));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    QVERIFY(!w()->sendMessage->isEnabled());
+}
+
+void TestComposerDraft::typedSinceStartIsKeptOverTheFile()
+{
+    QVERIFY(Drafts::save(Drafts::folder(), QStringLiteral("1234"), Draft{QStringLiteral("old"), {}, {}}));
+    type(QStringLiteral("new"));
+    signInAs(QStringLiteral("1234"));
+    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("new"));
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(), QStringLiteral("new"));
+}
+
+void TestComposerDraft::failedSendKeepsTheDraft()
+{
+    signInAs(QStringLiteral("1234"));
+    answerInboxMessage();
+    type(QStringLiteral("Maybe"));
+    svc().on(QStringLiteral("send"), errorReply(QStringLiteral("Member not found")));
+    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Member not found"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
+                              QStringLiteral("Maybe"), DraftKeeper::kLongestWaitMs * 5);
+}
+
+void TestComposerDraft::emptiedComposerLeavesNoDraftAtOnce()
+{
+    signInAs(QStringLiteral("1234"));
+    type(QStringLiteral("oops"));
+    w()->draftKeeper()->saveNow();
+    QVERIFY(QFile::exists(fileOf(QStringLiteral("1234"))));
+    QTest::keyClick(w()->composer, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w()->composer, Qt::Key_Delete);
+    QCOMPARE(w()->composer->toPlainText(), QString());
+    QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
+    QVERIFY(!w()->draftKeeper()->pending());
+}
+
+void TestComposerDraft::purgeAllAndQuitRemovesIt()
+{
+    signInAs(QStringLiteral("1234"));
+    type(QStringLiteral("never mind"));
+    w()->draftKeeper()->saveNow();
+    QVERIFY(QFile::exists(fileOf(QStringLiteral("1234"))));
+    svc().on(QStringLiteral("purgein"), okReply());
+    svc().on(QStringLiteral("purgeout"), okReply());
+    svc().on(QStringLiteral("logout"), okReply());
+    type(QStringLiteral(" again")); // pending, and the ending's own save must not bring it back
+    w()->menuItem(QStringLiteral("quitPurge"))->trigger();
+    QCOMPARE(f.quits(), 1);
+    QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
+    w()->draftKeeper()->saveNow(); // as the end of the event loop does
+    QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
+}
+
+void TestComposerDraft::anotherMembersDraftIsNeverShown()
+{
+    QVERIFY(Drafts::save(Drafts::folder(), QStringLiteral("5678"),
+                         Draft{QStringLiteral("for 5678 only"), QStringLiteral("77"), QStringLiteral("9001")}));
+    signInAs(QStringLiteral("1234"));
+    QCOMPARE(w()->composer->toPlainText(), QString());
+    type(QStringLiteral("from 1234"));
+    f.signOut();
+
+    // The next member at this window sees that member's own draft, not the text left in the composer.
+    signInAs(QStringLiteral("5678"));
+    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("for 5678 only"));
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(), QStringLiteral("from 1234"));
+    type(QStringLiteral("!"));
+    f.signOut();
+
+    // A member without a draft gets an empty composer.
+    signInAs(QStringLiteral("4321"));
+    QCOMPARE(w()->composer->toPlainText(), QString());
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    f.signOut();
+
+    signInAs(QStringLiteral("1234"));
+    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("from 1234"));
+    QCOMPARE(fileContent(QStringLiteral("5678")).value(QStringLiteral("text")).toString(),
+             QStringLiteral("for 5678 only!"));
+}
+
+void TestComposerDraft::nothingSavedBeforeAnySignIn()
+{
+    type(QStringLiteral("who am I"));
+    w()->draftKeeper()->saveNow();
+    QVERIFY(!QFile::exists(Drafts::folder()));
+}
+
+ORVELLE_WINDOW_TEST_MAIN(TestComposerDraft)
+#include "tst_composerdraft.moc"

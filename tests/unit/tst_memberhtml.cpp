@@ -1,0 +1,172 @@
+// Member-written HTML as the profile viewer and the event description get it.
+#include "members/memberhtml.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTest>
+
+class TestMemberHtml : public QObject {
+    Q_OBJECT
+private slots:
+    void sanitises_data();
+    void sanitises();
+    void keepsWithinCaps_data();
+    void keepsWithinCaps();
+    void secondPassChangesNothing_data();
+    void secondPassChangesNothing();
+};
+
+void TestMemberHtml::sanitises_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("safe");
+    // Links and pictures.
+    QTest::newRow("style sheet link to a local file")
+        << R"h(<link rel="stylesheet" type="text/css" href="/dev/zero"><p>Hi</p>)h"
+        << "<p>Hi</p>";
+    QTest::newRow("style element with an import")
+        << R"h(<style>@import url("file:///etc/passwd");</style>Hi)h"
+        << "Hi";
+    QTest::newRow("script with markup inside") << "<script>document.write('<b>x</b>')</script>ok"
+                                               << "ok";
+    QTest::newRow("web link kept") << R"h(<a href="https://example.org/a?b=1&amp;c=2">site</a>)h"
+                                   << R"h(<a href="https://example.org/a?b=1&amp;c=2">site</a>)h";
+    QTest::newRow("place in the page kept") << R"h(<a href="#top" name="x">up</a>)h"
+                                            << R"h(<a href="#top" name="x">up</a>)h";
+    QTest::newRow("local and script links dropped")
+        << R"h(<a href="file:///etc/passwd">a</a><a href="javascript:alert(1)">b</a><a href="/rel">c</a>)h"
+        << "<a>a</a><a>b</a><a>c</a>";
+    QTest::newRow("picture over https kept, other schemes dropped")
+        << R"h(<img src="https://h.example/p.jpg" alt="me"><img src="http://h.example/p.jpg"><img src="/dev/zero">)h"
+        << R"h(<img src="https://h.example/p.jpg" alt="me"><img><img>)h";
+    QTest::newRow("picture size capped")
+        << R"h(<img src="https://h.example/p.jpg" width="100000" height="40">)h"
+        << R"h(<img src="https://h.example/p.jpg" height="40">)h";
+    QTest::newRow("event handlers and styles dropped")
+        << R"h(<p onclick="x()" style="background:url(file:///x)" align=CENTER class="intro big">t</p>)h"
+        << R"h(<p align="center" class="intro big">t</p>)h";
+    QTest::newRow("span capped") << R"h(<table><tr><td colspan=100000 rowspan="2">x</td></tr></table>)h"
+                                 << R"h(<table><tbody><tr><td rowspan="2">x</td></tr></tbody></table>)h";
+    // Text is kept, markup goes.
+    QTest::newRow("unknown tags dropped, text kept") << "<blink><marquee>Hello</marquee></blink> you"
+                                                     << "Hello you";
+    QTest::newRow("comments dropped") << "a<!-- <b>not</b> -->b<!--->c<!-- x --!>d"
+                                      << "abcd";
+    QTest::newRow("references decoded and written plainly")
+        << "Tom &amp; Jerry &lt;3 &bull; &#8364;&#x41; &notit; &unknown; 5 > 4"
+        << QString::fromUtf8("Tom &amp; Jerry &lt;3 \u2022 \u20acA \u00acit; &amp;unknown; 5 &gt; 4");
+    QTest::newRow("reference in an attribute") << R"h(<a href="https://e.org/?a=1&copy=2">x</a>)h"
+                                               << R"h(<a href="https://e.org/?a=1&amp;copy=2">x</a>)h";
+    QTest::newRow("lone angle brackets are text") << "a < b <3 </ >"
+                                                  << "a &lt; b &lt;3 ";
+    QTest::newRow("tag cut off at the end") << "x<b class=\"y"
+                                            << "x";
+    QTest::newRow("text area content is text") << "<textarea><b>bold</b></textarea>"
+                                               << "&lt;b&gt;bold&lt;/b&gt;";
+    QTest::newRow("a style inside a picture is no raw text")
+        << "<svg><style>a</style><table>b" << "a<table><tbody><tr><td>b</td></tr></tbody></table>";
+    QTest::newRow("plain text to the end") << "<plaintext><i>x"
+                                           << "&lt;i&gt;x";
+    // Nesting.
+    QTest::newRow("unclosed elements closed") << "<b><i>x"
+                                              << "<b><i>x</i></b>";
+    QTest::newRow("misnested end tags") << "<b><i>x</b>y</i>"
+                                        << "<b><i>x</i></b>y";
+    QTest::newRow("paragraph ends at a block") << "<p>a<div>b</div>"
+                                               << "<p>a</p><div>b</div>";
+    QTest::newRow("list items end each other") << "<ul><li>a<li>b</ul>"
+                                               << "<ul><li>a</li><li>b</li></ul>";
+    QTest::newRow("link inside a link") << R"h(<a href="#a">1<a href="#b">2</a>)h"
+                                        << R"h(<a href="#a">1</a><a href="#b">2</a>)h";
+    QTest::newRow("cells and rows implied")
+        << "<table><td>a<td>b<tr><th>c</table>"
+        << "<table><tbody><tr><td>a</td><td>b</td></tr><tr><th>c</th></tr>"
+           "</tbody></table>";
+    QTest::newRow("text between rows gets a cell")
+        << "<table><tr>x<td>y</table>"
+        << "<table><tbody><tr><td>x</td><td>y</td></tr></tbody></table>";
+    QTest::newRow("cells outside a table dropped") << "<tr><td>a</td></tr>"
+                                                   << "a";
+    QTest::newRow("table straight in a table ends it") << "<table><table><td>x"
+                                                       << "<table></table><table><tbody><tr><td>x</td></tr>"
+                                                          "</tbody></table>";
+    QTest::newRow("pre keeps its first line end") << "<pre>\n\nx</pre>"
+                                                  << "<pre>\n\nx</pre>";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestMemberHtml::sanitises() {
+    QFETCH(QString, html);
+    QFETCH(QString, safe);
+    QCOMPARE(sanitizeMemberHtml(html), safe);
+}
+
+// Depth, tables within tables and elements: pages that froze the viewer or would.
+void TestMemberHtml::keepsWithinCaps_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    const auto repeated = [](const char* piece, int n) { return QString::fromLatin1(piece).repeated(n); };
+    QTest::newRow("40 nested tables") << repeated("<table><tr><td>", 40) + QStringLiteral("deep") << "deep";
+    QTest::newRow("40 nested tables, closed")
+        << repeated("<table><tr><td>x", 40) + repeated("</td></tr></table>", 40) + QStringLiteral("after")
+        << QString(40, QLatin1Char('x')) + QStringLiteral("after");
+    QTest::newRow("100,000 nested b") << repeated("<b>", 100000) + QStringLiteral("bold") << "bold";
+    QTest::newRow("100,000 divs") << repeated("<div>d</div>", 100000) << QString(100000, QLatin1Char('d'));
+    // Work that grows with the square of the input would freeze the window as surely as the layout.
+    QTest::newRow("a tag with 200,000 attributes")
+        << QStringLiteral("<b") + repeated(" a=1", 200000) + QStringLiteral(">x") << "x";
+    QTest::newRow("a comment of a million dashes") << QStringLiteral("y<!--") + repeated("-", 1000000) << "y";
+    QTest::newRow("200,000 references")
+        << repeated("&notin;&#x41;&bogus", 200000) << QString::fromUtf8("\u2209A&bogus").repeated(200000);
+}
+
+void TestMemberHtml::keepsWithinCaps() {
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    const QString safe = sanitizeMemberHtml(html);
+    int depth = 0;
+    int deepest = 0;
+    int tables = 0;
+    int deepestTables = 0;
+    int elements = 0;
+    static const QRegularExpression tag(QStringLiteral("<(/?)([a-z0-9]+)"));
+    for (auto it = tag.globalMatch(safe); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const bool table = m.captured(2) == QLatin1String("table");
+        if (m.captured(1).isEmpty()) {
+            ++elements;
+            deepest = std::max(deepest, ++depth);
+            if (table) deepestTables = std::max(deepestTables, ++tables);
+        } else {
+            --depth;
+            if (table) --tables;
+        }
+    }
+    QCOMPARE(depth, 0);
+    QVERIFY2(deepest <= kMemberHtmlMaxDepth, qPrintable(QString::number(deepest)));
+    QVERIFY2(deepestTables <= kMemberHtmlMaxTableDepth, qPrintable(QString::number(deepestTables)));
+    QVERIFY2(elements <= kMemberHtmlMaxElements, qPrintable(QString::number(elements)));
+    QString shown = safe;
+    shown.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    shown.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    shown.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    QCOMPARE(shown, text);
+}
+
+void TestMemberHtml::secondPassChangesNothing_data() {
+    QTest::addColumn<QString>("html");
+    QTest::newRow("pre") << "<pre>x<pre>\ny";
+    QTest::newRow("references") << "&amp;amp; &lt;b&gt; &#13;&#0; &#x110000;";
+    QTest::newRow("address") << R"h(<a href="https://e.org/a b?c=%41&d=é">x</a>)h";
+    QTest::newRow("tables") << "<table>a<tr>b<td>c</table><td>d";
+}
+
+void TestMemberHtml::secondPassChangesNothing() {
+    QFETCH(QString, html);
+    const QString once = sanitizeMemberHtml(html);
+    QCOMPARE(sanitizeMemberHtml(once), once);
+}
+
+QTEST_APPLESS_MAIN(TestMemberHtml)
+#include "tst_memberhtml.moc"
