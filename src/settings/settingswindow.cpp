@@ -19,6 +19,8 @@ Settings::Settings(Orvelle* main)
 {
     setObjectName(QStringLiteral("Settings"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A window of its own that reads and writes the main window's fields: it goes with that window.
+    connect(main, &QObject::destroyed, this, [this] { delete this; });
     setWindowTitle(QStringLiteral("Orvelle Settings"));
     setFixedSize(300, 150);
     setModal(false);

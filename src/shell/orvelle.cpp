@@ -44,6 +44,10 @@ Orvelle::~Orvelle()
 {
     if (g_instance == this)
         g_instance = nullptr;
+    // Closing the window moves the focus, which rehighlights the composer and so "changes" it: the
+    // keeper must not watch a window that is half gone (the end of the program has saved already).
+    delete m_draftKeeper;
+    m_draftKeeper = nullptr;
 }
 
 Orvelle* Orvelle::instance()

@@ -3,6 +3,7 @@
 #include "replies.h"
 #include "windowfixture.h"
 
+#include "messages/draftkeeper.h"
 #include "shell/orvelle.h"
 #include "shell/messagebox.h"
 #include "shell/preferences.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTabBar>
 #include <QTest>
 
@@ -40,6 +42,7 @@ private slots:
     void initialStates();
     void captionsAreNotClipped();
     void windowCannotBeClosed();
+    void windowGoesCleanlyWithTypingAndSettingsOpen();
     void eventsTabFetchesCalendarOnce();
     void tabChangeEndsReply();
     void membersTabArmsSendForSelectedMember();
@@ -158,6 +161,22 @@ void TestMainWindow::windowCannotBeClosed()
     QVERIFY(w()->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!w()->close());
     QVERIFY(w()->isVisible());
+}
+
+// The settings window is a window of its own that works on the main window's fields; the composer's
+// draft keeper watches its text. Neither may outlive the main window or act while it goes.
+void TestMainWindow::windowGoesCleanlyWithTypingAndSettingsOpen()
+{
+    w()->menuItem(QStringLiteral("prefsMenu"))->trigger();
+    QPointer<QWidget> settings;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("Settings"))
+            settings = top;
+    QVERIFY(settings && settings->isVisible());
+    QTest::keyClicks(w()->composer, QStringLiteral("half a reply"));
+    QVERIFY(w()->draftKeeper()->pending());
+    f.destroy();
+    QVERIFY(settings.isNull());
 }
 
 void TestMainWindow::eventsTabFetchesCalendarOnce()
