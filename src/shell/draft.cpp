@@ -1,5 +1,7 @@
 #include "shell/draft.h"
 
+#include "service/tempfolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,27 +63,6 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-QByteArray readRegularFile(const QString& path) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
-    QByteArray bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize) {
-        bytes.resize(qsizetype(st.st_size));
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += n;
-        }
-        bytes.truncate(got);
-    }
-    ::close(fd);
-    return bytes;
-}
-
 } // namespace
 
 namespace Drafts {
@@ -133,7 +114,7 @@ bool save(const QString& folder, const QString& memberId, const Draft& draft) {
 std::optional<Draft> load(const QString& folder, const QString& memberId) {
     const QString path = filePath(folder, memberId);
     if (path.isEmpty()) return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(readRegularFile(path));
+    const QJsonDocument doc = QJsonDocument::fromJson(readRegularFile(path, kMaxFileSize).value_or(QByteArray()));
     if (!doc.isObject()) return std::nullopt;
     const QJsonObject o = doc.object();
     Draft draft{o.value(QStringLiteral("text")).toString(), o.value(QStringLiteral("to")).toString(),

@@ -69,7 +69,7 @@ void TestNotifications::oneNewMessageNamesSender()
 {
     w()->audioAlert = 1;
     signInWith();
-    poll({unreadEntry(QStringLiteral("m1"), QStringLiteral("77"), QStringLiteral("Dinner on Friday?"))});
+    poll({unreadEntry(QStringLiteral("m1"), QStringLiteral("77"), 1700000000, QStringLiteral("Dinner on Friday?"))});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     const FakeNotifications::Call n = daemon->notifies().first();
     QCOMPARE(n.appName, QStringLiteral("Orvelle"));

@@ -2,6 +2,7 @@
 // its addressee and the message it answers, gone after a send or Purge all and quit, and never shown to
 // another member.
 #include "replies.h"
+#include "widgetprobes.h"
 #include "windowfixture.h"
 
 #include "shell/draft.h"
@@ -50,14 +51,12 @@ class TestComposerDraft : public QObject {
         entry.insert(QStringLiteral("deleted"), QStringLiteral("n"));
         svc().on(QStringLiteral("inbox"), listReply({entry}));
         f.signIn(WindowFixture::loginReply(QStringLiteral("KEY-") + member, member));
-        QTRY_COMPARE(w()->mBox->topLevelItemCount(), 1);
+        QTRY_COMPARE(w()->mBox->rowCount(), 1);
     }
     // Shows the inbox message, which arms Send as an answer to it.
     void answerInboxMessage()
     {
-        QTreeWidgetItem* row = w()->mBox->topLevelItem(0);
-        QVERIFY(row);
-        QTest::mouseClick(w()->mBox->viewport(), Qt::LeftButton, {}, w()->mBox->visualItemRect(row).center());
+        clickRow(w()->mBox, 0);
         QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of 9001"));
         QTRY_VERIFY(!w()->working->isVisible());
         QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 77"));

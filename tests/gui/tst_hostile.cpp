@@ -1110,7 +1110,7 @@ void TestHostile::showEventPicture(const QString& img) {
     signedIn();
     svc().on("calendar", Reply::json(ok({{"calendar", QJsonArray{calendarEntry("Yule", img)}}})));
     chooseTab(2);
-    QTRY_COMPARE(w()->eventList->topLevelItemCount(), 1);
+    QTRY_COMPARE(w()->eventList->rowCount(), 1);
     clickRow(w()->eventList, 0);
 }
 

@@ -3,7 +3,7 @@
 #include "replies.h"
 #include "windowfixture.h"
 
-#include "messages/draftkeeper.h"
+#include "shell/draftkeeper.h"
 #include "shell/orvelle.h"
 #include "shell/messagebox.h"
 #include "shell/preferences.h"
