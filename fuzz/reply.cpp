@@ -138,6 +138,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ParsedReply parsed = parseReply(body);
     const QJsonObject& reply = parsed.object;
 
+    // The message list kept apart reads as the whole reply does, whatever the bytes.
+    ParsedReply apart = parseReply(body, kConnectionFailed, "msglist", 0);
+    FUZZ_CHECK(apart.hasStatus == parsed.hasStatus);
+    if (apart.list) {
+        QJsonObject expected = reply;
+        const QJsonArray entries = expected.value(QLatin1String("msglist")).toArray();
+        FUZZ_CHECK(expected.value(QLatin1String("msglist")).isArray());
+        expected.insert(QLatin1String("msglist"), QJsonValue::Null);
+        FUZZ_CHECK(apart.object == expected);
+        FUZZ_CHECK(apart.list->size() == entries.size());
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            FUZZ_CHECK(apart.list->take(i) == entries.at(i));
+    } else {
+        FUZZ_CHECK(apart.object == reply);
+    }
+
     const StatusCheck check = checkStatus(reply);
     FUZZ_CHECK(parsed.hasStatus || check.kind == StatusCheck::KeyError);
     if (check.kind != StatusCheck::KeyError)

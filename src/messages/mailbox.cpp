@@ -54,14 +54,15 @@ void Orvelle::mailboxFetch()
     }
     // A listing whose list another listing took over while it waited brings older rows than the list has.
     const RequestTicket ticket = listTicket(mBox);
-    Answer answer = request(fields, QStringLiteral("Key error in mailboxFetch"), ReplyUse::Usable, &ticket);
+    Answer answer =
+        request(fields, QStringLiteral("Key error in mailboxFetch"), ReplyUse::Usable, &ticket, "msglist");
     if (answer)
-        showMailboxListing(std::move(answer.reply), view);
+        showMailboxListing(std::move(answer.reply), view, std::move(answer.list));
 }
 
-void Orvelle::showMailboxListing(QJsonObject reply, int view)
+void Orvelle::showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart)
 {
-    std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
+    std::optional<ReplyEntries> msglist = takeList(reply, apart, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
         return;
@@ -73,7 +74,6 @@ void Orvelle::showMailboxListing(QJsonObject reply, int view)
     mBox->resetHeadingOrder();
     if (msglist->isEmpty())
         return;
-    reply = QJsonObject(); // the list alone holds the entries now
     MailboxRowReader listing(*std::move(msglist), listingViewOf(view), SKEVmemberid,
                              listingDates(timeOffset));
     if (!fillMailbox(listing)) return;
@@ -92,14 +92,15 @@ void Orvelle::historyFetch(const QString& memberId)
                   {QStringLiteral("ACTION"), QStringLiteral("history")},
                   {QStringLiteral("ID"), memberId}};
     const RequestTicket ticket = listTicket(mBox);
-    Answer answer = request(fields, QStringLiteral("Key error in historyFetch"), ReplyUse::Usable, &ticket);
+    Answer answer =
+        request(fields, QStringLiteral("Key error in historyFetch"), ReplyUse::Usable, &ticket, "msglist");
     if (answer)
-        showHistoryListing(std::move(answer.reply));
+        showHistoryListing(std::move(answer.reply), std::move(answer.list));
 }
 
-void Orvelle::showHistoryListing(QJsonObject reply)
+void Orvelle::showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> apart)
 {
-    std::optional<QJsonArray> msglist = readArray(reply, QStringLiteral("msglist"));
+    std::optional<ReplyEntries> msglist = takeList(reply, apart, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in historyFetch"));
         return;
@@ -107,7 +108,6 @@ void Orvelle::showHistoryListing(QJsonObject reply)
     if (msglist->isEmpty())
         return;
     clearMailbox();
-    reply = QJsonObject();
     MailboxRowReader listing =
         MailboxRowReader::history(*std::move(msglist), SKEVmemberid, listingDates(timeOffset));
     if (!fillMailbox(listing)) return;

@@ -182,19 +182,15 @@ DateTextOf listingDates(qint32 timeOffset, const QLocale& locale)
     };
 }
 
-namespace {
-// Below this a listing is small enough to keep, and a copy made to let entries go would cost more.
-constexpr qsizetype kReleaseFrom = 1000;
-} // namespace
 
-MailboxRowReader::MailboxRowReader(QJsonArray msglist, ListingView view, const QString& ownId,
+MailboxRowReader::MailboxRowReader(ReplyEntries msglist, ListingView view, const QString& ownId,
                                    DateTextOf dateText)
     : m_msglist(std::move(msglist))
     , m_view(view)
     , m_ownId(ownId)
     , m_dateText(std::move(dateText)) {}
 
-MailboxRowReader MailboxRowReader::history(QJsonArray msglist, const QString& ownId, DateTextOf dateText) {
+MailboxRowReader MailboxRowReader::history(ReplyEntries msglist, const QString& ownId, DateTextOf dateText) {
     MailboxRowReader reader(std::move(msglist), ListingView::Inbox, ownId, std::move(dateText));
     reader.m_view.reset();
     return reader;
@@ -202,11 +198,9 @@ MailboxRowReader MailboxRowReader::history(QJsonArray msglist, const QString& ow
 
 std::optional<MailboxRow> MailboxRowReader::next() {
     if (m_keyError || m_next >= m_msglist.size()) return std::nullopt;
-    const qsizetype at = m_next++;
-    std::optional<MailboxRow> row = m_view ? listingRow(m_msglist.at(at), *m_view, m_ownId, m_dateText)
-                                           : historyRow(m_msglist.at(at), m_ownId, m_dateText);
-    // A large reply weighs several times its rows; each entry goes once read. Shared, the list stays whole.
-    if (m_msglist.size() > kReleaseFrom) m_msglist[at] = QJsonValue();
+    const QJsonValue entry = m_msglist.take(m_next++);
+    std::optional<MailboxRow> row = m_view ? listingRow(entry, *m_view, m_ownId, m_dateText)
+                                           : historyRow(entry, m_ownId, m_dateText);
     if (!row) {
         m_keyError = true;
         return std::nullopt;
@@ -232,12 +226,12 @@ std::optional<MixedParties> mixedParties(const QJsonObject& entry, const QString
 MailboxListing mailboxListing(const QJsonArray& msglist, ListingView view, const QString& ownId,
                               const DateTextOf& dateText)
 {
-    return listing(MailboxRowReader(msglist, view, ownId, dateText));
+    return listing(MailboxRowReader(ReplyEntries(msglist), view, ownId, dateText));
 }
 
 MailboxListing historyListing(const QJsonArray& msglist, const QString& ownId, const DateTextOf& dateText)
 {
-    return listing(MailboxRowReader::history(msglist, ownId, dateText));
+    return listing(MailboxRowReader::history(ReplyEntries(msglist), ownId, dateText));
 }
 
 PollMerge pollMerge(const QJsonArray& msglist, const std::function<bool(const QString&)>& isListed,

@@ -3,6 +3,7 @@
 // Mailbox rows built from service replies, without widgets: what each listing, the history and a
 // new-message poll put into mBox, and the texts of the counter line.
 
+#include "service/reply.h"
 #include "service/timefmt.h"
 
 #include <QDateTime>
@@ -58,10 +59,10 @@ DateTextOf listingDates(qint32 timeOffset, const QLocale& locale = QLocale::syst
 class MailboxRowReader {
 public:
     // Rows of the inbox, sent box, starred, favourites, folder and search listings.
-    // A list moved in is let go entry by entry as it is read.
-    MailboxRowReader(QJsonArray msglist, ListingView view, const QString& ownId, DateTextOf dateText);
+    // A large list is let go entry by entry as it is read.
+    MailboxRowReader(ReplyEntries msglist, ListingView view, const QString& ownId, DateTextOf dateText);
     // Rows of the correspondence history with one member.
-    static MailboxRowReader history(QJsonArray msglist, const QString& ownId, DateTextOf dateText);
+    static MailboxRowReader history(ReplyEntries msglist, const QString& ownId, DateTextOf dateText);
 
     // The next row; none after the last one, or at a faulty entry, which ends the reading.
     std::optional<MailboxRow> next();
@@ -69,7 +70,7 @@ public:
     int unread() const { return m_unread; } // rows read so far marked unread; never in the history
 
 private:
-    QJsonArray m_msglist;
+    ReplyEntries m_msglist;
     std::optional<ListingView> m_view; // none: the history
     QString m_ownId;
     DateTextOf m_dateText;

@@ -3,7 +3,8 @@
 #include "service/endpoints.h"
 #include "service/http.h"
 
-ApiAnswer postToApi(const Fields& fields, const QByteArray& userAgent, Waiting waiting, const char* fallback)
+ApiAnswer postToApi(const Fields& fields, const QByteArray& userAgent, Waiting waiting, const char* fallback,
+                    const char* listKey)
 {
     const QUrl url = Endpoints::apiUrl(QStringLiteral("/v4/api.php"));
     const QByteArray body = encodeForm(fields);
@@ -14,6 +15,6 @@ ApiAnswer postToApi(const Fields& fields, const QByteArray& userAgent, Waiting w
             : Http::postBlocking(url, body, type, userAgent, -1, Http::kSignOutDeadlineMs);
     ApiAnswer answer;
     answer.body = result.body;
-    answer.reply = parseReply(result.body, fallback);
+    answer.reply = parseReply(result.body, fallback, listKey);
     return answer;
 }

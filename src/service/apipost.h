@@ -17,5 +17,6 @@ struct ApiAnswer {
     ParsedReply reply;
 };
 
+// listKey: the list a large reply keeps apart (see parseReply).
 ApiAnswer postToApi(const Fields& fields, const QByteArray& userAgent, Waiting waiting,
-                    const char* fallback = kConnectionFailed);
+                    const char* fallback = kConnectionFailed, const char* listKey = nullptr);

@@ -15,19 +15,26 @@ const QString kUnableToConnect = QStringLiteral("Error: unable to connect to SKE
 
 QJsonObject Orvelle::callSKEVapi(Fields& fields)
 {
+    return envelope(fields, nullptr).object;
+}
+
+ParsedReply Orvelle::envelope(Fields& fields, const char* listKey)
+{
     statusInfo->clear();
     working->show();
-    const ApiAnswer answer = postToApi(fields, Endpoints::kApiUserAgent, Waiting::Yielding);
-    const ParsedReply& reply = answer.reply;
+    ApiAnswer answer = postToApi(fields, Endpoints::kApiUserAgent, Waiting::Yielding, kConnectionFailed, listKey);
+    ParsedReply& reply = answer.reply;
     if (!reply.hasStatus) {
         working->hide();
         MessageBox::show(QStringLiteral("Key error in callSKEVapi; result = ") + QString::fromUtf8(answer.body));
-        return parseReply(QByteArray()).object;
+        return parseReply(QByteArray());
     }
+    // The bytes live on in a list kept apart, if any; nothing else needs them now.
+    answer.body = QByteArray();
     if (!sameWord(statusOf(reply.object), "reauth")) {
         session.answered();
         working->hide();
-        return reply.object;
+        return std::move(reply);
     }
     if (session.maySignInAgain()) {
         session.countSignInAgain();
@@ -37,18 +44,20 @@ QJsonObject Orvelle::callSKEVapi(Fields& fields)
         session.setSigningInAgain(outer);
         if (signedIn) {
             fields.insert(QStringLiteral("AUTH"), authKey);
-            return callSKEVapi(fields);
+            return envelope(fields, listKey);
         }
     }
     if (session.tellFailure())
         MessageBox::show(kUnableToConnect);
     working->hide();
-    return reply.object;
+    return std::move(reply);
 }
 
-Answer Orvelle::request(Fields fields, const QString& keyError, ReplyUse use, const RequestTicket* ticket)
+Answer Orvelle::request(Fields fields, const QString& keyError, ReplyUse use, const RequestTicket* ticket,
+                       const char* listKey)
 {
-    const QJsonObject reply = callSKEVapi(fields);
+    ParsedReply parsed = envelope(fields, listKey);
+    const QJsonObject& reply = parsed.object;
     const StatusCheck check = checkStatus(reply);
     Answer answer;
     if (ticket && ticket->overtaken()
@@ -59,18 +68,22 @@ Answer Orvelle::request(Fields fields, const QString& keyError, ReplyUse use, co
     if (use == ReplyUse::AnyStatus) {
         answer.outcome = Answer::Ok;
         answer.reply = reply;
+        answer.list = std::move(parsed.list);
         return answer;
     }
     switch (check.kind) {
     case StatusCheck::Ok:
         answer.outcome = Answer::Ok;
         answer.reply = reply;
+        answer.list = std::move(parsed.list);
         break;
     case StatusCheck::Error:
         statusInfo->setText(check.info);
         answer.outcome = Answer::Error;
-        if (use == ReplyUse::EvenAfterError)
+        if (use == ReplyUse::EvenAfterError) {
             answer.reply = reply;
+            answer.list = std::move(parsed.list);
+        }
         break;
     case StatusCheck::NotDone:
         statusInfo->setText(kUnableToConnect);

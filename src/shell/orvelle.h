@@ -125,13 +125,16 @@ public:
     // The request envelope: posts the fields, signs in again on "reauth" and repeats the request (with
     // the new "AUTH" in fields), and returns the reply with its status unread.
     QJsonObject callSKEVapi(Fields& fields);
+    // callSKEVapi with the whole reading, a list kept apart included.
+    ParsedReply envelope(Fields& fields, const char* listKey);
     // The request step every operation uses: callSKEVapi, then the reading of the reply. "error" shows its
     // "info" in the status line; a "reauth" left over after signing in again failed is told there too; a
     // reply whose status or "info" cannot be read is the operation's key error (keyError is the message
     // box text). Hands the reply over only when the operation can use it, as `use` says; a reply to a
     // request that the ticket says was overtaken meanwhile is dropped as the ticket says.
+    // listKey names a list that a large reply keeps apart as its bytes (Answer::list).
     Answer request(Fields fields, const QString& keyError, ReplyUse use = ReplyUse::Usable,
-                   const RequestTicket* ticket = nullptr);
+                   const RequestTicket* ticket = nullptr, const char* listKey = nullptr);
     // A ticket for a request that fills list: it is overtaken when the list is cleared before the reply
     // is in (another listing took the list over meanwhile).
     RequestTicket listTicket(const ListBox* list);
@@ -319,8 +322,9 @@ public:
     // What the listings and the poll do with a usable reply once it is in, so they also run on a reply
     // held in memory. view: the list index of msgView the listing is for.
     // Taken by value: a listing moved in is let go entry by entry as its rows go into the list.
-    void showMailboxListing(QJsonObject reply, int view);
-    void showHistoryListing(QJsonObject reply);
+    // apart: the list a large reply kept apart (Answer::list), in place of the reply's own.
+    void showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart = std::nullopt);
+    void showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> apart = std::nullopt);
     void mergeNewMessages(const QJsonArray& msglist);
     // Fills mBox through its batched fill; false when the list was cleared during a yield.
     bool fillMailbox(const QList<MailboxRow>& rows);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/reply.h"
+
 #include <QJsonObject>
 #include <functional>
 #include <utility>
@@ -43,6 +45,8 @@ struct Answer {
     };
     Outcome outcome = KeyError;
     QJsonObject reply; // with Ok, and with Error under ReplyUse::EvenAfterError; else empty
+    // The list the request asked to keep apart, when the reply was large enough (see parseReply).
+    std::optional<ReplyEntries> list;
 
     explicit operator bool() const { return outcome == Ok; }
     const QJsonObject& operator*() const { return reply; }

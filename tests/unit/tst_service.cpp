@@ -18,6 +18,9 @@ private slots:
     void encodesFields();
     void parsesReplies_data();
     void parsesReplies();
+    void listKeptApartReadsAsWhole_data();
+    void listKeptApartReadsAsWhole();
+    void largeReplyKeepsListApart();
     void readsText_data();
     void readsText();
     void checksStatus_data();
@@ -87,6 +90,93 @@ void TestService::parsesReplies()
     QCOMPARE(r.hasStatus, hasStatus);
     QCOMPARE(statusOf(r.object), status);
     QCOMPARE(readText(r.object, QStringLiteral("info")).value_or(QString()), info);
+}
+
+void TestService::listKeptApartReadsAsWhole_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("apart"); // whether the list is kept apart (else the whole reply is parsed)
+    const QByteArray entry = R"({"msgid":"1","sender":"77","preview":"a \"]},{\" b \\"})";
+    QTest::newRow("objects") << R"({"status":"ok","msglist":[)" + entry + "," + entry + "]}" << true;
+    QTest::newRow("empty list") << QByteArray(R"({"status":"ok","msglist":[]})") << true;
+    QTest::newRow("list first, spaces everywhere")
+        << QByteArray(" {\n\t\"msglist\" :\r\n[ 1 , \"two\" ,null,[3,[4]] , {\"x\":{}} ] , \"status\" : \"ok\" } ")
+        << true;
+    QTest::newRow("other values around") << QByteArray(R"({"a":[1,{"msglist":[9]}],"msglist":[{"b":"]"}],"c":"x"})")
+                                         << true;
+    QTest::newRow("a faulty entry") << QByteArray(R"({"status":"ok","msglist":[{"msgid":}]})") << false;
+    // Qt's parser takes a tab inside a string; so does the list kept apart.
+    QTest::newRow("a control character in an entry")
+        << QByteArray("{\"status\":\"ok\",\"msglist\":[\"a\tb\"]}") << true;
+    QTest::newRow("brackets crossed in an entry") << QByteArray(R"({"status":"ok","msglist":[[}]]})") << false;
+    QTest::newRow("no comma between entries") << QByteArray(R"({"status":"ok","msglist":[{} {}]})") << false;
+    QTest::newRow("a comma after the last entry") << QByteArray(R"({"status":"ok","msglist":[{},]})") << false;
+    QTest::newRow("two entries without a comma") << QByteArray(R"({"status":"ok","msglist":[1 2]})") << false;
+    QTest::newRow("key written with an escape") << QByteArray(R"({"status":"ok","msg\u006cist":[1]})") << false;
+    QTest::newRow("key written twice") << QByteArray(R"({"status":"ok","msglist":[1],"msglist":[2]})") << false;
+    QTest::newRow("escaped twin after it")
+        << QByteArray(R"({"status":"ok","msglist":[1],"msg\u006cist":[2]})") << false;
+    QTest::newRow("list is an object") << QByteArray(R"({"status":"ok","msglist":{"a":1}})") << false;
+    QTest::newRow("no list") << QByteArray(R"({"status":"ok"})") << false;
+    QTest::newRow("something after the reply") << QByteArray(R"({"status":"ok","msglist":[1]} x)") << false;
+    QTest::newRow("unended list") << QByteArray(R"({"status":"ok","msglist":[1,2)") << false;
+    QTest::newRow("unended string") << QByteArray(R"({"status":"ok","msglist":["a\"]})") << false;
+    QTest::newRow("not an object") << QByteArray(R"(["msglist",[1]])") << false;
+    QTest::newRow("deeply nested entry") << R"({"status":"ok","msglist":[)" + QByteArray(600, '[') +
+                                                QByteArray(600, ']') + "]}"
+                                         << true;
+    QTest::newRow("nested past the parser's depth") << R"({"status":"ok","msglist":[)" + QByteArray(5000, '[') +
+                                                           QByteArray(5000, ']') + "]}"
+                                                    << false;
+}
+
+// Whatever the body, a reply read with its list kept apart is the reply read whole: the same object
+// (the list's place holding null) and the same entries in the same order.
+void TestService::listKeptApartReadsAsWhole()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, apart);
+    const ParsedReply whole = parseReply(body);
+    ParsedReply parsed = parseReply(body, kConnectionFailed, "msglist", 0);
+    QCOMPARE(parsed.list.has_value(), apart);
+    QCOMPARE(parsed.hasStatus, whole.hasStatus);
+    if (!apart) {
+        QCOMPARE(parsed.object, whole.object);
+        return;
+    }
+    QJsonObject expected = whole.object;
+    const QJsonArray entries = expected.value(QStringLiteral("msglist")).toArray();
+    expected.insert(QStringLiteral("msglist"), QJsonValue::Null);
+    QCOMPARE(parsed.object, expected);
+    QCOMPARE(parsed.list->size(), entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        QCOMPARE(parsed.list->take(i), entries.at(i));
+    // takeList hands the list kept apart over once; without one it takes the reply's own array.
+    QJsonObject reply = parsed.object;
+    std::optional<ReplyEntries> list = takeList(reply, parsed.list, QStringLiteral("msglist"));
+    QVERIFY(list && !parsed.list);
+    QCOMPARE(list->size(), entries.size());
+}
+
+void TestService::largeReplyKeepsListApart()
+{
+    QByteArray body = R"({"status":"ok","msglist":[)";
+    for (int i = 0; body.size() < kListApartFrom; ++i) {
+        if (i > 0)
+            body += ',';
+        body += R"({"msgid":")" + QByteArray::number(i) + R"(","preview":"Hello there"})";
+    }
+    body += "]}";
+    ParsedReply large = parseReply(body, kConnectionFailed, "msglist");
+    QVERIFY(large.list);
+    const QJsonArray whole = parseReply(body).object.value(QStringLiteral("msglist")).toArray();
+    QCOMPARE(large.list->size(), whole.size());
+    QCOMPARE(large.list->take(whole.size() - 1), whole.last());
+    // A small reply is parsed whole: its list stays in the object.
+    const QByteArray small = R"({"status":"ok","msglist":[{"msgid":"1"}]})";
+    ParsedReply parsed = parseReply(small, kConnectionFailed, "msglist");
+    QVERIFY(!parsed.list);
+    QCOMPARE(parsed.object.value(QStringLiteral("msglist")).toArray().size(), 1);
 }
 
 void TestService::readsText_data()
