@@ -33,7 +33,7 @@ private:
 
 // Replies this large keep the list a caller names apart, as its bytes. Smaller ones are parsed whole:
 // each entry kept apart is parsed twice (checked, then read), which only a large reply repays.
-inline constexpr qsizetype kListApartFrom = 1 << 20;
+inline constexpr qsizetype kListApartFrom = 4 << 20;
 
 struct ParsedReply {
     QJsonObject object;

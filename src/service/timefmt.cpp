@@ -56,11 +56,20 @@ double leadingNumber(QStringView t)
     while (i < n && (t[i] == QLatin1Char(' ') || t[i] == QLatin1Char('\t')))
         ++i;
     const qsizetype start = i;
+    const bool negative = i < n && t[i] == QLatin1Char('-');
     if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
         ++i;
     qsizetype digits = 0;
-    for (; i < n && isAsciiDigit(t[i]); ++i)
+    qint64 whole = 0;
+    for (; i < n && isAsciiDigit(t[i]); ++i) {
+        whole = digits < 18 ? whole * 10 + (t[i].unicode() - '0') : whole;
         ++digits;
+    }
+    // A whole number of up to 15 digits (member numbers, timestamps: every sort key of a long list) is
+    // exact as a double; the general conversion costs ten times more.
+    const bool moreFollows = i < n && (t[i] == QLatin1Char('.') || t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'));
+    if (digits > 0 && digits <= 15 && !moreFollows)
+        return negative ? -double(whole) : double(whole);
     if (i < n && t[i] == QLatin1Char('.')) {
         ++i;
         for (; i < n && isAsciiDigit(t[i]); ++i)

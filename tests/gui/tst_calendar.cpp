@@ -5,6 +5,7 @@
 #include "widgetprobes.h"
 #include "windowfixture.h"
 
+#include "members/memberhtml.h"
 #include "service/http.h"
 #include "service/tempfolder.h"
 #include "shell/messagebox.h"
@@ -18,6 +19,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QTest>
 
 using Reply = FakeService::Reply;
@@ -108,6 +112,7 @@ private slots:
     void showsEvent_data();
     void showsEvent();
     void sortedListShowsSelectedEvent();
+    void descriptionShowsOnlyWhatIsSafe();
     void detailKeyErrorShowsNothing();
     void downloadsPictureOnce();
     void pictureInTemporaryFolderNeedsNoRequest();
@@ -266,6 +271,47 @@ void TestCalendar::showsEvent() {
     QVERIFY(w()->eventDesc->isVisible());
     QVERIFY(w()->calView->isEnabled());
     QCOMPARE(w()->currentEvent, id);
+    QVERIFY(f.boxes().isEmpty());
+}
+
+// How deep frames (tables and their cells) lie inside each other under frame.
+int frameDepth(const QTextFrame* frame) {
+    int deepest = 0;
+    for (const QTextFrame* child : frame->childFrames())
+        deepest = std::max(deepest, 1 + frameDepth(child));
+    return deepest;
+}
+
+void TestCalendar::descriptionShowsOnlyWhatIsSafe() {
+    // A member-written description that would read a local style sheet, run a script and nest tables
+    // deep enough to freeze the layout.
+    const QString css = temp.filePath("red.css");
+    {
+        QFile file(css);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("p { color: #ff0000; }");
+    }
+    QString tables;
+    for (int i = 0; i < 40; ++i) tables += QStringLiteral("<table><tr><td>");
+    tables += QStringLiteral("deep");
+    const QString description = "<link rel=\"stylesheet\" href=\"" + css + "\"><style>@import url(\"file://" + css +
+                                "\");</style><p>Bring <b>boots</b></p><script>alert(1)</script>" + tables;
+    svc().on("calendar",
+             calendarReply(QJsonArray{calendarEvent("12", "Club night", "2018-03-05", {{"description", description}})}));
+    openEventsTab();
+
+    select(QStringLiteral("Club night"));
+
+    QTextDocument* document = w()->eventDesc->document();
+    const QString text = w()->eventDesc->toPlainText();
+    QVERIFY2(text.startsWith(QStringLiteral("Bring boots")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("deep")));
+    QVERIFY(text.contains(QStringLiteral("Hall 12")));
+    QVERIFY(!text.contains(QStringLiteral("alert")));
+    QVERIFY(document->find(QStringLiteral("Bring")).charFormat().foreground().color() != QColor(Qt::red));
+    // Each table is a frame inside the frame of the table around it.
+    const int depth = frameDepth(document->rootFrame());
+    QVERIFY2(depth >= 1 && depth <= kMemberHtmlMaxTableDepth + 1, qPrintable(QString::number(depth)));
     QVERIFY(f.boxes().isEmpty());
 }
 

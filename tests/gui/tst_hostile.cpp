@@ -1245,8 +1245,6 @@ void TestHostile::hostileContent() {
         QVERIFY2(change.mid(1).startsWith(ownPrefix), qPrintable(change));
     for (const QString& change : FolderTree::of(own).changesSince(ownBefore))
         QVERIFY2(!c.keptNames.contains(change.mid(1).section(QLatin1Char('/'), 0, 0)), qPrintable(change));
-    Http::setUploadTimeout(Http::kDefaultUploadTimeoutMs);
-    Http::setUploadDeadline(Http::kDefaultUploadDeadlineMs);
     stillAnswers();
     for (const QString& name : c.keptNames) {
         QDir(system).rmdir(name);

@@ -33,6 +33,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -164,6 +167,8 @@ private slots:
     void pageShowsMemberTextAsText();
     void pageLinksOpenOnlyWebAddresses();
     void pagePicturesOnlyFromService();
+    void viewReadsNoLocalStyleSheet_data();
+    void viewReadsNoLocalStyleSheet();
     void pageUnstyledWithoutStyleSheet();
     void pageStyledOncePerRun();
     void pageFileLivesWithPage();
@@ -574,6 +579,42 @@ void TestProfile::pagePicturesOnlyFromService() {
     QVERIFY(layout->documentSize().height() < 900);
     QVERIFY(elsewhere.requests().isEmpty());
     elsewhere.stop();
+}
+
+void TestProfile::viewReadsNoLocalStyleSheet_data() {
+    QTest::addColumn<QString>("head");
+    // Markup that reaches the view itself, past the page builder: every way a page names a style sheet.
+    QTest::newRow("link, absolute path") << "<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">";
+    QTest::newRow("link, file address") << "<link rel=\"stylesheet\" type=\"text/css\" href=\"file://%1\">";
+    QTest::newRow("link, relative to the page") << "<link rel=\"stylesheet\" type=\"text/css\" href=\"red.css\">";
+    QTest::newRow("import in a style") << "<style>@import url(\"file://%1\");</style>";
+    QTest::newRow("device that never ends") << "<link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\">";
+}
+
+void TestProfile::viewReadsNoLocalStyleSheet() {
+    QFETCH(QString, head);
+    const QString css = temp.filePath("red.css");
+    {
+        QFile file(css);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("p { color: #ff0000; }");
+    }
+    const QString page = "<html><head>" + head.arg(css) + "</head><body><p>x</p></body></html>";
+    const QUrl base = QUrl::fromLocalFile(temp.filePath("page.html"));
+    const auto colourOfX = [](QTextDocument* document) {
+        return document->find(QStringLiteral("x")).charFormat().foreground().color();
+    };
+    if (!head.contains(QLatin1String("/dev/zero"))) {
+        // What a plain text browser does with the same page: it reads the file (the fault this guards).
+        QTextBrowser plain;
+        plain.document()->setBaseUrl(base);
+        plain.setHtml(page);
+        QCOMPARE(colourOfX(plain.document()), QColor(Qt::red));
+    }
+    ProfileView view(nullptr);
+    view.showPage(page, base);
+    QCOMPARE(view.toPlainText(), QStringLiteral("x"));
+    QVERIFY(colourOfX(view.document()) != QColor(Qt::red));
 }
 
 void TestProfile::pageUnstyledWithoutStyleSheet() {

@@ -54,6 +54,7 @@ Orvelle* WindowFixture::make()
     Http::setTransferTimeout(Http::kDefaultTransferTimeoutMs);
     Http::setDownloadTimeout(Http::kDefaultDownloadTimeoutMs);
     Http::setUploadTimeout(Http::kDefaultUploadTimeoutMs);
+    Http::setUploadDeadline(Http::kDefaultUploadDeadlineMs);
     ListBox::setFillBudgetForTesting(ListBox::kFillBudgetMs);
     m_window = new Orvelle;
     m_window->show();

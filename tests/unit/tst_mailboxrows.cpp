@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 const QString kOwn = QStringLiteral("1234");
@@ -33,6 +35,8 @@ private slots:
     void historyRow();
     void pollMergeOrderAndDuplicates();
     void pollMergeAlertAndKeyError();
+    void leadingNumber_data();
+    void leadingNumber();
     void createdSeconds_data();
     void createdSeconds();
     void compareCells_data();
@@ -230,6 +234,33 @@ void TestMailboxRows::pollMergeAlertAndKeyError()
     QVERIFY(pollMerge(arrayOf(R"([{"created":"1","preview":"p","sender":"7"}])"), [](const QString&) { return false; },
                       plainDate).keyError);
     QVERIFY(pollMerge(arrayOf(R"(["S"])"), [](const QString&) { return false; }, plainDate).keyError);
+}
+
+void TestMailboxRows::leadingNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+    QTest::newRow("member number and name") << "1001 Marc" << 1001.0;
+    QTest::newRow("plus sign") << "+7" << 7.0;
+    QTest::newRow("leading zeros") << "007" << 7.0;
+    QTest::newRow("negative zero") << "-0" << -0.0;
+    QTest::newRow("fifteen digits") << "999999999999999" << 999999999999999.0;
+    QTest::newRow("sixteen digits") << "9007199254740993" << 9007199254740992.0;
+    QTest::newRow("twenty digits") << "-12345678901234567890" << -12345678901234567890.0;
+    QTest::newRow("fraction") << "12.5" << 12.5;
+    QTest::newRow("exponent") << "15e2" << 1500.0;
+    QTest::newRow("point without digits after") << "3." << 3.0;
+    QTest::newRow("point first") << ".5" << 0.5;
+    QTest::newRow("no digits") << "-.e" << 0.0;
+}
+
+void TestMailboxRows::leadingNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    const double got = ::leadingNumber(text);
+    QCOMPARE(got, number);
+    QCOMPARE(std::signbit(got), std::signbit(number));
 }
 
 void TestMailboxRows::createdSeconds_data()
