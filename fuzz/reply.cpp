@@ -7,10 +7,12 @@
 #include "messages/messagetext.h"
 #include "messages/rows.h"
 #include "messages/searchrows.h"
+#include "service/endpoints.h"
 #include "service/timefmt.h"
 
 #include <QJsonArray>
 #include <QSet>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -31,18 +33,12 @@ void checkRows(const QList<MailboxRow>& rows, bool tagsUnread = true)
                    || marker == QStringLiteral("\u2714") || marker == QStringLiteral("\u25CA"));
         FUZZ_CHECK(row.unreadHelpTag == (tagsUnread && marker == QStringLiteral("\u2022")));
     }
-    // Heading-click ordering must be a consistent comparison, or sorting misbehaves.
-    for (qsizetype i = 1; i < rows.size(); ++i) {
+    // Heading clicks order rows by the keys they carry: each must be a number that compares consistently
+    // (no NaN), or sorting misbehaves.
+    for (const MailboxRow& row : rows) {
         for (int column = 0; column < 6; ++column) {
-            const MailboxRow& a = rows[i - 1];
-            const MailboxRow& b = rows[i];
-            const auto ab =
-                compareMailboxCells(column, a.cells[column], b.cells[column], a.created, b.created);
-            const auto ba =
-                compareMailboxCells(column, b.cells[column], a.cells[column], b.created, a.created);
-            FUZZ_CHECK(ab.has_value() == ba.has_value());
-            if (ab)
-                FUZZ_CHECK(*ab == -*ba);
+            if (const std::optional<double> key = mailboxSortKey(column, row.cells[column], row.created))
+                FUZZ_CHECK(!std::isnan(*key));
         }
     }
 }
