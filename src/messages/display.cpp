@@ -2,6 +2,7 @@
 #include "messages/messagetext.h"
 #include "service/endpoints.h"
 #include "service/reply.h"
+#include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/views.h"
@@ -56,6 +57,8 @@ void Orvelle::mBox_Change()
     if (message.keyError())
         return keyError();
     messageIRT = *message.msgid;
+    // The addressee was named before the wait; the message answered is known only now.
+    if (m_draftKeeper) m_draftKeeper->contextChanged();
     currentIndex = row;
     m_displayedMessageId = messageId;
 

@@ -36,6 +36,15 @@ void DraftKeeper::composerChanged() {
     m_timer.start(int(std::clamp<qint64>(left, 0, kQuietMs)));
 }
 
+void DraftKeeper::contextChanged() {
+    // Saved as typing is, once the text answers someone new. A context that is only forgotten (signing
+    // out, no row chosen) leaves the draft's addressee as it was.
+    if (m_window->composer->document()->isEmpty() ||
+        !m_window->sendMessage->text().startsWith(QStringLiteral("Send to ")))
+        return;
+    composerChanged();
+}
+
 void DraftKeeper::saveNow() {
     m_timer.stop();
     if (m_discarded || m_owner.isEmpty()) return;

@@ -26,6 +26,8 @@ public:
     void saveNow();
     // Purge all and quit: the draft goes, and nothing is written again in this run.
     void discard();
+    // What the text answers (the member the Send button names, the message) changed: part of the draft.
+    void contextChanged();
 
     bool pending() const { return m_timer.isActive(); }
 

@@ -1,3 +1,4 @@
+#include "shell/draftkeeper.h"
 #include "shell/orvelle.h"
 #include "shell/views.h"
 
@@ -6,6 +7,7 @@
 void Orvelle::setAddressee(const std::optional<QString>& memberId)
 {
     sendMessage->setText(memberId ? QStringLiteral("Send to ") + *memberId : QStringLiteral("Send"));
+    if (m_draftKeeper) m_draftKeeper->contextChanged();
 }
 
 void Orvelle::modePanel_Change()

@@ -1,6 +1,7 @@
 // The composer's draft: saved shortly after typing, back after the next sign-in of the same member with
 // its addressee and the message it answers, gone after a send or Purge all and quit, and never shown to
 // another member.
+#include "duringrequest.h"
 #include "replies.h"
 #include "widgetprobes.h"
 #include "windowfixture.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -84,6 +86,7 @@ private slots:
     void cleanup() { f.destroy(); }
 
     void savedShortlyAfterTypingNotOnTheKey();
+    void otherAddresseeSavedWithoutTyping();
     void comesBackAfterSignInAndIsSentAsAnswer();
     void newMessageComesBackWithoutAddressee();
     void typedSinceStartIsKeptOverTheFile();
@@ -112,6 +115,42 @@ void TestComposerDraft::savedShortlyAfterTypingNotOnTheKey()
     type(QStringLiteral(" eight"));
     QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
                               QStringLiteral("See you at eight"), DraftKeeper::kLongestWaitMs * 5);
+}
+
+void TestComposerDraft::otherAddresseeSavedWithoutTyping()
+{
+    // Two messages from two members: choosing the other one makes the text an answer to it, typed or not.
+    svc().queue(QStringLiteral("newmsgs"), listReply());
+    QJsonArray inbox;
+    for (const auto& [id, from] : {std::pair{"9001", "77"}, std::pair{"9002", "78"}}) {
+        QJsonObject entry = listEntry(QLatin1String(id), QLatin1String(from), QStringLiteral("1234"), QStringLiteral("y"));
+        entry.insert(QStringLiteral("replied"), QStringLiteral("n"));
+        entry.insert(QStringLiteral("deleted"), QStringLiteral("n"));
+        inbox.append(entry);
+    }
+    svc().on(QStringLiteral("inbox"), listReply(inbox));
+    f.signIn(WindowFixture::loginReply(QStringLiteral("KEY-1234"), QStringLiteral("1234")));
+    QTRY_COMPARE(w()->mBox->rowCount(), 2);
+    const auto show = [this](const QString& id) {
+        clickRow(w()->mBox, w()->mailboxRowById(id));
+        QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of ") + id);
+        QTRY_VERIFY(!w()->working->isVisible());
+    };
+    show(QStringLiteral("9001"));
+    type(QStringLiteral("See you at eight"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("1234")).value(QStringLiteral("to")).toString(),
+                              QStringLiteral("77"), DraftKeeper::kLongestWaitMs * 5);
+
+    // The keeper's save comes while the other message is still on its way, as a slow answer lets it.
+    answerAfterStep(
+        svc(), actionIs(QStringLiteral("message")), [this] { w()->draftKeeper()->saveNow(); }, messageById);
+    show(QStringLiteral("9002"));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 78"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("1234")).value(QStringLiteral("to")).toString(),
+                              QStringLiteral("78"), DraftKeeper::kLongestWaitMs * 5);
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("irt")).toString(), QStringLiteral("9002"));
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
+             QStringLiteral("See you at eight"));
 }
 
 void TestComposerDraft::comesBackAfterSignInAndIsSentAsAnswer()
