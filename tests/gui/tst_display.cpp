@@ -1,6 +1,7 @@
 // Selecting a message: what the service is asked, what the window shows, and the reference buttons.
 #include "duringrequest.h"
 #include "replies.h"
+#include "samplemember.h"
 #include "widgetprobes.h"
 #include "windowfixture.h"
 
@@ -22,13 +23,10 @@ namespace {
 const QString kUnread = QString::fromUtf8("\u2022");
 
 // The preview line of the member who wrote.
+// Sam with no town and no tags: the preview line names the country alone.
 QJsonObject sam()
 {
-    return QJsonObject{{QStringLiteral("nic"), QStringLiteral("Sam")},
-                       {QStringLiteral("city"), QString()},
-                       {QStringLiteral("country"), QStringLiteral("UK")},
-                       {QStringLiteral("online"), QStringLiteral("y")},
-                       {QStringLiteral("tagtext"), QString()}};
+    return sampleMember({{"city", ""}, {"tagtext", ""}});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "drop.h"
 #include "foldertree.h"
 #include "replies.h"
+#include "samplemember.h"
 #include "widgetprobes.h"
 #include "windowfixture.h"
 
@@ -164,17 +165,7 @@ QJsonObject memberEntry() {
 }
 
 QJsonObject profile() {
-    return QJsonObject{{"redirect", "0"},
-                       {"nic", "Sam"},
-                       {"fname", "Samuel"},
-                       {"lname", "Jones"},
-                       {"memberid", "555"},
-                       {"city", "Leeds"},
-                       {"country", "UK"},
-                       {"tagtext", "Boots"},
-                       {"online", "y"},
-                       {"last_logon", "1700000000"},
-                       {"profile", "<p>Rides.</p>"}};
+    return sampleMember({{"tagtext", "Boots"}, {"profile", "<p>Rides.</p>"}});
 }
 
 QJsonObject calendarEntry(const QString& title, const QString& img = QStringLiteral("none.jpg")) {

@@ -1,6 +1,7 @@
 // The member preview: its line, its picture and where that goes, and the picture files at quit.
 #include "duringrequest.h"
 #include "jsonchanges.h"
+#include "samplemember.h"
 #include "replies.h"
 #include "windowfixture.h"
 
@@ -26,17 +27,10 @@ namespace {
 
 const QString kHint = QChar(13) + QStringLiteral("Double click to view profile");
 
+// Sam with tags written as the preview gives them.
 QJsonObject sam(const QJsonObject& changes = {})
 {
-    QJsonObject p{{"nic", "Sam"},
-                  {"fname", "Samuel"},
-                  {"lname", "Jones"},
-                  {"city", "Leeds"},
-                  {"country", "UK"},
-                  {"online", "y"},
-                  {"last_logon", "1700000000"},
-                  {"tagtext", "Music&nbsp;&bull;Film"}};
-    return withChanges(p, changes);
+    return withChanges(sampleMember({{"tagtext", "Music&nbsp;&bull;Film"}}), changes);
 }
 
 } // namespace

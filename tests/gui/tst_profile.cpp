@@ -2,6 +2,7 @@
 // website tab, the page's pictures, links, style sheet and file, and the member-number entry window.
 #include "duringrequest.h"
 #include "jsonchanges.h"
+#include "samplemember.h"
 #include "pictures.h"
 #include "replies.h"
 #include "widgetprobes.h"
@@ -46,22 +47,8 @@ const QString kKeyError = QStringLiteral("Key error in getProfile");
 const QString kWait = QStringLiteral("Please wait... images loading");
 const QByteArray kStyles = "h1 { color: #7a0c0c; }\nem { color: #555555; }\n";
 
-QJsonObject sam(const QJsonObject& changes = {}) {
-    QJsonObject p{{"redirect", "0"},
-                  {"nic", "Sam"},
-                  {"fname", "Samuel"},
-                  {"lname", "Jones"},
-                  {"memberid", "555"},
-                  {"city", "Leeds"},
-                  {"country", "UK"},
-                  {"tagtext", "Boots,Breeches"},
-                  {"online", "y"},
-                  {"last_logon", "1700000000"},
-                  {"profile", "<p>Likes <b>long</b> rides.</p>"}};
-    return withChanges(p, changes);
-}
 
-Reply profileReply(const QJsonObject& profile = sam()) {
+Reply profileReply(const QJsonObject& profile = sampleMember()) {
     return Reply::json(QJsonObject{{"status", "ok"}, {"profile", profile}});
 }
 Reply photosReply(const QJsonArray& photos) {
@@ -94,7 +81,7 @@ class TestProfile : public QObject {
         return QJsonArray{photo("/v4/photos/members/1.jpg", "On the bike"),
                           photo("/v4/photos/members/2.jpg", ""), photo("/v4/photos/members/3.jpg", "Rally")};
     }
-    void openProfile(const QJsonObject& profile = sam(), const QJsonArray& photos = {}) {
+    void openProfile(const QJsonObject& profile = sampleMember(), const QJsonArray& photos = {}) {
         svc().on("profile", profileReply(profile));
         svc().on("photos", photosReply(photos));
         w()->getProfile(profile.value("memberid").toString());
@@ -187,7 +174,7 @@ private slots:
 };
 
 void TestProfile::opensViewer() {
-    openProfile(sam(), threePhotos());
+    openProfile(sampleMember(), threePhotos());
 
     QCOMPARE(svc().requests("profile").size(), 1);
     QCOMPARE(svc().last("profile").fields,
@@ -224,7 +211,7 @@ void TestProfile::opensViewer() {
 }
 
 void TestProfile::viewerLayout() {
-    openProfile(sam(), threePhotos());
+    openProfile(sampleMember(), threePhotos());
     QCOMPARE(v()->size(), QSize(640, 680));
     QVERIFY(v()->maximumSize().width() > 640); // resizable
     // The title bar offers close and minimise, not maximise.
@@ -277,7 +264,7 @@ void TestProfile::renumberedMember() {
     QFETCH(QJsonValue, redirect);
     QFETCH(QString, status);
     w()->previewID = QStringLiteral("1");
-    svc().on("profile", profileReply(sam({{"redirect", redirect}})));
+    svc().on("profile", profileReply(sampleMember({{"redirect", redirect}})));
     svc().on("photos", photosReply({}));
     w()->getProfile("555");
     if (status.isEmpty()) {
@@ -305,7 +292,7 @@ void TestProfile::profileFailures_data() {
                                   << keyError;
     QTest::newRow("profile an array")
         << Reply::json(QByteArray(R"({"status":"ok","profile":[]})")) << "" << keyError;
-    QTest::newRow("no redirect") << profileReply(sam({{"redirect", kAbsent}})) << "" << keyError;
+    QTest::newRow("no redirect") << profileReply(sampleMember({{"redirect", kAbsent}})) << "" << keyError;
 }
 
 void TestProfile::profileFailures() {
@@ -323,7 +310,7 @@ void TestProfile::profileFailures() {
 }
 
 void TestProfile::missingKeyKeepsWhatWasDone() {
-    svc().on("profile", profileReply(sam({{"country", kAbsent}})));
+    svc().on("profile", profileReply(sampleMember({{"country", kAbsent}})));
     svc().on("photos", photosReply({}));
     w()->getProfile("555");
     QCOMPARE(f.boxes(), QStringList{kKeyError});
@@ -354,10 +341,10 @@ void TestProfile::currentMemberOnlyOnMembersTab() {
 }
 
 void TestProfile::openViewerTakesNextProfile() {
-    openProfile(sam(), threePhotos());
+    openProfile(sampleMember(), threePhotos());
     profileViewer* first = v();
     const QString firstFile = first->pageFileName();
-    openProfile(sam({{"memberid", "600"}, {"nic", "Kim"}}), {});
+    openProfile(sampleMember({{"memberid", "600"}, {"nic", "Kim"}}), {});
     QCOMPARE(v(), first);
     QCOMPARE(w()->findChildren<profileViewer*>().size(), 1);
     QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Kim #600 (0 photos)"));
@@ -373,7 +360,7 @@ void TestProfile::openViewerTakesNextProfile() {
 
 void TestProfile::onePhotoHasNoMore() {
     svc().onPath("/v4/photos/members/1.jpg", pictureReply(300, 200));
-    openProfile(sam(), {photo("/v4/photos/members/1.jpg", "Only one")});
+    openProfile(sampleMember(), {photo("/v4/photos/members/1.jpg", "Only one")});
     QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Sam #555 (1 photos)"));
     v()->viewSwitch->setCurrentIndex(1);
     svc().clearRequests();
@@ -387,7 +374,7 @@ void TestProfile::onePhotoHasNoMore() {
 }
 
 void TestProfile::threePhotosGoRound() {
-    openProfile(sam(), threePhotos());
+    openProfile(sampleMember(), threePhotos());
     v()->viewSwitch->setCurrentIndex(1);
 
     QTest::mouseClick(v()->prevPhoto, Qt::LeftButton);
@@ -409,9 +396,9 @@ void TestProfile::threePhotosGoRound() {
 }
 
 void TestProfile::noPhotosDisablesTabs() {
-    openProfile(sam(), threePhotos());
+    openProfile(sampleMember(), threePhotos());
     v()->viewSwitch->setCurrentIndex(1);
-    openProfile(sam({{"memberid", "556"}}), {});
+    openProfile(sampleMember({{"memberid", "556"}}), {});
     QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Sam #556 (0 photos)"));
     QCOMPARE(v()->viewSwitch->currentIndex(), 0);
     QVERIFY(!v()->viewSwitch->tabBar()->isEnabled());
@@ -422,7 +409,7 @@ void TestProfile::noPhotosDisablesTabs() {
     QVERIFY(v()->profileView->isEnabled());
     QVERIFY(v()->photoList && v()->photoList->isEmpty());
     // Photos again for the next member.
-    openProfile(sam(), threePhotos());
+    openProfile(sampleMember(), threePhotos());
     QVERIFY(v()->viewSwitch->tabBar()->isEnabled());
 }
 
@@ -473,7 +460,7 @@ void TestProfile::photosFailures() {
 void TestProfile::photoAddressNotHttps() {
     svc().onPath("/v4/photos/members/1.jpg", pictureReply(300, 200));
     const QString http = svc().baseUrl().replace("https://", "http://") + "/v4/photos/members/1.jpg";
-    openProfile(sam(), {QJsonObject{{"src", http}, {"caption", "x"}},
+    openProfile(sampleMember(), {QJsonObject{{"src", http}, {"caption", "x"}},
                         QJsonObject{{"src", "file:///etc/hostname"}, {"caption", "y"}}});
     QVERIFY(gets("/v4/photos/members/1.jpg").isEmpty());
     QVERIFY(v()->photoBox->backdrop().size() != QSize(300, 200));
@@ -498,7 +485,7 @@ void TestProfile::stepBeforePhotoListAsksToWait() {
 }
 
 void TestProfile::failedStepKeepsItsPlace() {
-    openProfile(sam(), threePhotos());
+    openProfile(sampleMember(), threePhotos());
     Http::setDownloadTimeout(300);
     svc().onPath("/v4/photos/members/2.jpg", Reply::stalled());
     QTest::mouseClick(v()->nextPhoto, Qt::LeftButton);
@@ -513,7 +500,7 @@ void TestProfile::failedStepKeepsItsPlace() {
 }
 
 void TestProfile::websiteTabOpensMemberPage() {
-    openProfile(sam({{"memberid", "55 5/.."}}), threePhotos());
+    openProfile(sampleMember({{"memberid", "55 5/.."}}), threePhotos());
     QTest::mouseClick(v()->viewSwitch->tabBar(), Qt::LeftButton, {},
                       v()->viewSwitch->tabBar()->tabRect(2).center());
     QCOMPARE(f.openedUrls(), QList<QUrl>{QUrl(svc().baseUrl() + "/profiles/55%205%2F..")});
@@ -523,7 +510,7 @@ void TestProfile::websiteTabOpensMemberPage() {
 }
 
 void TestProfile::pageShowsMemberTextAsText() {
-    openProfile(sam({{"nic", "<i>Sam</i> & co"},
+    openProfile(sampleMember({{"nic", "<i>Sam</i> & co"},
                      {"city", "<b>Leeds</b>"},
                      {"tagtext", "<u>Boots</u>,a&amp;b"},
                      {"profile", "<p>Hello <b>there</b></p><script>document.write('x')</script>"},
@@ -539,7 +526,7 @@ void TestProfile::pageShowsMemberTextAsText() {
 }
 
 void TestProfile::pageLinksOpenOnlyWebAddresses() {
-    openProfile(sam({{"profile", "<p><a href=\"https://example.org/a\">web page</a> "
+    openProfile(sampleMember({{"profile", "<p><a href=\"https://example.org/a\">web page</a> "
                                  "<a href=\"http://example.org/b\">old page</a> "
                                  "<a href=\"javascript:alert(1)\">script link</a> "
                                  "<a href=\"file:///etc/passwd\">file link</a> "
@@ -561,7 +548,7 @@ void TestProfile::pagePicturesOnlyFromService() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(pictureBytes(40, 900, "PNG"));
     }
-    openProfile(sam({{"profile", "<p><img src=\"" + svc().baseUrl() +
+    openProfile(sampleMember({{"profile", "<p><img src=\"" + svc().baseUrl() +
                                      "/pics/a.png\"></p>"
                                      "<p><img src=\"" +
                                      elsewhere.baseUrl() +
@@ -622,7 +609,7 @@ void TestProfile::pageUnstyledWithoutStyleSheet() {
     openProfile();
     QTRY_COMPARE(gets("/api/styles.css").size(), 1);
     QCOMPARE(gets("/api/styles.css").first().query, QString());
-    openProfile(sam({{"memberid", "556"}}));
+    openProfile(sampleMember({{"memberid", "556"}}));
     QTRY_COMPARE(gets("/api/styles.css").size(), 2);
     QVERIFY(v()->profileView->document()->defaultStyleSheet().isEmpty());
     QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("Sam\n")));
@@ -638,7 +625,7 @@ void TestProfile::pageStyledOncePerRun() {
     QCOMPARE(heading.foreground().color(), QColor(0x7a, 0x0c, 0x0c));
 
     // Fetched once: the next profile and a new viewer are styled from the start.
-    openProfile(sam({{"memberid", "556"}}));
+    openProfile(sampleMember({{"memberid", "556"}}));
     v()->close();
     QTRY_VERIFY(!v());
     openProfile();
@@ -657,7 +644,7 @@ void TestProfile::pageFileLivesWithPage() {
     QVERIFY(content.startsWith("<html><head><link rel=\"stylesheet\" href=\""));
     QVERIFY(content.contains("<h1>Sam</h1><h2>From Leeds, UK</h2>"));
 
-    openProfile(sam({{"memberid", "556"}}));
+    openProfile(sampleMember({{"memberid", "556"}}));
     const QString second = v()->pageFileName();
     QVERIFY(second != first);
     QVERIFY(!QFile::exists(first));
@@ -670,7 +657,7 @@ void TestProfile::pageFileLivesWithPage() {
 
 void TestProfile::pageFileGoesAtQuit() {
     svc().onPath("/v4/photos/members/1.jpg", pictureReply(300, 200));
-    openProfile(sam(), {photo("/v4/photos/members/1.jpg", "")});
+    openProfile(sampleMember(), {photo("/v4/photos/members/1.jpg", "")});
     const QString page = v()->pageFileName();
     QVERIFY(QFile::exists(page));
     QVERIFY(QFile::exists(TempFolder::filePath(QStringLiteral("profile.jpg"))));
@@ -710,7 +697,7 @@ void TestProfile::viewerClosedDuringPhotosRequest() {
     QVERIFY(f.boxes().isEmpty());
 
     // Closed while a photo downloads.
-    openProfile(sam(), {photo("/v4/photos/members/1.jpg", ""), photo("/v4/photos/members/2.jpg", "")});
+    openProfile(sampleMember(), {photo("/v4/photos/members/1.jpg", ""), photo("/v4/photos/members/2.jpg", "")});
     answerAfterStep(
         svc(), [](const FakeService::Request& r) { return r.path == "/v4/photos/members/2.jpg"; },
         [&] { v()->close(); }, [](const FakeService::Request&) { return pictureReply(200, 300); });
@@ -726,7 +713,7 @@ void TestProfile::anotherProfileDuringPhotosRequest() {
         svc(), actionIs("photos"),
         [&] {
             once = true;
-            svc().on("profile", profileReply(sam({{"memberid", "600"}, {"nic", "Kim"}})));
+            svc().on("profile", profileReply(sampleMember({{"memberid", "600"}, {"nic", "Kim"}})));
             w()->getProfile("600");
         },
         [samsPhotos](const FakeService::Request& r) {
@@ -866,7 +853,7 @@ void TestProfile::profileButtonOfMessageOpensProfile() {
                                                 {"message", QJsonObject{{"msgid", "m1"},
                                                                         {"content", "Meet #1013"},
                                                                         {"profiles", "[\"1013\"]"}}}}));
-    svc().on("profile", profileReply(sam({{"memberid", "1013"}})));
+    svc().on("profile", profileReply(sampleMember({{"memberid", "1013"}})));
     svc().on("photos", photosReply({}));
     const int row = w()->appendMailboxRow({QString(), "Sam", "today", "Meet #1013", "m1", "555"}, 1700000000);
     w()->mBox->selectRow(row);

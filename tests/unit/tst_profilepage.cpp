@@ -1,6 +1,7 @@
 // The profile page piece by piece, the title, the renumbering rule, photo captions and steps, and the
 // addresses the viewer may load or open.
 #include "jsonchanges.h"
+#include "samplemember.h"
 #include "members/profilepage.h"
 
 #include <QJsonArray>
@@ -11,12 +12,9 @@ namespace {
 
 const QString kStyles = QStringLiteral("https://www.skev.example/api/styles.css");
 
+// Sam with a short profile and a last sign-in that `when` below names.
 QJsonObject sam(const QJsonObject& changes = {}) {
-    QJsonObject p{
-        {"redirect", "0"},   {"nic", "Sam"},        {"fname", "Samuel"},     {"lname", "Jones"},
-        {"memberid", "555"}, {"city", "Leeds"},     {"country", "UK"},       {"tagtext", "Boots,Breeches"},
-        {"online", "y"},     {"last_logon", "100"}, {"profile", "<b>Hi</b>"}};
-    return withChanges(p, changes);
+    return withChanges(sampleMember({{"last_logon", "100"}, {"profile", "<b>Hi</b>"}}), changes);
 }
 
 QString page(const QString& name, const QString& place, const QString& tags, const QString& status,
