@@ -9,8 +9,10 @@
 #include <QString>
 #include <QUrl>
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <gumbo.h>
 #include <iterator>
 #include <utility>
@@ -161,6 +163,20 @@ bool hasOverlongNumericReference(const QString& html) {
     return false;
 }
 
+// libgumbo 0.10.1 takes the end tag of any element it does not know ("</bar>") for the end of whichever
+// unknown element is open ("<foo>"), and closes everything inside it, where HTML ignores such a tag.
+bool hasUnknownEndTag(const QString& html) {
+    const QByteArray bytes = html.toUtf8();
+    for (qsizetype at = bytes.indexOf("</"); at >= 0; at = bytes.indexOf("</", at + 1)) {
+        qsizetype end = at + 2;
+        if (end >= bytes.size() || !std::isalpha(static_cast<unsigned char>(bytes[end]))) continue;
+        while (end < bytes.size() && !std::strchr(" \t\n\f\r/>", bytes[end]))
+            ++end;
+        if (gumbo_tagn_enum(bytes.constData() + at + 2, unsigned(end - at - 2)) == GUMBO_TAG_UNKNOWN) return true;
+    }
+    return false;
+}
+
 Tree parsed(const QString& html, bool checkMarkup) {
     const QByteArray bytes = html.toUtf8();
     GumboOptions options = kGumboDefaultOptions;
@@ -187,8 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every character the input shows is shown by the output (the output may show more: the content of
     // an element an HTML5 parser would hide, such as a "<style>" inside an SVG picture). libgumbo 0.10.1
     // drops a numeric reference past the largest code point, and what follows it, where HTML reads one
-    // replacement character: such an input is no measure of the sanitiser's text.
-    if (hasOverlongNumericReference(html)) return 0;
+    // replacement character: such an input is no measure of the sanitiser's text; nor is one with an
+    // end tag libgumbo misreads.
+    if (hasOverlongNumericReference(html) || hasUnknownEndTag(html)) return 0;
     std::vector<char32_t> shownBefore = parsed(html, false).text;
     std::vector<char32_t> shownAfter = out.text;
     std::sort(shownBefore.begin(), shownBefore.end());
