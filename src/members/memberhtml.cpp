@@ -486,7 +486,9 @@ private:
         QList<Attribute> attributes;
         // Values are read only for a tag that may still be written: past the element cap only names matter.
         const bool wanted = !isEnd && m_elements < kMemberHtmlMaxElements;
+        bool selfClosing = false;
         while (true) {
+            const qsizetype gap = i;
             while (!atEnd(i) && (isSpace(m_in[i]) || m_in[i] == QLatin1Char('/')))
                 ++i;
             if (atEnd(i)) {
@@ -494,6 +496,8 @@ private:
                 return;
             }
             if (m_in[i] == QLatin1Char('>')) {
+                // "/>" outside a value: an SVG or MathML picture written so holds nothing.
+                selfClosing = i > gap && m_in[i - 1] == QLatin1Char('/');
                 ++i;
                 break;
             }
@@ -546,7 +550,7 @@ private:
         if (isEnd)
             endTag(name);
         else
-            startTag(name, attributes);
+            startTag(name, attributes, selfClosing);
     }
 
     // Skips to the end tag of `name`; its content is returned as it stands.
@@ -572,11 +576,11 @@ private:
         }
     }
 
-    void startTag(const QString& name, const QList<Attribute>& attributes) {
+    void startTag(const QString& name, const QList<Attribute>& attributes, bool selfClosing) {
         // Inside an SVG or MathML picture a <style> or <script> is no raw text: HTML reads on through
         // it, and a tag that ends the picture (a <table>, a <p>) brings back the page's own text.
         if (name == QLatin1String("svg") || name == QLatin1String("math")) {
-            ++m_foreign;
+            if (!selfClosing) ++m_foreign;
             return;
         }
         if (m_foreign > 0 && endsForeignContent(name, attributes)) m_foreign = 0;
@@ -724,8 +728,8 @@ private:
     // Writes the start tag and keeps the element open. False when a cap stops it.
     bool open(int index, const QList<Attribute>& attributes) {
         const Element& e = kElements[index];
-        const bool isVoid = e.flags & kVoid;
-        if ((!isVoid && m_stack.size() >= kMemberHtmlMaxDepth) || m_elements >= kMemberHtmlMaxElements)
+        // A void element is a level of the tree too: at the cap even a <br> or a picture is dropped.
+        if (m_stack.size() >= kMemberHtmlMaxDepth || m_elements >= kMemberHtmlMaxElements)
             return false;
         ++m_elements;
         const QLatin1String name(e.name);
@@ -744,7 +748,7 @@ private:
         // HTML drops a line end right after <pre>: one is written, so that a line end of the text that
         // follows stays.
         if (name == QLatin1String("pre")) m_out += QLatin1Char('\n');
-        if (!isVoid) m_stack.append(index);
+        if (!(e.flags & kVoid)) m_stack.append(index);
         return true;
     }
 
