@@ -140,6 +140,11 @@ void SingleInstance::answer(QLocalSocket* peer)
         return;
     }
     const QByteArray request = peer->readLine(kMaxRequest + 1);
+    // A line cut at the cap would hand over a shortened path: a file that was never asked for.
+    if (!request.endsWith('\n')) {
+        peer->abort();
+        return;
+    }
     const bool show = request == kShow;
     const bool open = request.startsWith(QByteArray(kOpen) + ' ');
     if (show || open)

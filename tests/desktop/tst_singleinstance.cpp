@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +71,8 @@ private slots:
     void secondStartShowsFirstWindow();
     void staleSocketDoesNotBlock();
     void portableCopyIsItsOwnInstance();
+    void strayRequestsAreRefused_data();
+    void strayRequestsAreRefused();
 };
 
 void TestSingleInstance::socketPerUserAndFolder_data()
@@ -176,6 +179,58 @@ void TestSingleInstance::portableCopyIsItsOwnInstance()
     QCOMPARE(stick->state(), QProcess::Running);
     crash(*stick);
     crash(*installed);
+}
+
+void TestSingleInstance::strayRequestsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QStringList>("files");
+    const auto item = [](const QByteArray& path) { return ' ' + path.toBase64(); };
+    QTest::newRow("unknown word") << QByteArray("hello\n") << false << QStringList();
+    QTest::newRow("show without its line end, then more") << QByteArray("showshow\n") << false << QStringList();
+    QTest::newRow("open, only the absolute path of the files taken")
+        << QByteArray("open !!notbase64!!" + item("relative/photo.jpg") + item("/home/a/photo.jpg") + "\n")
+        << true << QStringList{QStringLiteral("/home/a/photo.jpg")};
+    // One line longer than any request: cut at the cap, it would name the folder "/home/a/x...x" instead.
+    QTest::newRow("one line past the cap")
+        << QByteArray("open" + item("/home/a/" + QByteArray(300 * 1024, 'x') + "/photo.jpg") + "\n") << false
+        << QStringList();
+    QTest::newRow("no line end, past the cap") << QByteArray(300 * 1024, 'A') << false << QStringList();
+}
+
+// Whatever another program of the user's writes to the socket, only a well-formed request is answered,
+// and the instance still answers the next start.
+void TestSingleInstance::strayRequestsAreRefused()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, answered);
+    QFETCH(QStringList, files);
+    QTemporaryDir config;
+    SingleInstance instance(socketFor(config.path()));
+    QVERIFY(instance.claim());
+    QSignalSpy shown(&instance, &SingleInstance::showRequested);
+    QSignalSpy handed(&instance, &SingleInstance::filesHanded);
+
+    // The instance lives in this process, so the client must not block its event loop.
+    QLocalSocket stray;
+    stray.connectToServer(socketFor(config.path()));
+    QTRY_COMPARE(stray.state(), QLocalSocket::ConnectedState);
+    stray.write(request);
+    QTRY_COMPARE_WITH_TIMEOUT(stray.state(), QLocalSocket::UnconnectedState, 10000);
+    QCOMPARE(stray.readAll(), answered ? QByteArray("shown\n") : QByteArray());
+    QCOMPARE(shown.size(), answered ? 1 : 0);
+    QCOMPARE(handed.size(), answered ? 1 : 0);
+    if (answered)
+        QCOMPARE(handed.first().first().toStringList(), files);
+
+    QLocalSocket next;
+    next.connectToServer(socketFor(config.path()));
+    QTRY_COMPARE(next.state(), QLocalSocket::ConnectedState);
+    next.write("show\n");
+    QTRY_COMPARE(next.state(), QLocalSocket::UnconnectedState);
+    QCOMPARE(next.readAll(), QByteArray("shown\n"));
+    QCOMPARE(shown.size(), answered ? 2 : 1);
 }
 
 int main(int argc, char** argv)
