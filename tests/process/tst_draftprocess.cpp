@@ -1,6 +1,6 @@
 // The composer's text outlives the program: typed into the built program in a real X session, it is
-// there again at the next start for the same member, whether the program was quit, ended by SIGTERM or
-// killed outright with SIGKILL once the text had been typed a moment.
+// there again at the next start for the same member, whether the program was quit, ended by SIGTERM, SIGINT
+// or SIGHUP, or killed outright with SIGKILL once the text had been typed a moment.
 #include "replies.h"
 #include "windowfixture.h"
 
@@ -116,6 +116,8 @@ void TestDraftProcess::textSurvivesTheEnd_data()
     QTest::addColumn<QString>("end");
     QTest::newRow("SIGKILL after a moment") << "kill";
     QTest::newRow("SIGTERM at once") << "term";
+    QTest::newRow("SIGINT at once") << "int";
+    QTest::newRow("SIGHUP at once") << "hup";
     QTest::newRow("Quit at once") << "quit";
 }
 
@@ -148,6 +150,10 @@ void TestDraftProcess::textSurvivesTheEnd()
         } else {
             if (end == QLatin1String("term"))
                 ::kill(pid_t(program.processId()), SIGTERM);
+            else if (end == QLatin1String("int"))
+                ::kill(pid_t(program.processId()), SIGINT);
+            else if (end == QLatin1String("hup"))
+                ::kill(pid_t(program.processId()), SIGHUP);
             else
                 xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
             QVERIFY2(program.waitForFinished(60000), "the program is still running");
