@@ -122,7 +122,10 @@ const QByteArray& fiftyMegabytes() {
 QByteArray padded(const QJsonObject& good) {
     QByteArray body = compact(good);
     body.chop(1);
-    body += ",\"padding\":\"" + fiftyMegabytes() + "\"}";
+    const QByteArrayView head = ",\"padding\":\"", tail = "\"}";
+    // One copy of the 50 MB: each copy into fresh memory costs a tenth of a second, more under ASan.
+    body.reserve(body.size() + head.size() + fiftyMegabytes().size() + tail.size());
+    body.append(head).append(fiftyMegabytes()).append(tail);
     return body;
 }
 

@@ -22,6 +22,9 @@ const QString apiPath = QStringLiteral("/v4/api.php");
 // Enough workers for several stalled requests at once; a stall holds its worker until released.
 constexpr size_t workerThreads = 16;
 
+// Bodies from this size on are streamed from the script instead of copied into the response.
+constexpr qsizetype kStreamedBodyBytes = qsizetype(1) << 20;
+
 // The original request headers, taken before the pre-routing handler edits them for httplib; the route
 // handler runs next on the same worker thread.
 thread_local httplib::Headers originalHeaders;
@@ -237,10 +240,19 @@ void FakeService::Impl::serve(const httplib::Request& req, httplib::Response& re
     for (const auto& [name, value] : reply.headers)
         res.set_header(name.toStdString(), value.toStdString());
     if (reply.dripChunk <= 0) {
-        if (reply.contentType.isEmpty())
+        if (reply.contentType.isEmpty()) {
             res.body = reply.body.toStdString();
-        else
+        } else if (reply.body.size() < kStreamedBodyBytes) {
             res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+        } else {
+            // Sent from the scripted bytes themselves: two copies of a 50 MB answer in every request
+            // were most of what the large-answer tests spent.
+            res.set_content_provider(size_t(reply.body.size()), reply.contentType.toStdString(),
+                                     [body = reply.body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         const size_t slice = std::min(length, size_t(1) << 20);
+                                         return sink.write(body.constData() + offset, slice);
+                                     });
+        }
         return;
     }
 
