@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -51,12 +52,20 @@ public:
     }
     void take() {
         if (m_capped || !m_reply->isOpen()) return;
-        m_body += m_reply->readAll();
-        if (m_body.size() > m_max) {
-            m_capped = true;
-            m_body.clear();
-            m_body.squeeze();
-            m_reply->abort();
+        // Read straight into the answer: going through readAll() copied every byte of it once more.
+        for (qint64 available; (available = m_reply->bytesAvailable()) > 0;) {
+            if (m_body.size() + available > m_max) {
+                m_capped = true;
+                m_body.clear();
+                m_body.squeeze();
+                m_reply->abort();
+                return;
+            }
+            const qsizetype at = m_body.size();
+            m_body.resize(at + available);
+            const qint64 got = m_reply->read(m_body.data() + at, available);
+            m_body.truncate(at + std::max<qint64>(got, 0));
+            if (got <= 0) return;
         }
     }
     bool capped() const { return m_capped; }
