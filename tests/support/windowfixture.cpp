@@ -60,6 +60,8 @@ Orvelle* WindowFixture::make()
     m_window->show();
     // Menu shortcuts only reach the active window.
     QApplication::setActiveWindow(m_window);
+    // On an X display without a window manager only a focus request makes the window active.
+    m_window->activateWindow();
     if (!QTest::qWaitForWindowActive(m_window))
         qWarning("the main window did not become active");
     return m_window;
