@@ -16,15 +16,13 @@ namespace {
 // The local clock of the member's computer at sign-in, fixed so that each input gives one result.
 const QDateTime kSignInClock(QDate(2024, 3, 31), QTime(1, 30, 15), Qt::UTC);
 
-QString line(const QStringList& lines, int index)
-{
+QString line(const QStringList& lines, int index) {
     return index < lines.size() ? lines[index] : QString();
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A zone with daylight-saving changes: the conversion gives readings that fall in the hour the
     // clocks skip, which the listing's own day arithmetic must show the same way.
     setenv("TZ", "Europe/London", 1);
@@ -32,8 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QStringList lines = text.split(QLatin1Char('\n'));
 
@@ -53,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString shown = formatSkevDate(date);
     // The day piece, a month abbreviation and the year's last two characters, or the text unchanged.
     const QStringList pieces = date.split(QLatin1Char('-'));
-    if (shown != date)
-        FUZZ_CHECK(pieces.size() >= 3 && shown.startsWith(pieces[2] + QLatin1Char(' ')));
+    if (shown != date) FUZZ_CHECK(pieces.size() >= 3 && shown.startsWith(pieces[2] + QLatin1Char(' ')));
     return 0;
 }

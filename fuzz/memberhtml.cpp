@@ -172,7 +172,8 @@ bool hasUnknownEndTag(const QString& html) {
         if (end >= bytes.size() || !std::isalpha(static_cast<unsigned char>(bytes[end]))) continue;
         while (end < bytes.size() && !std::strchr(" \t\n\f\r/>", bytes[end]))
             ++end;
-        if (gumbo_tagn_enum(bytes.constData() + at + 2, unsigned(end - at - 2)) == GUMBO_TAG_UNKNOWN) return true;
+        if (gumbo_tagn_enum(bytes.constData() + at + 2, unsigned(end - at - 2)) == GUMBO_TAG_UNKNOWN)
+            return true;
     }
     return false;
 }

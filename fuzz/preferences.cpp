@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using Preferences::Key;
     const QByteArray file(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QString authCode;
@@ -18,10 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(!e.value.contains(QLatin1Char('\n')) && !e.value.contains(QLatin1Char('\r')));
         FUZZ_CHECK(!e.value.contains(QLatin1Char('=')));
         switch (e.key) {
-        case Key::AuthCode: authCode = e.value; break;
-        case Key::AutoLogin: autoLogin = Preferences::autoLoginValue(e.value); break;
-        case Key::UserName: userName = e.value; break;
-        case Key::Audio: audio = Preferences::audioValue(e.value); break;
+        case Key::AuthCode:
+            authCode = e.value;
+            break;
+        case Key::AutoLogin:
+            autoLogin = Preferences::autoLoginValue(e.value);
+            break;
+        case Key::UserName:
+            userName = e.value;
+            break;
+        case Key::Audio:
+            audio = Preferences::audioValue(e.value);
+            break;
         }
     }
 

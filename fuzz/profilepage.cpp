@@ -22,8 +22,7 @@ const QUrl kPageBase(QStringLiteral("file:///tmp/OrvelleProfile-a1B2c3.html"));
 const QString kStyles = QStringLiteral("https://www.skev.test/styles.css?a=1&b=\"><i>");
 
 // Dates made of markup characters: if a date went in unescaped, the page would show it.
-QString markupDate(qint64 seconds)
-{
+QString markupDate(qint64 seconds) {
     return QStringLiteral("<%1&\">").arg(seconds);
 }
 
@@ -36,11 +35,9 @@ const QStringList kEntities{QStringLiteral("&amp;"), QStringLiteral("&lt;"), QSt
 
 // The page of a profile whose two HTML texts are emptied holds no markup but its own: member-written
 // plain texts are escaped wherever they go. With the HTML texts back, it grows by exactly them.
-void checkPage(const QJsonObject& profile)
-{
+void checkPage(const QJsonObject& profile) {
     const std::optional<QString> page = profilePage(profile, kStyles, markupDate);
-    if (!page)
-        return;
+    if (!page) return;
     const QString html = sanitizeMemberHtml(readText(profile, QStringLiteral("profile")).value_or(QString()));
     const bool hasNotes = hasValue(profile, QStringLiteral("notes"));
     const QString notes =
@@ -49,8 +46,7 @@ void checkPage(const QJsonObject& profile)
 
     QJsonObject plain = profile;
     plain.insert(QStringLiteral("profile"), QString());
-    if (hasNotes)
-        plain.insert(QStringLiteral("notes"), QString());
+    if (hasNotes) plain.insert(QStringLiteral("notes"), QString());
     const std::optional<QString> bare = profilePage(plain, kStyles, markupDate);
     FUZZ_CHECK(bare);
     FUZZ_CHECK(page->size() == bare->size() + html.size() + notes.size());
@@ -60,7 +56,8 @@ void checkPage(const QJsonObject& profile)
     FUZZ_CHECK(bare->count(QLatin1Char('>')) == tags);
     // rel="stylesheet" href="..." and nothing else.
     FUZZ_CHECK(bare->count(QLatin1Char('"')) == 4);
-    for (qsizetype at = bare->indexOf(QLatin1Char('&')); at >= 0; at = bare->indexOf(QLatin1Char('&'), at + 1)) {
+    for (qsizetype at = bare->indexOf(QLatin1Char('&')); at >= 0;
+         at = bare->indexOf(QLatin1Char('&'), at + 1)) {
         bool known = false;
         for (const QString& entity : kEntities)
             known = known || QStringView(*bare).mid(at).startsWith(entity);
@@ -77,8 +74,7 @@ void checkPage(const QJsonObject& profile)
 
 // A link followed in the page reaches the browser only as http or https with a host; a picture in it is
 // loaded only over https from one of the service's hosts.
-void checkAddress(const QString& text)
-{
+void checkAddress(const QString& text) {
     const QUrl link = kPageBase.resolved(QUrl(text));
     if (isWebLink(link)) {
         FUZZ_CHECK(link.isValid() && !link.host().isEmpty());
@@ -86,8 +82,8 @@ void checkAddress(const QString& text)
     }
     if (isServiceResource(link, kApiBase, kWebsite)) {
         FUZZ_CHECK(link.scheme() == QLatin1String("https"));
-        FUZZ_CHECK(link.host().compare(kApiBase.host(), Qt::CaseInsensitive) == 0
-                   || link.host().compare(kWebsite.host(), Qt::CaseInsensitive) == 0);
+        FUZZ_CHECK(link.host().compare(kApiBase.host(), Qt::CaseInsensitive) == 0 ||
+                   link.host().compare(kWebsite.host(), Qt::CaseInsensitive) == 0);
         FUZZ_CHECK(link.port(443) == 443);
     }
     if (const std::optional<QUrl> photo = photoAddress(text)) {
@@ -96,15 +92,13 @@ void checkAddress(const QString& text)
 }
 
 // Every text of the object, and every quoted href or src address in it (the HTML texts' links).
-void checkTexts(const QJsonObject& object)
-{
+void checkTexts(const QJsonObject& object) {
     static const QRegularExpression attribute(
         QStringLiteral("(?:href|src)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
         QRegularExpression::CaseInsensitiveOption);
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::optional<QString> text = readText(object, it.key());
-        if (!text)
-            continue;
+        if (!text) continue;
         checkAddress(*text);
         for (auto match = attribute.globalMatch(*text); match.hasNext();) {
             const QRegularExpressionMatch found = match.next();
@@ -113,8 +107,7 @@ void checkTexts(const QJsonObject& object)
     }
 }
 
-void checkPhotos(const QJsonArray& photos)
-{
+void checkPhotos(const QJsonArray& photos) {
     const auto count = static_cast<int>(photos.size());
     for (int index = 0; index < count; ++index) {
         const QJsonObject entry = photos[index].toObject();
@@ -134,8 +127,7 @@ void checkPhotos(const QJsonArray& photos)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QJsonObject reply = parseReply(body).object;

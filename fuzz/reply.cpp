@@ -24,13 +24,12 @@ const QUrl kWebsite(QStringLiteral("https://www.skev.test"));
 
 // The six cells every mailbox row has; the marker is one of the four the lists show. Unread rows carry
 // the help tag "Unread", except in the history, which tags none.
-void checkRows(const QList<MailboxRow>& rows, bool tagsUnread = true)
-{
+void checkRows(const QList<MailboxRow>& rows, bool tagsUnread = true) {
     for (const MailboxRow& row : rows) {
         FUZZ_CHECK(row.cells.size() == 6);
         const QString& marker = row.cells[0];
-        FUZZ_CHECK(marker.isEmpty() || marker == QStringLiteral("\u2022")
-                   || marker == QStringLiteral("\u2714") || marker == QStringLiteral("\u25CA"));
+        FUZZ_CHECK(marker.isEmpty() || marker == QStringLiteral("\u2022") ||
+                   marker == QStringLiteral("\u2714") || marker == QStringLiteral("\u25CA"));
         FUZZ_CHECK(row.unreadHelpTag == (tagsUnread && marker == QStringLiteral("\u2022")));
     }
     // Heading clicks order rows by the keys they carry: each must be a number that compares consistently
@@ -43,8 +42,7 @@ void checkRows(const QList<MailboxRow>& rows, bool tagsUnread = true)
     }
 }
 
-void checkListing(const MailboxListing& listing, bool isHistory)
-{
+void checkListing(const MailboxListing& listing, bool isHistory) {
     checkRows(listing.rows, !isHistory);
     qsizetype unread = 0;
     for (const MailboxRow& row : listing.rows)
@@ -53,10 +51,8 @@ void checkListing(const MailboxListing& listing, bool isHistory)
 }
 
 // A picture or page address built from reply values stays on its host and under its path.
-void checkBuiltUrl(const std::optional<QUrl>& url, const QUrl& base, const QString& pathStart, int segments)
-{
-    if (!url)
-        return;
+void checkBuiltUrl(const std::optional<QUrl>& url, const QUrl& base, const QString& pathStart, int segments) {
+    if (!url) return;
     FUZZ_CHECK(url->isValid());
     FUZZ_CHECK(url->scheme() == base.scheme() && url->host() == base.host() && url->port() == base.port());
     const QString path = url->path(QUrl::FullyEncoded);
@@ -72,8 +68,7 @@ struct Dates {
     DateTextOf converted;
 };
 
-void messages(const QJsonObject& reply, const QString& me, const Dates& both)
-{
+void messages(const QJsonObject& reply, const QString& me, const Dates& both) {
     const DateTextOf& dates = both.listing;
     const QJsonArray msglist = readArray(reply, QStringLiteral("msglist")).value_or(QJsonArray());
     checkListing(mailboxListing(msglist, ListingView::Inbox, me, dates), false);
@@ -94,15 +89,13 @@ void messages(const QJsonObject& reply, const QString& me, const Dates& both)
 
     const SearchOutcome search = readSearchReply(reply, me, both.converted);
     checkRows(search.found.rows);
-    if (search.kind != SearchOutcome::Rows)
-        FUZZ_CHECK(search.found.rows.isEmpty());
+    if (search.kind != SearchOutcome::Rows) FUZZ_CHECK(search.found.rows.isEmpty());
 
     if (const auto folders = folderEntries(reply))
         FUZZ_CHECK(folders->size() == readArray(reply, QStringLiteral("folderlist"))->size());
 }
 
-void display(const QJsonObject& reply)
-{
+void display(const QJsonObject& reply) {
     const DisplayedMessage shown = readDisplayedMessage(reply);
     if (shown.link && shown.link->openable) {
         const QUrl& url = *shown.link->openable;
@@ -114,8 +107,7 @@ void display(const QJsonObject& reply)
         checkBuiltUrl(calendarPageUrl(kWebsite, *shown.calendarId), kWebsite, QStringLiteral("/e/"), 2);
 }
 
-void preview(const QJsonObject& reply, const Dates& dates)
-{
+void preview(const QJsonObject& reply, const Dates& dates) {
     const QJsonObject entry = readObject(reply, QStringLiteral("preview")).value_or(reply);
     if (const auto parts = readPreviewLine(entry))
         previewLine(*parts, parts->online ? QString() : dates.converted(parts->lastLogon));
@@ -127,8 +119,7 @@ void preview(const QJsonObject& reply, const Dates& dates)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const ParsedReply parsed = parseReply(body);
@@ -152,10 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const StatusCheck check = checkStatus(reply);
     FUZZ_CHECK(parsed.hasStatus || check.kind == StatusCheck::KeyError);
-    if (check.kind != StatusCheck::KeyError)
-        FUZZ_CHECK(check.status == statusOf(reply));
-    FUZZ_CHECK((check.kind == StatusCheck::NotDone)
-               == (parsed.hasStatus && sameWord(statusOf(reply), "reauth")));
+    if (check.kind != StatusCheck::KeyError) FUZZ_CHECK(check.status == statusOf(reply));
+    FUZZ_CHECK((check.kind == StatusCheck::NotDone) ==
+               (parsed.hasStatus && sameWord(statusOf(reply), "reauth")));
     for (auto it = reply.begin(); it != reply.end(); ++it) {
         readText(reply, it.key());
         readInt64(reply, it.key());

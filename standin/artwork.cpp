@@ -40,7 +40,8 @@ Picture drawPortrait(uint32_t seed, int width, int height) {
     const qreal w = width, h = height;
     const QColor skin = QColor::fromHsv(20 + static_cast<int>(rng() % 20), 60 + static_cast<int>(rng() % 90),
                                         140 + static_cast<int>(rng() % 100));
-    const QColor leather = QColor::fromHsv(static_cast<int>(rng() % 360), 40, 25 + static_cast<int>(rng() % 30));
+    const QColor leather =
+        QColor::fromHsv(static_cast<int>(rng() % 360), 40, 25 + static_cast<int>(rng() % 30));
     // Shoulders in a jacket, a head, and a peaked cap.
     p.setPen(Qt::NoPen);
     p.setBrush(leather);
@@ -78,8 +79,9 @@ Picture drawScene(uint32_t seed, int width, int height) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 240, 180));
     const int sun = std::max(4, std::min(width, height) / 6);
-    p.drawEllipse(QPoint(static_cast<int>(rng() % width), height / 5 + static_cast<int>(rng() % (height / 5 + 1))),
-                  sun, sun);
+    p.drawEllipse(
+        QPoint(static_cast<int>(rng() % width), height / 5 + static_cast<int>(rng() % (height / 5 + 1))), sun,
+        sun);
     // A few hills, darker towards the front.
     for (int layer = 0; layer < 3; ++layer) {
         QPainterPath hill;
@@ -109,11 +111,9 @@ std::optional<Picture> probeJpeg(std::string_view bytes) {
     QImageReader reader(&buffer, "JPEG");
     // A small file can claim a huge size; refuse before decoding it.
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > 8000 || size.height() > 8000)
-        return std::nullopt;
+    if (!size.isValid() || size.width() > 8000 || size.height() > 8000) return std::nullopt;
     QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
+    if (image.isNull()) return std::nullopt;
     return Picture{std::string(), image.width(), image.height()};
 }
 

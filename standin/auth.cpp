@@ -20,17 +20,14 @@ std::string hex(const unsigned char* data, size_t size) {
 
 std::string newKey() {
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw DbError("no random numbers");
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw DbError("no random numbers");
     return hex(bytes, sizeof bytes);
 }
 
 bool looksLikeKey(std::string_view key) {
-    if (key.size() != 32)
-        return false;
+    if (key.size() != 32) return false;
     for (char c : key)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
 }
 
@@ -51,16 +48,16 @@ std::string digestOf(std::string_view purpose, std::string_view secret) {
     return hex(out, length);
 }
 
-std::string authCodeDigest(std::string_view authCode) { return digestOf("skev-authcode", authCode); }
+std::string authCodeDigest(std::string_view authCode) {
+    return digestOf("skev-authcode", authCode);
+}
 
 Session authenticate(Service& service, std::string_view key, int64_t now) {
     Session session;
-    if (!looksLikeKey(key))
-        return session;
+    if (!looksLikeKey(key)) return session;
     const std::string digest = digestOf("skev-session", key);
     auto stmt = service.db.query("SELECT member, last_used FROM sessions WHERE digest = ?", digest);
-    if (!stmt.step())
-        return session;
+    if (!stmt.step()) return session;
     session.member = stmt.i64(0);
     if (now - stmt.i64(1) > service.options.idleTimeout) {
         session.state = Session::State::Expired;
@@ -74,17 +71,14 @@ Session authenticate(Service& service, std::string_view key, int64_t now) {
 Json login(Service& service, const Fields& fields, int64_t now) {
     const std::string* appKey = fieldOf(fields, "APPKEY");
     const std::string* authCode = fieldOf(fields, "USERKEY");
-    if (!appKey)
-        throw ApiError("Missing field APPKEY");
-    if (!authCode)
-        throw ApiError("Missing field USERKEY");
-    if (*appKey != service.options.appKey)
-        throw ApiError("This application is not registered with SKEV");
+    if (!appKey) throw ApiError("Missing field APPKEY");
+    if (!authCode) throw ApiError("Missing field USERKEY");
+    if (*appKey != service.options.appKey) throw ApiError("This application is not registered with SKEV");
     if (authCode->size() != 8)
         throw ApiError("Your auth code is not valid. Get a new one from the SKEV website");
-    auto member = service.db.scalar("SELECT id FROM members WHERE authcode_digest = ?", authCodeDigest(*authCode));
-    if (!member)
-        throw ApiError("Your auth code is not valid. Get a new one from the SKEV website");
+    auto member =
+        service.db.scalar("SELECT id FROM members WHERE authcode_digest = ?", authCodeDigest(*authCode));
+    if (!member) throw ApiError("Your auth code is not valid. Get a new one from the SKEV website");
 
     // Long-dead keys are dropped here; recently expired ones stay so that they still answer "reauth".
     service.db.run("DELETE FROM sessions WHERE last_used < ?", now - service.options.idleTimeout - 86400);
@@ -109,11 +103,9 @@ Json login(Service& service, const Fields& fields, int64_t now) {
 
 Json logout(Service& service, const Fields& fields, int64_t now) {
     const std::string* key = fieldOf(fields, "AUTH");
-    if (!key)
-        throw ApiError("Missing field AUTH");
+    if (!key) throw ApiError("Missing field AUTH");
     Session session = authenticate(service, *key, now);
-    if (session.state == Session::State::Invalid)
-        throw ApiError("You are not signed in");
+    if (session.state == Session::State::Invalid) throw ApiError("You are not signed in");
     service.db.run("DELETE FROM sessions WHERE digest = ?", digestOf("skev-session", *key));
     return okReply().set("info", "Signed out");
 }
@@ -124,7 +116,9 @@ void expireAllSessions(Service& service, int64_t now) {
 }
 
 Json reauthReply() {
-    return Json::object().set("status", "reauth").set("info", "Your session has expired; please sign in again");
+    return Json::object()
+        .set("status", "reauth")
+        .set("info", "Your session has expired; please sign in again");
 }
 
 } // namespace skev

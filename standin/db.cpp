@@ -2,26 +2,36 @@
 
 namespace skev {
 
-Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
+Stmt::Stmt(sqlite3* db, std::string_view sql)
+    : db_(db) {
     check(sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr));
 }
 
-Stmt::~Stmt() { sqlite3_finalize(stmt_); }
-
-Stmt::Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
-
-void Stmt::check(int rc) const {
-    if (rc != SQLITE_OK)
-        throw DbError(sqlite3_errmsg(db_));
+Stmt::~Stmt() {
+    sqlite3_finalize(stmt_);
 }
 
-void Stmt::bindInt(int index, int64_t value) { check(sqlite3_bind_int64(stmt_, index, value)); }
+Stmt::Stmt(Stmt&& other) noexcept
+    : db_(other.db_)
+    , stmt_(other.stmt_) {
+    other.stmt_ = nullptr;
+}
+
+void Stmt::check(int rc) const {
+    if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+}
+
+void Stmt::bindInt(int index, int64_t value) {
+    check(sqlite3_bind_int64(stmt_, index, value));
+}
 
 void Stmt::bind(int index, std::string_view value) {
     check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
 }
 
-void Stmt::bind(int index, std::nullptr_t) { check(sqlite3_bind_null(stmt_, index)); }
+void Stmt::bind(int index, std::nullptr_t) {
+    check(sqlite3_bind_null(stmt_, index));
+}
 
 void Stmt::bind(int index, const std::optional<int64_t>& value) {
     if (value)
@@ -32,10 +42,8 @@ void Stmt::bind(int index, const std::optional<int64_t>& value) {
 
 bool Stmt::step() {
     int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
     throw DbError(sqlite3_errmsg(db_));
 }
 
@@ -49,18 +57,24 @@ void Stmt::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-int64_t Stmt::i64(int column) const { return sqlite3_column_int64(stmt_, column); }
+int64_t Stmt::i64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
 std::string Stmt::text(int column) const {
     const auto* p = sqlite3_column_text(stmt_, column);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
              : std::string();
 }
 
-bool Stmt::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Stmt::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
 Db::Db(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -70,7 +84,9 @@ Db::Db(const std::string& path) {
     exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
 }
 
-Db::~Db() { sqlite3_close(db_); }
+Db::~Db() {
+    sqlite3_close(db_);
+}
 
 void Db::exec(const char* sql) {
     char* message = nullptr;
@@ -81,11 +97,18 @@ void Db::exec(const char* sql) {
     }
 }
 
-int64_t Db::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+int64_t Db::lastInsertId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
-int Db::changes() const { return sqlite3_changes(db_); }
+int Db::changes() const {
+    return sqlite3_changes(db_);
+}
 
-Transaction::Transaction(Db& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Db& db)
+    : db_(db) {
+    db_.exec("BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
     if (!done_) {

@@ -69,11 +69,12 @@ public:
         stmt.bindAll(args...);
         return stmt;
     }
-    template <class... Args> void run(std::string_view sql, const Args&... args) { query(sql, args...).run(); }
+    template <class... Args> void run(std::string_view sql, const Args&... args) {
+        query(sql, args...).run();
+    }
     template <class... Args> std::optional<int64_t> scalar(std::string_view sql, const Args&... args) {
         Stmt stmt = query(sql, args...);
-        if (!stmt.step() || stmt.isNull(0))
-            return std::nullopt;
+        if (!stmt.step() || stmt.isNull(0)) return std::nullopt;
         return stmt.i64(0);
     }
 

@@ -21,25 +21,34 @@ struct Place {
 };
 
 constexpr std::array<const char*, memberCount> firstNames = {
-    "Marc",  "Jonas",  "Pieter", "Tom",   "Lukas",  "Henrik", "Mateo", "Sven",  "Olivier", "Kai",
-    "Dario", "Felix",  "Rafael", "Anders", "Niels", "Stefan", "Liam",  "Hugo",  "Bastian", "Emil",
-    "Jan",   "Tobias", "Ruben",  "Ole",   "Max",    "Jakob",  "Karel", "Seán",  "Paweł",   "Yannick"};
+    "Marc",  "Jonas",  "Pieter", "Tom",    "Lukas", "Henrik", "Mateo", "Sven", "Olivier", "Kai",
+    "Dario", "Felix",  "Rafael", "Anders", "Niels", "Stefan", "Liam",  "Hugo", "Bastian", "Emil",
+    "Jan",   "Tobias", "Ruben",  "Ole",    "Max",   "Jakob",  "Karel", "Seán", "Paweł",   "Yannick"};
 constexpr std::array<const char*, memberCount> lastNames = {
-    "Feldmann", "Berg",   "de Vries", "Walker", "Huber",   "Lund",      "García", "Svensson", "Dubois", "Becker",
-    "Rossi",    "Wagner", "Costa",    "Nilsen", "Jensen",  "Krüger",    "O'Brien", "Lefèvre", "Schmid", "Andersson",
-    "Novák",    "Meyer",  "Janssen",  "Haugen", "Müller",  "Fischer",   "Dvořák", "Murphy",   "Kowalski", "Peeters"};
-constexpr std::array<const char*, 12> nicknames = {"BootsBerlin", "Uniform_Tom", "Ranger", "BikerLuk",
-                                                   "Cap&Boots",  "NordicHide", "Leatherhead", "MC_Sven",
-                                                   "Breeches",   "Oldtimer",   "Motorrad",   "Trooper"};
-constexpr std::array<Place, 16> places = {{{"Berlin", "Germany"},      {"Amsterdam", "Netherlands"},
-                                           {"London", "UK"},           {"Manchester", "UK"},
-                                           {"Paris", "France"},        {"Antwerpen", "Belgium"},
-                                           {"Zürich", "Switzerland"},  {"Wien", "Austria"},
-                                           {"København", "Denmark"},   {"Madrid", "Spain"},
-                                           {"Milano", "Italy"},        {"Oslo", "Norway"},
-                                           {"Dublin", "Ireland"},      {"Praha", "Czech Republic"},
-                                           {"Stockholm", "Sweden"},    {"Hamburg", "Germany"}}};
-constexpr std::array<const char*, 14> tagWords = {"Leather uniform", "Breeches",  "Police bike leathers",
+    "Feldmann", "Berg",    "de Vries", "Walker",    "Huber",    "Lund",   "García",  "Svensson",
+    "Dubois",   "Becker",  "Rossi",    "Wagner",    "Costa",    "Nilsen", "Jensen",  "Krüger",
+    "O'Brien",  "Lefèvre", "Schmid",   "Andersson", "Novák",    "Meyer",  "Janssen", "Haugen",
+    "Müller",   "Fischer", "Dvořák",   "Murphy",    "Kowalski", "Peeters"};
+constexpr std::array<const char*, 12> nicknames = {"BootsBerlin", "Uniform_Tom", "Ranger",      "BikerLuk",
+                                                   "Cap&Boots",   "NordicHide",  "Leatherhead", "MC_Sven",
+                                                   "Breeches",    "Oldtimer",    "Motorrad",    "Trooper"};
+constexpr std::array<Place, 16> places = {{{"Berlin", "Germany"},
+                                           {"Amsterdam", "Netherlands"},
+                                           {"London", "UK"},
+                                           {"Manchester", "UK"},
+                                           {"Paris", "France"},
+                                           {"Antwerpen", "Belgium"},
+                                           {"Zürich", "Switzerland"},
+                                           {"Wien", "Austria"},
+                                           {"København", "Denmark"},
+                                           {"Madrid", "Spain"},
+                                           {"Milano", "Italy"},
+                                           {"Oslo", "Norway"},
+                                           {"Dublin", "Ireland"},
+                                           {"Praha", "Czech Republic"},
+                                           {"Stockholm", "Sweden"},
+                                           {"Hamburg", "Germany"}}};
+constexpr std::array<const char*, 14> tagWords = {"Leather uniform", "Breeches",   "Police bike leathers",
                                                   "Boots",           "Motorbikes", "Travel",
                                                   "Photography",     "Cooking",    "Hiking",
                                                   "Club nights",     "Caps",       "Vintage uniforms",
@@ -95,19 +104,25 @@ struct DemoEvent {
 };
 
 constexpr std::array<DemoEvent, 10> demoEvents = {{
-    {"Leather Weekend Berlin", 5, 0, "1930", "2300", "The big spring weekend: welcome party, bar night and brunch.",
-     "Club house, Fuggerstraße, Berlin", 400, 200},
+    {"Leather Weekend Berlin", 5, 0, "1930", "2300",
+     "The big spring weekend: welcome party, bar night and brunch.", "Club house, Fuggerstraße, Berlin", 400,
+     200},
     {"Bike ride to the coast", 9, 0, "1000", "", "A day ride of about 250 km. Full leathers required.",
      "Meeting point: petrol station at the motorway exit", 150, 300},
     {"Annual General Meeting", 12, 0, "", "", "Reports of the board, elections and the plans for next year.",
      "Online and in Amsterdam", 0, 0},
-    {"Summer Camp", 20, 23, "", "", "Four days of camping, rides and campfire evenings.", "Camping Zeeland", 50, 50},
-    {"Club night Amsterdam", 2, 0, "2200", "0300", "Dress code strictly enforced.", "Warmoesstraat, Amsterdam", 300, 300},
-    {"Uniform parade", -3, 0, "1400", "1700", "The yearly parade through the old town.", "Marktplatz, Köln", 0, 0},
+    {"Summer Camp", 20, 23, "", "", "Four days of camping, rides and campfire evenings.", "Camping Zeeland",
+     50, 50},
+    {"Club night Amsterdam", 2, 0, "2200", "0300", "Dress code strictly enforced.",
+     "Warmoesstraat, Amsterdam", 300, 300},
+    {"Uniform parade", -3, 0, "1400", "1700", "The yearly parade through the old town.", "Marktplatz, Köln",
+     0, 0},
     {"Boot polishing workshop", 30, 0, "1800", "2000", "Learn to care for your boots. Materials provided.",
      "Workshop room, London", 600, 400},
-    {"Winter Gathering Wien", 45, 47, "", "", "Three days of meetings, a ball and a city tour.", "Wien", 200, 300},
-    {"Photo shoot", 15, 0, "1100", "", "Portraits in full uniform for the new website.", "Studio 4, Hamburg", 0, 0},
+    {"Winter Gathering Wien", 45, 47, "", "", "Three days of meetings, a ball and a city tour.", "Wien", 200,
+     300},
+    {"Photo shoot", 15, 0, "1100", "", "Portraits in full uniform for the new website.", "Studio 4, Hamburg",
+     0, 0},
     {"New members' welcome drinks", 7, 0, "2000", "2330", "Meet the board and other new members.",
      "Bar Nord, København", 250, 250},
 }};
@@ -130,7 +145,11 @@ std::string isoDate(int64_t t) {
 
 class Seeder {
 public:
-    Seeder(Service& service, uint32_t seed, int64_t now) : s_(service), rng_(seed), seed_(seed), now_(now) {}
+    Seeder(Service& service, uint32_t seed, int64_t now)
+        : s_(service)
+        , rng_(seed)
+        , seed_(seed)
+        , now_(now) {}
 
     void run(int extraInbox) {
         members();
@@ -152,15 +171,17 @@ private:
     int64_t randomMember(int64_t except) {
         for (;;) {
             int64_t m = memberId(static_cast<int>(next(memberCount)));
-            if (m != except)
-                return m;
+            if (m != except) return m;
         }
     }
 
     void members() {
         for (int i = 0; i < memberCount; ++i) {
             const int64_t id = memberId(i);
-            std::string nic = i == 0 ? "LeatherMarc" : i == 1 ? "" : next(3) ? nicknames[next(nicknames.size())] : "";
+            std::string nic = i == 0    ? "LeatherMarc"
+                              : i == 1  ? ""
+                              : next(3) ? nicknames[next(nicknames.size())]
+                                        : "";
             std::string fname = (i % 11 == 5) ? "" : firstNames[i];
             std::string lname = lastNames[i];
             const Place place = i == 0 ? places[0] : i == 1 ? places[1] : places[next(places.size())];
@@ -169,36 +190,39 @@ private:
             const int tagCount = 2 + static_cast<int>(next(4));
             for (int k = 0; k < tagCount; ++k) {
                 std::string tag = tagWords[next(tagWords.size())];
-                if (tags.find(tag) != std::string::npos)
-                    continue;
+                if (tags.find(tag) != std::string::npos) continue;
                 tags += (tags.empty() ? "" : ",") + tag;
             }
             const bool recent = i == 3 || i == 8 || i == 17 || i == 24 || i == 28;
             const int64_t joined = recent ? now_ - day * (1 + next(13)) : now_ - day * (30 + next(1500));
             std::optional<int64_t> lastLogon;
-            if (i % 9 != 6 || i < 2)
-                lastLogon = now_ - next(20 * day);
+            if (i % 9 != 6 || i < 2) lastLogon = now_ - next(20 * day);
             const bool alwaysOnline = i % 5 == 2;
             const std::string name = displayNameOf(nic, fname, lname);
-            std::string profile = "<p>Hello, I'm " + htmlEscape(name) + (city.empty() ? "" : " from " + city) +
-                                  ".</p><p>Member since " + isoDate(joined).substr(0, 4) +
-                                  ". I enjoy " + htmlEscape(listText(tags)) + ".</p>";
+            std::string profile = "<p>Hello, I'm " + htmlEscape(name) +
+                                  (city.empty() ? "" : " from " + city) + ".</p><p>Member since " +
+                                  isoDate(joined).substr(0, 4) + ". I enjoy " + htmlEscape(listText(tags)) +
+                                  ".</p>";
             if (i % 4 == 0)
                 profile += "<p><b>Looking for:</b> riding partners and a good <i>bar night</i>.</p>";
 
             const Picture portrait = drawPortrait(seed_ * 7919u + static_cast<uint32_t>(id), 100, 150);
-            const int64_t picture = s_.pictures.add(db(), portrait.jpeg, portrait.width, portrait.height, now_);
-            db().run("INSERT INTO members(id, authcode_digest, nic, fname, lname, city, country, tags, profile, joined, "
-                     "last_logon, always_online, preview_picture) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     id, authCodeDigest(demoAuthCode(id)), nic, fname, lname, city, place.country, tags, profile,
-                     joined, lastLogon, alwaysOnline ? 1 : 0, picture);
+            const int64_t picture =
+                s_.pictures.add(db(), portrait.jpeg, portrait.width, portrait.height, now_);
+            db().run(
+                "INSERT INTO members(id, authcode_digest, nic, fname, lname, city, country, tags, profile, "
+                "joined, "
+                "last_logon, always_online, preview_picture) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                id, authCodeDigest(demoAuthCode(id)), nic, fname, lname, city, place.country, tags, profile,
+                joined, lastLogon, alwaysOnline ? 1 : 0, picture);
             savedFolder(db(), id);
 
             const int photoCount = i == 0 ? 3 : i == 1 ? 1 : i % 4;
             for (int k = 0; k < photoCount; ++k) {
                 static constexpr int sizes[][2] = {{600, 450}, {450, 600}, {600, 600}};
                 const auto* size = sizes[(i + k) % 3];
-                const Picture photo = drawScene(seed_ * 104729u + static_cast<uint32_t>(id * 10 + k), size[0], size[1]);
+                const Picture photo =
+                    drawScene(seed_ * 104729u + static_cast<uint32_t>(id * 10 + k), size[0], size[1]);
                 const int64_t pic = s_.pictures.add(db(), photo.jpeg, photo.width, photo.height, now_);
                 db().run("INSERT INTO photos(member, picture, caption, created) VALUES(?, ?, ?, ?)", id, pic,
                          captions[(i + k) % captions.size()], now_ - day * (k + 1));
@@ -212,9 +236,9 @@ private:
         db().run("INSERT INTO renumbered(old_id, new_id) VALUES(1000, 1013)");
     }
 
-    static std::string displayNameOf(const std::string& nic, const std::string& fname, const std::string& lname) {
-        if (!nic.empty())
-            return nic;
+    static std::string displayNameOf(const std::string& nic, const std::string& fname,
+                                     const std::string& lname) {
+        if (!nic.empty()) return nic;
         return fname.empty() ? lname : lname.empty() ? fname : fname + " " + lname;
     }
 
@@ -251,40 +275,64 @@ private:
 
     int64_t folderOf(int64_t member, bool custom) {
         if (custom) {
-            if (auto id = db().scalar("SELECT id FROM folders WHERE member = ? AND builtin = 0 ORDER BY id LIMIT 1",
-                                      member))
+            if (auto id = db().scalar(
+                    "SELECT id FROM folders WHERE member = ? AND builtin = 0 ORDER BY id LIMIT 1", member))
                 return *id;
         }
         return savedFolder(db(), member);
     }
 
-    int64_t insert(int64_t sender, int64_t recipient, int64_t created, const std::string& content, bool opened,
-                   std::optional<int64_t> irt = std::nullopt) {
+    int64_t insert(int64_t sender, int64_t recipient, int64_t created, const std::string& content,
+                   bool opened, std::optional<int64_t> irt = std::nullopt) {
         std::string rBox = "inbox", sBox = sender < 0 ? "gone" : "sent";
         std::optional<int64_t> rFolder, sFolder;
         if (opened) {
             switch (next(14)) {
-            case 0: rBox = "star"; break;
-            case 1: rBox = "fave"; break;
-            case 2: rBox = "folder"; rFolder = folderOf(recipient, false); break;
-            case 3: rBox = "folder"; rFolder = folderOf(recipient, true); break;
-            case 4: rBox = "gone"; break;
-            default: break;
+            case 0:
+                rBox = "star";
+                break;
+            case 1:
+                rBox = "fave";
+                break;
+            case 2:
+                rBox = "folder";
+                rFolder = folderOf(recipient, false);
+                break;
+            case 3:
+                rBox = "folder";
+                rFolder = folderOf(recipient, true);
+                break;
+            case 4:
+                rBox = "gone";
+                break;
+            default:
+                break;
             }
         }
         if (sender > 0) {
             switch (next(12)) {
-            case 0: sBox = "star"; break;
-            case 1: sBox = "fave"; break;
-            case 2: sBox = "gone"; break;
-            case 3: sBox = "folder"; sFolder = folderOf(sender, next(2) == 0); break;
-            default: break;
+            case 0:
+                sBox = "star";
+                break;
+            case 1:
+                sBox = "fave";
+                break;
+            case 2:
+                sBox = "gone";
+                break;
+            case 3:
+                sBox = "folder";
+                sFolder = folderOf(sender, next(2) == 0);
+                break;
+            default:
+                break;
             }
         }
-        db().run("INSERT INTO messages(sender, recipient, created, content, preview, opened, irt, r_box, r_folder, "
+        db().run("INSERT INTO messages(sender, recipient, created, content, preview, opened, irt, r_box, "
+                 "r_folder, "
                  "s_box, s_folder) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                 sender, recipient, created, content, makePreview(content), opened ? 1 : 0, irt, rBox, rFolder, sBox,
-                 sFolder);
+                 sender, recipient, created, content, makePreview(content), opened ? 1 : 0, irt, rBox,
+                 rFolder, sBox, sFolder);
         return db().lastInsertId();
     }
 
@@ -310,12 +358,13 @@ private:
     void messages(int count) {
         for (int k = 0; k < count; ++k) {
             const uint32_t pick = next(10);
-            int64_t recipient = pick < 3 ? demoMemberA : pick < 6 ? demoMemberB : memberId(static_cast<int>(next(memberCount)));
+            int64_t recipient = pick < 3   ? demoMemberA
+                                : pick < 6 ? demoMemberB
+                                           : memberId(static_cast<int>(next(memberCount)));
             int64_t sender = randomMember(recipient);
             if (recipient != demoMemberA && recipient != demoMemberB && next(4) == 0)
                 sender = next(2) ? demoMemberA : demoMemberB;
-            if (sender == recipient)
-                continue;
+            if (sender == recipient) continue;
             const int64_t age = next(30 * day);
             const int64_t created = now_ - age;
             const bool opened = age > 3 * day || next(2) == 0;
@@ -338,21 +387,24 @@ private:
             const int n = id == demoMemberA || id == demoMemberB ? 3 : 1 + static_cast<int>(next(2));
             for (int k = 0; k < n; ++k) {
                 const int64_t created = now_ - day * (1 + next(25));
-                insert(-1, id, created, alerts[(i + k) % alerts.size()], k != 0 || (id != demoMemberA && id != demoMemberB));
+                insert(-1, id, created, alerts[(i + k) % alerts.size()],
+                       k != 0 || (id != demoMemberA && id != demoMemberB));
             }
         }
     }
 
     void topUpUnread(int64_t member) {
-        int64_t unread = db().scalar("SELECT COUNT(*) FROM messages WHERE recipient = ? AND r_box = 'inbox' AND "
-                                     "opened = 0",
-                                     member)
-                             .value_or(0);
+        int64_t unread =
+            db().scalar("SELECT COUNT(*) FROM messages WHERE recipient = ? AND r_box = 'inbox' AND "
+                        "opened = 0",
+                        member)
+                .value_or(0);
         for (; unread < 6; ++unread) {
             const int64_t sender = randomMember(member);
             const std::string content = fill(templates[next(templates.size())], sender, member);
-            db().run("INSERT INTO messages(sender, recipient, created, content, preview) VALUES(?, ?, ?, ?, ?)", sender,
-                     member, now_ - next(2 * day), content, makePreview(content));
+            db().run(
+                "INSERT INTO messages(sender, recipient, created, content, preview) VALUES(?, ?, ?, ?, ?)",
+                sender, member, now_ - next(2 * day), content, makePreview(content));
         }
     }
 
@@ -366,8 +418,8 @@ private:
                          visitor, visited, at);
             }
         }
-        db().run("INSERT OR REPLACE INTO visits(visitor, visited, at) VALUES(?, ?, ?)", demoMemberB, demoMemberA,
-                 now_ - 2 * day);
+        db().run("INSERT OR REPLACE INTO visits(visitor, visited, at) VALUES(?, ?, ?)", demoMemberB,
+                 demoMemberA, now_ - 2 * day);
         db().run("INSERT INTO notes(owner, about, text) VALUES(?, ?, ?)", demoMemberA, demoMemberB,
                  "<p>Met Jonas at the Amsterdam club night. Has a guest room.</p>");
         db().run("INSERT INTO notes(owner, about, text) VALUES(?, ?, ?)", demoMemberB, demoMemberA,
@@ -382,15 +434,18 @@ private:
             std::string img;
             std::optional<int64_t> picture;
             if (e.imgWidth) {
-                const Picture pic = drawScene(seed_ * 31u + static_cast<uint32_t>(id), e.imgWidth, e.imgHeight);
+                const Picture pic =
+                    drawScene(seed_ * 31u + static_cast<uint32_t>(id), e.imgWidth, e.imgHeight);
                 picture = s_.pictures.add(db(), pic.jpeg, pic.width, pic.height, now_);
                 // The client caches event pictures by file name alone, so names must not repeat.
                 img = "skev_event" + std::to_string(id) + "_" + std::to_string(seed_) + ".jpg";
             }
-            db().run("INSERT INTO events(id, title, eventstart, eventend, time, finish, description, location, img, "
+            db().run("INSERT INTO events(id, title, eventstart, eventend, time, finish, description, "
+                     "location, img, "
                      "picture) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     id, e.title, isoDate(today + e.startDay * day), e.endDay ? isoDate(today + e.endDay * day) : "",
-                     e.time, e.finish, e.description, e.location, img, picture);
+                     id, e.title, isoDate(today + e.startDay * day),
+                     e.endDay ? isoDate(today + e.endDay * day) : "", e.time, e.finish, e.description,
+                     e.location, img, picture);
         }
     }
 
@@ -412,13 +467,16 @@ private:
 
 } // namespace
 
-std::string demoAuthCode(int64_t member) { return "DEMO" + std::to_string(member); }
+std::string demoAuthCode(int64_t member) {
+    return "DEMO" + std::to_string(member);
+}
 
-bool hasDemoData(Db& db) { return db.scalar("SELECT 1 FROM meta WHERE key = 'demo'").has_value(); }
+bool hasDemoData(Db& db) {
+    return db.scalar("SELECT 1 FROM meta WHERE key = 'demo'").has_value();
+}
 
 bool seedDemo(Service& service, uint32_t seed, int extraInbox, int64_t now) {
-    if (service.db.scalar("SELECT 1 FROM members LIMIT 1"))
-        return false;
+    if (service.db.scalar("SELECT 1 FROM members LIMIT 1")) return false;
     Transaction transaction(service.db);
     Seeder(service, seed, now).run(extraInbox);
     transaction.commit();

@@ -5,8 +5,9 @@ namespace skev {
 namespace {
 
 Json calendar(Call& c) {
-    auto stmt = c.db().query("SELECT id, title, eventstart, eventend, time, finish, description, location, img "
-                             "FROM events ORDER BY eventstart, id");
+    auto stmt =
+        c.db().query("SELECT id, title, eventstart, eventend, time, finish, description, location, img "
+                     "FROM events ORDER BY eventstart, id");
     Json list = Json::array();
     while (stmt.step()) {
         Json event = Json::object();
@@ -28,6 +29,8 @@ Json calendar(Call& c) {
 
 } // namespace
 
-void addEventActions(ActionTable& t) { t["calendar"] = calendar; }
+void addEventActions(ActionTable& t) {
+    t["calendar"] = calendar;
+}
 
 } // namespace skev

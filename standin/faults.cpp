@@ -18,8 +18,7 @@ constexpr KindName kindNames[] = {
 
 const char* nameOf(FaultKind kind) {
     for (const auto& k : kindNames)
-        if (k.kind == kind)
-            return k.name;
+        if (k.kind == kind) return k.name;
     return "?";
 }
 
@@ -65,8 +64,7 @@ std::optional<FaultRule> faultFromFields(const Fields& fields, std::string& erro
         error = "an omit fault needs key";
         return std::nullopt;
     }
-    if (rule.bytes < 1)
-        rule.bytes = 1;
+    if (rule.bytes < 1) rule.bytes = 1;
     if (rule.count == 0) {
         error = "count must be at least 1";
         return std::nullopt;
@@ -79,12 +77,10 @@ std::optional<FaultRule> parseFaultRule(std::string_view text, std::string& erro
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t comma = text.find(',', pos);
-        if (comma == std::string_view::npos)
-            comma = text.size();
+        if (comma == std::string_view::npos) comma = text.size();
         std::string_view part = text.substr(pos, comma - pos);
         pos = comma + 1;
-        if (part.empty())
-            continue;
+        if (part.empty()) continue;
         size_t eq = part.find('=');
         if (eq == std::string_view::npos) {
             error = "fault parts are NAME=VALUE";
@@ -114,11 +110,9 @@ std::optional<FaultRule> Faults::take(std::string_view action, std::string_view 
     for (auto it = rules_.begin(); it != rules_.end(); ++it) {
         const bool hit = it->action.empty() ? path.substr(0, it->path.size()) == it->path
                                             : !action.empty() && it->action == action;
-        if (!hit)
-            continue;
+        if (!hit) continue;
         FaultRule rule = *it;
-        if (it->count > 0 && --it->count == 0)
-            rules_.erase(it);
+        if (it->count > 0 && --it->count == 0) rules_.erase(it);
         return rule;
     }
     return std::nullopt;
@@ -152,8 +146,7 @@ Json Faults::describe() const {
         else
             r.set("path", rule.path);
         r.set("kind", nameOf(rule.kind)).set("ms", rule.ms).set("count", rule.count);
-        if (!rule.key.empty())
-            r.set("key", rule.key);
+        if (!rule.key.empty()) r.set("key", rule.key);
         list.push(std::move(r));
     }
     Json reply = Json::object().set("status", "ok");

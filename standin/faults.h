@@ -17,13 +17,13 @@ enum class FaultKind { Delay, Drip, Stall, Empty, NotJson, Http500, Omit, Reauth
 
 // A switch for tests: requests of one API action, or to paths under a prefix, misbehave.
 struct FaultRule {
-    std::string action;    // matches API requests with this ACTION
-    std::string path;      // or requests whose path starts with this
+    std::string action; // matches API requests with this ACTION
+    std::string path;   // or requests whose path starts with this
     FaultKind kind = FaultKind::Delay;
-    int64_t ms = 0;        // delay; pause between drip chunks; stall length (0 = until cleared)
-    int64_t bytes = 16;    // drip chunk size
-    std::string key;       // the member that Omit leaves out
-    int64_t count = -1;    // how many requests it hits; -1 = until cleared
+    int64_t ms = 0;     // delay; pause between drip chunks; stall length (0 = until cleared)
+    int64_t bytes = 16; // drip chunk size
+    std::string key;    // the member that Omit leaves out
+    int64_t count = -1; // how many requests it hits; -1 = until cleared
 };
 
 // From "action=inbox,kind=delay,ms=2000" (command line) or from control request fields.

@@ -5,12 +5,9 @@ namespace skev {
 namespace {
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -38,8 +35,7 @@ std::string percentDecode(std::string_view text, bool plusIsSpace, bool* ok) {
             out.push_back(c);
         }
     }
-    if (ok)
-        *ok = good;
+    if (ok) *ok = good;
     return out;
 }
 
@@ -48,8 +44,7 @@ bool isCleanUtf8(std::string_view text) {
     const auto* end = p + text.size();
     while (p < end) {
         unsigned char c = *p;
-        if (c == 0)
-            return false;
+        if (c == 0) return false;
         if (c < 0x80) {
             ++p;
             continue;
@@ -68,16 +63,13 @@ bool isCleanUtf8(std::string_view text) {
         } else {
             return false;
         }
-        if (end - p <= extra)
-            return false;
+        if (end - p <= extra) return false;
         for (int k = 1; k <= extra; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
+            if ((p[k] & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (p[k] & 0x3F);
         }
         static constexpr uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
+        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
         p += extra + 1;
     }
     return true;
@@ -88,12 +80,10 @@ std::optional<Fields> parseForm(std::string_view body, std::string& error) {
     size_t pos = 0;
     while (pos <= body.size()) {
         size_t amp = body.find('&', pos);
-        if (amp == std::string_view::npos)
-            amp = body.size();
+        if (amp == std::string_view::npos) amp = body.size();
         std::string_view pair = body.substr(pos, amp - pos);
         pos = amp + 1;
-        if (pair.empty())
-            continue;
+        if (pair.empty()) continue;
         size_t eq = pair.find('=');
         bool okName = true, okValue = true;
         std::string name = percentDecode(pair.substr(0, eq), true, &okName);
@@ -113,12 +103,10 @@ std::optional<Fields> parseForm(std::string_view body, std::string& error) {
 }
 
 std::optional<int64_t> parseId(std::string_view text) {
-    if (text.empty() || text.size() > 18)
-        return std::nullopt;
+    if (text.empty() || text.size() > 18) return std::nullopt;
     int64_t value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
+        if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
     }
     return value;
@@ -129,12 +117,23 @@ std::string htmlEscape(std::string_view text) {
     out.reserve(text.size() + 16);
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.push_back(c);
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;

@@ -11,8 +11,7 @@ Json Json::object(size_t expectedMembers) {
 }
 
 Json& Json::set(std::string_view key, Json value) {
-    if (!isObject())
-        value_ = Object{};
+    if (!isObject()) value_ = Object{};
     auto& members = std::get<Object>(value_);
     for (auto& [name, existing] : members) {
         if (name == key) {
@@ -25,8 +24,7 @@ Json& Json::set(std::string_view key, Json value) {
 }
 
 Json& Json::push(Json value) {
-    if (!std::holds_alternative<Array>(value_))
-        value_ = Array{};
+    if (!std::holds_alternative<Array>(value_)) value_ = Array{};
     std::get<Array>(value_).push_back(std::move(value));
     return *this;
 }
@@ -34,17 +32,14 @@ Json& Json::push(Json value) {
 const Json* Json::find(std::string_view key) const {
     if (const auto* members = std::get_if<Object>(&value_)) {
         for (const auto& [name, value] : *members)
-            if (name == key)
-                return &value;
+            if (name == key) return &value;
     }
     return nullptr;
 }
 
 size_t Json::size() const {
-    if (const auto* a = std::get_if<Array>(&value_))
-        return a->size();
-    if (const auto* o = std::get_if<Object>(&value_))
-        return o->size();
+    if (const auto* a = std::get_if<Array>(&value_)) return a->size();
+    if (const auto* o = std::get_if<Object>(&value_)) return o->size();
     return 0;
 }
 
@@ -60,16 +55,25 @@ void appendJsonString(std::string& out, std::string_view s) {
     size_t plain = 0; // start of the run of characters copied as they are
     for (size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(s.data() + plain, i - plain);
         plain = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default: {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", c);
@@ -94,8 +98,7 @@ void Json::write(std::string& out, std::string_view omitKey) const {
         out.push_back('[');
         bool first = true;
         for (const auto& item : *a) {
-            if (!first)
-                out.push_back(',');
+            if (!first) out.push_back(',');
             first = false;
             item.write(out, omitKey);
         }
@@ -104,10 +107,8 @@ void Json::write(std::string& out, std::string_view omitKey) const {
         out.push_back('{');
         bool first = true;
         for (const auto& [name, value] : std::get<Object>(value_)) {
-            if (!omitKey.empty() && name == omitKey)
-                continue;
-            if (!first)
-                out.push_back(',');
+            if (!omitKey.empty() && name == omitKey) continue;
+            if (!first) out.push_back(',');
             first = false;
             appendJsonString(out, name);
             out.push_back(':');
@@ -117,8 +118,12 @@ void Json::write(std::string& out, std::string_view omitKey) const {
     }
 }
 
-Json okReply() { return Json::object().set("status", "ok"); }
+Json okReply() {
+    return Json::object().set("status", "ok");
+}
 
-Json errorReply(std::string_view info) { return Json::object().set("status", "error").set("info", info); }
+Json errorReply(std::string_view info) {
+    return Json::object().set("status", "error").set("info", info);
+}
 
 } // namespace skev

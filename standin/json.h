@@ -16,12 +16,18 @@ public:
     using Object = std::vector<std::pair<std::string, Json>>;
 
     Json() = default;
-    Json(const char* s) : value_(std::string(s)) {}
-    Json(std::string s) : value_(std::move(s)) {}
-    Json(std::string_view s) : value_(std::string(s)) {}
-    Json(int64_t n) : value_(n) {}
-    Json(int n) : value_(int64_t{n}) {}
-    Json(bool b) : value_(b) {}
+    Json(const char* s)
+        : value_(std::string(s)) {}
+    Json(std::string s)
+        : value_(std::move(s)) {}
+    Json(std::string_view s)
+        : value_(std::string(s)) {}
+    Json(int64_t n)
+        : value_(n) {}
+    Json(int n)
+        : value_(int64_t{n}) {}
+    Json(bool b)
+        : value_(b) {}
 
     static Json array() { return Json(Array{}); }
     static Json object() { return Json(Object{}); }
@@ -39,8 +45,10 @@ public:
     std::string dump(std::string_view omitKey = {}) const;
 
 private:
-    explicit Json(Array a) : value_(std::move(a)) {}
-    explicit Json(Object o) : value_(std::move(o)) {}
+    explicit Json(Array a)
+        : value_(std::move(a)) {}
+    explicit Json(Object o)
+        : value_(std::move(o)) {}
     void write(std::string& out, std::string_view omitKey) const;
 
     std::variant<std::nullptr_t, bool, int64_t, std::string, Array, Object> value_ = nullptr;

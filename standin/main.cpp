@@ -17,12 +17,9 @@ using namespace skev;
 namespace {
 
 std::string urlHost(const std::string& host) {
-    if (host == "0.0.0.0" || host.empty())
-        return "127.0.0.1";
-    if (host == "::")
-        return "[::1]";
-    if (host.find(':') != std::string::npos)
-        return "[" + host + "]";
+    if (host == "0.0.0.0" || host.empty()) return "127.0.0.1";
+    if (host == "::") return "[::1]";
+    if (host.find(':') != std::string::npos) return "[" + host + "]";
     return host;
 }
 
@@ -30,7 +27,8 @@ int run(Options options) {
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
     if (ec) {
-        std::fprintf(stderr, "skev-standin: cannot create %s: %s\n", options.dataDir.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "skev-standin: cannot create %s: %s\n", options.dataDir.c_str(),
+                     ec.message().c_str());
         return 1;
     }
     const std::filesystem::path dataDir = std::filesystem::absolute(options.dataDir);
@@ -73,12 +71,14 @@ int run(Options options) {
         std::fprintf(stderr, "skev-standin: cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }
-    service.baseUrl = !options.publicUrl.empty() ? options.publicUrl
-                                                 : "https://" + urlHost(options.host) + ":" + std::to_string(port);
+    service.baseUrl = !options.publicUrl.empty()
+                          ? options.publicUrl
+                          : "https://" + urlHost(options.host) + ":" + std::to_string(port);
 
     if (hasDemoData(db)) {
         for (int64_t member : {demoMemberA, demoMemberB})
-            std::printf("demo-authcode %lld %s\n", static_cast<long long>(member), demoAuthCode(member).c_str());
+            std::printf("demo-authcode %lld %s\n", static_cast<long long>(member),
+                        demoAuthCode(member).c_str());
     }
     std::printf("listening https://%s:%d\n", urlHost(options.host).c_str(), port);
     std::fflush(stdout);

@@ -9,9 +9,10 @@ constexpr int64_t fortnight = 14 * 24 * 3600;
 // Columns of memberColumns in this order: id, nic, fname, lname, city, country, tags, last_logon, online.
 std::string memberColumns(const char* alias) {
     std::string a = alias;
-    return a + ".id, " + a + ".nic, " + a + ".fname, " + a + ".lname, " + a + ".city, " + a + ".country, " + a +
-           ".tags, " + a + ".last_logon, (" + a +
-           ".always_online OR EXISTS(SELECT 1 FROM sessions s WHERE s.member = " + a + ".id AND s.last_used >= ?1))";
+    return a + ".id, " + a + ".nic, " + a + ".fname, " + a + ".lname, " + a + ".city, " + a + ".country, " +
+           a + ".tags, " + a + ".last_logon, (" + a +
+           ".always_online OR EXISTS(SELECT 1 FROM sessions s WHERE s.member = " + a +
+           ".id AND s.last_used >= ?1))";
 }
 
 std::string joinTags(const std::string& tags, std::string_view separator) {
@@ -19,11 +20,9 @@ std::string joinTags(const std::string& tags, std::string_view separator) {
     size_t pos = 0;
     while (pos <= tags.size()) {
         size_t comma = tags.find(',', pos);
-        if (comma == std::string::npos)
-            comma = tags.size();
+        if (comma == std::string::npos) comma = tags.size();
         if (comma > pos) {
-            if (!out.empty())
-                out += separator;
+            if (!out.empty()) out += separator;
             out += tags.substr(pos, comma - pos);
         }
         pos = comma + 1;
@@ -45,12 +44,13 @@ Json memberEntry(const Stmt& row) {
     return entry;
 }
 
-int64_t onlineSince(const Call& c) { return c.now - c.service.options.idleTimeout; }
+int64_t onlineSince(const Call& c) {
+    return c.now - c.service.options.idleTimeout;
+}
 
 // Resolves an id to a current member; a renumbered one is answered with its new number.
 int64_t memberOrRedirect(Call& c, int64_t id, std::optional<int64_t>* redirect = nullptr) {
-    if (c.db().scalar("SELECT 1 FROM members WHERE id = ?", id))
-        return id;
+    if (c.db().scalar("SELECT 1 FROM members WHERE id = ?", id)) return id;
     if (auto moved = c.db().scalar("SELECT new_id FROM renumbered WHERE old_id = ?", id)) {
         if (redirect) {
             *redirect = moved;
@@ -61,7 +61,8 @@ int64_t memberOrRedirect(Call& c, int64_t id, std::optional<int64_t>* redirect =
     throw ApiError("There is no member with that number");
 }
 
-template <class... Args> Json memberList(Call& c, std::string_view listKey, std::string_view sql, const Args&... args) {
+template <class... Args>
+Json memberList(Call& c, std::string_view listKey, std::string_view sql, const Args&... args) {
     auto stmt = c.db().query(sql, onlineSince(c), args...);
     Json list = Json::array();
     while (stmt.step())
@@ -74,7 +75,8 @@ template <class... Args> Json memberList(Call& c, std::string_view listKey, std:
 
 Json preview(Call& c) {
     const int64_t id = memberOrRedirect(c, c.id());
-    auto stmt = c.db().query("SELECT " + memberColumns("m") + " FROM members m WHERE m.id = ?2", onlineSince(c), id);
+    auto stmt =
+        c.db().query("SELECT " + memberColumns("m") + " FROM members m WHERE m.id = ?2", onlineSince(c), id);
     stmt.step();
     Json reply = okReply();
     reply.set("preview", memberEntry(stmt));
@@ -82,31 +84,36 @@ Json preview(Call& c) {
 }
 
 Json online(Call& c) {
-    return memberList(c, "online",
-                      "SELECT " + memberColumns("m") + " FROM members m WHERE m.always_online = 1 OR "
-                      "EXISTS(SELECT 1 FROM sessions s WHERE s.member = m.id AND s.last_used >= ?1) ORDER BY m.id");
+    return memberList(
+        c, "online",
+        "SELECT " + memberColumns("m") +
+            " FROM members m WHERE m.always_online = 1 OR "
+            "EXISTS(SELECT 1 FROM sessions s WHERE s.member = m.id AND s.last_used >= ?1) ORDER BY m.id");
 }
 
 Json visitors(Call& c) {
-    return memberList(c, "visitors",
-                      "SELECT " + memberColumns("m") +
-                          " FROM visits v JOIN members m ON m.id = v.visitor WHERE v.visited = ?2 AND v.at >= ?3 "
-                          "ORDER BY v.at DESC",
-                      c.member, c.now - fortnight);
+    return memberList(
+        c, "visitors",
+        "SELECT " + memberColumns("m") +
+            " FROM visits v JOIN members m ON m.id = v.visitor WHERE v.visited = ?2 AND v.at >= ?3 "
+            "ORDER BY v.at DESC",
+        c.member, c.now - fortnight);
 }
 
 Json recent(Call& c) {
     return memberList(c, "recent",
-                      "SELECT " + memberColumns("m") + " FROM members m WHERE m.joined >= ?2 ORDER BY m.joined DESC",
+                      "SELECT " + memberColumns("m") +
+                          " FROM members m WHERE m.joined >= ?2 ORDER BY m.joined DESC",
                       c.now - fortnight);
 }
 
 Json correspondents(Call& c) {
-    return memberList(c, "correspondents",
-                      "SELECT " + memberColumns("m") +
-                          " FROM members m WHERE m.id IN (SELECT recipient FROM messages WHERE sender = ?2 AND "
-                          "created >= ?3) ORDER BY m.id",
-                      c.member, c.now - fortnight);
+    return memberList(
+        c, "correspondents",
+        "SELECT " + memberColumns("m") +
+            " FROM members m WHERE m.id IN (SELECT recipient FROM messages WHERE sender = ?2 AND "
+            "created >= ?3) ORDER BY m.id",
+        c.member, c.now - fortnight);
 }
 
 Json search(Call& c) {
@@ -117,12 +124,12 @@ Json search(Call& c) {
         sql += "m.id = ?2";
     } else {
         for (size_t i = 0; i < words.size(); ++i) {
-            if (i)
-                sql += " AND ";
+            if (i) sql += " AND ";
             const std::string p = "?" + std::to_string(i + 2);
-            sql += "(m.nic LIKE " + p + " ESCAPE '\\' OR m.fname LIKE " + p + " ESCAPE '\\' OR m.lname LIKE " + p +
-                   " ESCAPE '\\' OR m.city LIKE " + p + " ESCAPE '\\' OR m.country LIKE " + p +
-                   " ESCAPE '\\' OR m.tags LIKE " + p + " ESCAPE '\\')";
+            sql += "(m.nic LIKE " + p + " ESCAPE '\\' OR m.fname LIKE " + p +
+                   " ESCAPE '\\' OR m.lname LIKE " + p + " ESCAPE '\\' OR m.city LIKE " + p +
+                   " ESCAPE '\\' OR m.country LIKE " + p + " ESCAPE '\\' OR m.tags LIKE " + p +
+                   " ESCAPE '\\')";
         }
     }
     sql += " ORDER BY m.id LIMIT 100";
@@ -147,7 +154,9 @@ Json profile(Call& c) {
     const int64_t id = memberOrRedirect(c, c.id(), &redirect);
     if (redirect) {
         Json reply = okReply();
-        reply.set("profile", Json::object().set("redirect", std::to_string(*redirect)).set("memberid", std::to_string(id)));
+        reply.set(
+            "profile",
+            Json::object().set("redirect", std::to_string(*redirect)).set("memberid", std::to_string(id)));
         return reply;
     }
     if (id != c.member)
@@ -172,8 +181,7 @@ Json profile(Call& c) {
     if (auto viewed = c.db().scalar("SELECT at FROM visits WHERE visitor = ? AND visited = ?", id, c.member))
         p.set("viewdate", std::to_string(*viewed));
     auto notes = c.db().query("SELECT text FROM notes WHERE owner = ? AND about = ?", c.member, id);
-    if (notes.step())
-        p.set("notes", notes.text(0));
+    if (notes.step()) p.set("notes", notes.text(0));
     Json reply = okReply();
     reply.set("profile", std::move(p));
     return reply;
@@ -184,7 +192,8 @@ Json photos(Call& c) {
     auto stmt = c.db().query("SELECT id, caption FROM photos WHERE member = ? ORDER BY id", id);
     Json list = Json::array();
     while (stmt.step())
-        list.push(Json::object().set("src", photoAddress(c.service, stmt.i64(0))).set("caption", stmt.text(1)));
+        list.push(
+            Json::object().set("src", photoAddress(c.service, stmt.i64(0))).set("caption", stmt.text(1)));
     Json reply = okReply();
     reply.set("photos", std::move(list));
     return reply;
@@ -199,12 +208,10 @@ Json version(Call& c) {
 } // namespace
 
 std::string displayName(std::string_view nic, std::string_view fname, std::string_view lname) {
-    if (!nic.empty())
-        return std::string(nic);
+    if (!nic.empty()) return std::string(nic);
     std::string name(fname);
     if (!lname.empty()) {
-        if (!name.empty())
-            name += ' ';
+        if (!name.empty()) name += ' ';
         name += lname;
     }
     return name;

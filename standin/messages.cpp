@@ -49,13 +49,12 @@ struct MessageRow {
 
 // The message if the caller is one of its two parties and may still see it.
 MessageRow ownMessage(Call& call, int64_t id) {
-    auto stmt = call.db().query("SELECT sender, recipient, opened, revoked, content FROM messages WHERE id = ?", id);
-    if (!stmt.step())
-        throw ApiError("Message not found");
+    auto stmt =
+        call.db().query("SELECT sender, recipient, opened, revoked, content FROM messages WHERE id = ?", id);
+    if (!stmt.step()) throw ApiError("Message not found");
     MessageRow row{id, stmt.i64(0), stmt.i64(1), stmt.i64(2) != 0, stmt.i64(3) != 0, stmt.text(4)};
     const bool mine = row.sender == call.member || (row.recipient == call.member && !row.revoked);
-    if (!mine)
-        throw ApiError("Message not found");
+    if (!mine) throw ApiError("Message not found");
     return row;
 }
 
@@ -67,8 +66,7 @@ void placeMessage(Call& call, const MessageRow& row, std::string_view box, std::
 }
 
 int64_t existingMember(Call& call, int64_t id) {
-    if (call.db().scalar("SELECT 1 FROM members WHERE id = ?", id))
-        return id;
+    if (call.db().scalar("SELECT 1 FROM members WHERE id = ?", id)) return id;
     if (auto moved = call.db().scalar("SELECT new_id FROM renumbered WHERE old_id = ?", id))
         throw ApiError("Member has a new number: " + std::to_string(*moved));
     throw ApiError("There is no member with that number");
@@ -83,15 +81,21 @@ std::string dateText(int64_t t) {
     return buf;
 }
 
-Json inbox(Call& c) { return listing(c, "recipient = ?1 AND r_box = 'inbox' ORDER BY created DESC, id DESC", c.member); }
-Json outbox(Call& c) { return listing(c, "sender = ?1 AND s_box = 'sent' ORDER BY created DESC, id DESC", c.member); }
+Json inbox(Call& c) {
+    return listing(c, "recipient = ?1 AND r_box = 'inbox' ORDER BY created DESC, id DESC", c.member);
+}
+Json outbox(Call& c) {
+    return listing(c, "sender = ?1 AND s_box = 'sent' ORDER BY created DESC, id DESC", c.member);
+}
 Json starred(Call& c) {
-    return listing(c, "(recipient = ?1 AND r_box = 'star') OR (sender = ?1 AND s_box = 'star') ORDER BY created DESC",
-                   c.member);
+    return listing(
+        c, "(recipient = ?1 AND r_box = 'star') OR (sender = ?1 AND s_box = 'star') ORDER BY created DESC",
+        c.member);
 }
 Json favourites(Call& c) {
-    return listing(c, "(recipient = ?1 AND r_box = 'fave') OR (sender = ?1 AND s_box = 'fave') ORDER BY created DESC",
-                   c.member);
+    return listing(
+        c, "(recipient = ?1 AND r_box = 'fave') OR (sender = ?1 AND s_box = 'fave') ORDER BY created DESC",
+        c.member);
 }
 // Oldest first: the client puts each new one on top of its list.
 Json newMessages(Call& c) {
@@ -118,7 +122,8 @@ Json history(Call& c) {
 
 Json listFolders(Call& c) {
     savedFolder(c.db(), c.member);
-    auto stmt = c.db().query("SELECT id, name FROM folders WHERE member = ? ORDER BY builtin DESC, id", c.member);
+    auto stmt =
+        c.db().query("SELECT id, name FROM folders WHERE member = ? ORDER BY builtin DESC, id", c.member);
     Json list = Json::array();
     while (stmt.step())
         list.push(Json::object().set("name", stmt.text(1)).set("id", std::to_string(stmt.i64(0))));
@@ -156,8 +161,7 @@ Json message(Call& c) {
         if (id && c.db().scalar("SELECT 1 FROM events WHERE id = ?", *id))
             msg.set("calendar", found.calendar);
     }
-    if (!found.url.empty())
-        msg.set("url", found.url);
+    if (!found.url.empty()) msg.set("url", found.url);
     Json reply = okReply();
     reply.set("message", std::move(msg));
     return reply;
@@ -165,24 +169,22 @@ Json message(Call& c) {
 
 Json send(Call& c) {
     const int64_t to = existingMember(c, c.id());
-    if (to == c.member)
-        throw ApiError("You cannot send a message to yourself");
+    if (to == c.member) throw ApiError("You cannot send a message to yourself");
     const std::string& text = c.field("TEXT");
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-        throw ApiError("Your message is empty");
-    if (text.size() > maxMessageBytes)
-        throw ApiError("Your message is too long");
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) throw ApiError("Your message is empty");
+    if (text.size() > maxMessageBytes) throw ApiError("Your message is too long");
     std::optional<int64_t> irt;
     if (auto value = c.optionalField("IRT"); value && !value->empty()) {
         irt = parseId(*value);
-        if (!irt)
-            throw ApiError("Invalid IRT");
+        if (!irt) throw ApiError("Invalid IRT");
         // Only an answer to a message this member received from the addressee marks it answered.
-        c.db().run("UPDATE messages SET replied = 1 WHERE id = ? AND recipient = ? AND sender = ? AND revoked = 0",
-                   *irt, c.member, to);
+        c.db().run(
+            "UPDATE messages SET replied = 1 WHERE id = ? AND recipient = ? AND sender = ? AND revoked = 0",
+            *irt, c.member, to);
     }
-    c.db().run("INSERT INTO messages(sender, recipient, created, content, preview, irt) VALUES(?, ?, ?, ?, ?, ?)",
-               c.member, to, c.now, text, makePreview(text), irt);
+    c.db().run(
+        "INSERT INTO messages(sender, recipient, created, content, preview, irt) VALUES(?, ?, ?, ?, ?, ?)",
+        c.member, to, c.now, text, makePreview(text), irt);
     return okReply().set("info", "Message sent").set("msgid", std::to_string(c.db().lastInsertId()));
 }
 
@@ -195,8 +197,7 @@ Json deleteMessage(Call& c) {
 Json toNotes(Call& c) {
     const MessageRow row = ownMessage(c, c.id());
     const int64_t other = row.recipient == c.member ? row.sender : row.recipient;
-    if (other < 0)
-        throw ApiError("Alerts from SKEV cannot be added to your notes");
+    if (other < 0) throw ApiError("Alerts from SKEV cannot be added to your notes");
     std::string body = htmlEscape(row.content);
     std::string withBreaks;
     for (char ch : body) {
@@ -205,8 +206,9 @@ Json toNotes(Call& c) {
         else if (ch != '\r')
             withBreaks.push_back(ch);
     }
-    const std::string note = "<p><em>" + dateText(c.now) + (row.sender == c.member ? ", you wrote" : ", they wrote") +
-                             ":</em> " + withBreaks + "</p>";
+    const std::string note = "<p><em>" + dateText(c.now) +
+                             (row.sender == c.member ? ", you wrote" : ", they wrote") + ":</em> " +
+                             withBreaks + "</p>";
     c.db().run("INSERT INTO notes(owner, about, text) VALUES(?, ?, ?) "
                "ON CONFLICT(owner, about) DO UPDATE SET text = text || excluded.text",
                c.member, other, note);
@@ -224,33 +226,42 @@ Json fileTo(Call& c, std::string_view box) {
     return okReply();
 }
 
-Json toInbox(Call& c) { return fileTo(c, "home"); }
-Json toSaved(Call& c) { return fileTo(c, "saved"); }
-Json toStarred(Call& c) { return fileTo(c, "star"); }
-Json toFavourites(Call& c) { return fileTo(c, "fave"); }
+Json toInbox(Call& c) {
+    return fileTo(c, "home");
+}
+Json toSaved(Call& c) {
+    return fileTo(c, "saved");
+}
+Json toStarred(Call& c) {
+    return fileTo(c, "star");
+}
+Json toFavourites(Call& c) {
+    return fileTo(c, "fave");
+}
 
 Json revoke(Call& c) {
     const MessageRow row = ownMessage(c, c.id());
-    if (row.sender != c.member)
-        throw ApiError("You can only revoke messages you sent");
-    if (row.opened)
-        throw ApiError("This message has already been read and cannot be revoked");
+    if (row.sender != c.member) throw ApiError("You can only revoke messages you sent");
+    if (row.opened) throw ApiError("This message has already been read and cannot be revoked");
     c.db().run("UPDATE messages SET revoked = 1, r_box = 'gone', s_box = 'gone' WHERE id = ?", row.id);
     return okReply();
 }
 
 Json purgeIn(Call& c) {
-    c.db().run("UPDATE messages SET r_box = 'gone', r_folder = NULL WHERE recipient = ? AND r_box = 'inbox'", c.member);
+    c.db().run("UPDATE messages SET r_box = 'gone', r_folder = NULL WHERE recipient = ? AND r_box = 'inbox'",
+               c.member);
     return okReply();
 }
 
 Json purgeOut(Call& c) {
-    c.db().run("UPDATE messages SET s_box = 'gone', s_folder = NULL WHERE sender = ? AND s_box = 'sent'", c.member);
+    c.db().run("UPDATE messages SET s_box = 'gone', s_folder = NULL WHERE sender = ? AND s_box = 'sent'",
+               c.member);
     return okReply();
 }
 
 Json fileReadIn(Call& c) {
-    c.db().run("UPDATE messages SET r_box = 'folder', r_folder = ? WHERE recipient = ? AND r_box = 'inbox' AND opened = 1",
+    c.db().run("UPDATE messages SET r_box = 'folder', r_folder = ? WHERE recipient = ? AND r_box = 'inbox' "
+               "AND opened = 1",
                savedFolder(c.db(), c.member), c.member);
     return okReply();
 }
@@ -281,7 +292,9 @@ Json search(Call& c) {
     return reply;
 }
 
-bool isWordChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; }
+bool isWordChar(char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) != 0;
+}
 
 } // namespace
 
@@ -350,8 +363,7 @@ Attachments findAttachments(std::string_view content) {
 }
 
 int64_t savedFolder(Db& db, int64_t member) {
-    if (auto id = db.scalar("SELECT id FROM folders WHERE member = ? AND builtin = 1", member))
-        return *id;
+    if (auto id = db.scalar("SELECT id FROM folders WHERE member = ? AND builtin = 1", member)) return *id;
     db.run("INSERT INTO folders(member, name, builtin) VALUES(?, 'Saved', 1)", member);
     return db.lastInsertId();
 }

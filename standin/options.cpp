@@ -14,14 +14,11 @@ bool toInt(std::string_view text, int64_t& value) {
 
 bool parseListen(std::string_view text, Options& options) {
     size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos || colon == 0)
-        return false;
+    if (colon == std::string_view::npos || colon == 0) return false;
     std::string_view host = text.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     int64_t port = 0;
-    if (!toInt(text.substr(colon + 1), port) || port < 0 || port > 65535)
-        return false;
+    if (!toInt(text.substr(colon + 1), port) || port < 0 || port > 65535) return false;
     options.host = std::string(host);
     options.port = static_cast<int>(port);
     return true;
@@ -69,8 +66,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error, b
         };
         auto number = [&](int64_t& out, int64_t min, int64_t max) {
             std::string_view text;
-            if (!value(text))
-                return false;
+            if (!value(text)) return false;
             if (!toInt(text, out) || out < min || out > max) {
                 error = std::string(arg) + ": not a number in range";
                 return false;
@@ -83,59 +79,47 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error, b
             help = true;
             return false;
         } else if (arg == "--listen") {
-            if (!value(text))
-                return false;
+            if (!value(text)) return false;
             if (!parseListen(text, options)) {
                 error = "--listen expects HOST:PORT";
                 return false;
             }
         } else if (arg == "--data") {
-            if (!value(text))
-                return false;
+            if (!value(text)) return false;
             options.dataDir = text;
         } else if (arg == "--demo") {
             options.demo = true;
         } else if (arg == "--demo-inbox") {
-            if (!number(n, 0, 1000000))
-                return false;
+            if (!number(n, 0, 1000000)) return false;
             options.demoInbox = static_cast<int>(n);
         } else if (arg == "--seed") {
-            if (!number(n, 0, UINT32_MAX))
-                return false;
+            if (!number(n, 0, UINT32_MAX)) return false;
             options.seed = static_cast<uint32_t>(n);
         } else if (arg == "--cert") {
-            if (!value(text))
-                return false;
+            if (!value(text)) return false;
             options.certFile = text;
         } else if (arg == "--key") {
-            if (!value(text))
-                return false;
+            if (!value(text)) return false;
             options.keyFile = text;
         } else if (arg == "--public-url") {
-            if (!value(text))
-                return false;
+            if (!value(text)) return false;
             options.publicUrl = text;
             while (!options.publicUrl.empty() && options.publicUrl.back() == '/')
                 options.publicUrl.pop_back();
         } else if (arg == "--app-key") {
-            if (!value(text))
-                return false;
+            if (!value(text)) return false;
             options.appKey = text;
         } else if (arg == "--app-id") {
-            if (!value(text))
-                return false;
+            if (!value(text)) return false;
             options.appId = text;
         } else if (arg == "--idle-timeout") {
-            if (!number(n, 1, 365LL * 24 * 3600))
-                return false;
+            if (!number(n, 1, 365LL * 24 * 3600)) return false;
             options.idleTimeout = n;
         } else if (arg == "--latest-version") {
-            if (!number(n, 0, 1000000))
-                return false;
+            if (!number(n, 0, 1000000)) return false;
             options.latestVersion = static_cast<int>(n);
         } else if (arg == "--fault") {
-            if (!value(text))
-                return false;
+            if (!value(text)) return false;
             options.faults.emplace_back(text);
         } else if (arg == "--verbose") {
             options.verbose = true;

@@ -11,8 +11,8 @@ struct Options {
     int port = 8443;
     std::string dataDir;
     bool demo = false;
-    int demoInbox = 0;     // extra inbox messages for demo member 1001 (benchmarks)
-    uint32_t seed = 1001;  // demo data generator
+    int demoInbox = 0;    // extra inbox messages for demo member 1001 (benchmarks)
+    uint32_t seed = 1001; // demo data generator
     std::string certFile;
     std::string keyFile;
     std::string publicUrl; // default: https://HOST:PORT

@@ -5,11 +5,14 @@
 
 namespace skev {
 
-PictureStore::PictureStore(std::filesystem::path dataDir) : dir_(std::move(dataDir) / "pictures") {
+PictureStore::PictureStore(std::filesystem::path dataDir)
+    : dir_(std::move(dataDir) / "pictures") {
     std::filesystem::create_directories(dir_);
 }
 
-std::filesystem::path PictureStore::fileFor(int64_t id) const { return dir_ / (std::to_string(id) + ".jpg"); }
+std::filesystem::path PictureStore::fileFor(int64_t id) const {
+    return dir_ / (std::to_string(id) + ".jpg");
+}
 
 int64_t PictureStore::add(Db& db, const std::string& jpeg, int width, int height, int64_t now) {
     db.run("INSERT INTO pictures(width, height, created) VALUES(?, ?, ?)", width, height, now);
@@ -21,8 +24,7 @@ int64_t PictureStore::add(Db& db, const std::string& jpeg, int width, int height
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
-        if (!out)
-            throw DbError("cannot write picture " + std::to_string(id));
+        if (!out) throw DbError("cannot write picture " + std::to_string(id));
     }
     std::filesystem::rename(temporary, target);
     return id;
@@ -30,8 +32,7 @@ int64_t PictureStore::add(Db& db, const std::string& jpeg, int width, int height
 
 std::optional<std::string> PictureStore::read(int64_t id) const {
     std::ifstream in(fileFor(id), std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

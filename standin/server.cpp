@@ -16,7 +16,9 @@ namespace {
 constexpr size_t maxApiBody = 256 * 1024;
 constexpr size_t maxBody = 16 * 1024 * 1024;
 
-int64_t currentTime() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t currentTime() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 bool isLoopback(const std::string& address) {
     return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
@@ -29,7 +31,9 @@ uint64_t contentLength(const httplib::Request& req) {
     return value;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 bool isServicePath(std::string_view path) {
     return path == "/v4/api.php" || path == "/v4/upload.php" || startsWith(path, "/_control/");
@@ -45,7 +49,8 @@ bool compressible(std::string_view contentType) {
 // The answer's body, gzipped at the fastest level when the client takes gzip. cpp-httplib would otherwise
 // compress it itself and pick brotli at its slowest quality whenever the client lists "br", as Qt does:
 // seconds for a large listing. It leaves a body of a known length given through a provider as it is.
-void setBody(const httplib::Request& req, httplib::Response& res, std::string body, const std::string& contentType) {
+void setBody(const httplib::Request& req, httplib::Response& res, std::string body,
+             const std::string& contentType) {
     if (body.empty()) {
         res.set_content(std::string(), contentType);
         return;
@@ -76,13 +81,14 @@ Server::Server(Service& service, Faults& faults, const std::string& certFile, co
     http_.new_task_queue = [] { return new httplib::ThreadPool(24); };
     http_.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         // Every answer made here has a Content-Type; only the library's own error answers lack one.
-        if (res.has_header("Content-Type"))
-            return;
+        if (res.has_header("Content-Type")) return;
         if (isServicePath(req.path)) {
-            const char* info = res.status == 413 ? "The request is too large" : "The request could not be read";
+            const char* info =
+                res.status == 413 ? "The request is too large" : "The request could not be read";
             setBody(req, res, errorReply(info).dump(), "application/json");
         } else {
-            setBody(req, res, "<!DOCTYPE html><html><body><h1>" + std::to_string(res.status) + "</h1></body></html>\n",
+            setBody(req, res,
+                    "<!DOCTYPE html><html><body><h1>" + std::to_string(res.status) + "</h1></body></html>\n",
                     "text/html; charset=utf-8");
         }
     });
@@ -94,17 +100,15 @@ Server::Server(Service& service, Faults& faults, const std::string& certFile, co
 }
 
 int Server::bind(const std::string& host, int port) {
-    if (port == 0)
-        return http_.bind_to_any_port(host);
+    if (port == 0) return http_.bind_to_any_port(host);
     return http_.bind_to_port(host, port) ? port : -1;
 }
 
 void Server::routes() {
     using httplib::Request;
     using httplib::Response;
-    http_.Post("/v4/api.php", [this](const Request& req, Response& res, const httplib::ContentReader& reader) {
-        api(req, res, reader);
-    });
+    http_.Post("/v4/api.php", [this](const Request& req, Response& res,
+                                     const httplib::ContentReader& reader) { api(req, res, reader); });
     http_.Get("/v4/api.php", [this](const Request& req, Response& res) {
         auto fault = faults_.take({}, req.path);
         if (!faultBefore(req, fault, res, true))
@@ -136,8 +140,8 @@ void Server::routes() {
         std::optional<int64_t> picture;
         if (auto event = parseId(req.matches[1].str())) {
             std::lock_guard lock(service_.db.mutex());
-            picture = service_.db.scalar("SELECT picture FROM events WHERE id = ? AND img <> '' AND img = ?", *event,
-                                         req.matches[2].str());
+            picture = service_.db.scalar("SELECT picture FROM events WHERE id = ? AND img <> '' AND img = ?",
+                                         *event, req.matches[2].str());
         }
         this->picture(req, res, picture);
     });
@@ -149,14 +153,16 @@ void Server::routes() {
     http_.Get(R"(/profiles/([^/]*))", [this](const Request& req, Response& res) {
         page(req, res, profilePage(service_, req.matches[1].str()));
     });
-    http_.Get("/apps/mac", [this](const Request& req, Response& res) { page(req, res, downloadPage(service_)); });
+    http_.Get("/apps/mac",
+              [this](const Request& req, Response& res) { page(req, res, downloadPage(service_)); });
     http_.Get("/dresscode", [this](const Request& req, Response& res) { page(req, res, dressCodePage()); });
     http_.Get("/api/styles.css", [this](const Request& req, Response& res) { page(req, res, styleSheet()); });
     http_.Get("/v4/app_auth.php", [this](const Request& req, Response& res) {
         page(req, res, authCodePage(service_, req.get_param_value("auth")));
     });
 
-    http_.Post(R"(/_control/(fault|clear|expire))", [this](const Request& req, Response& res) { control(req, res); });
+    http_.Post(R"(/_control/(fault|clear|expire))",
+               [this](const Request& req, Response& res) { control(req, res); });
     http_.Get("/_control/faults", [this](const Request& req, Response& res) { control(req, res); });
 }
 
@@ -166,7 +172,8 @@ void Server::api(const httplib::Request& req, httplib::Response& res, const http
     const bool form = startsWith(req.get_header_value("Content-Type"), "application/x-www-form-urlencoded");
     bool read = true;
     if (req.is_multipart_form_data()) {
-        read = reader([](const httplib::MultipartFormData&) { return true; }, [](const char*, size_t) { return true; });
+        read = reader([](const httplib::MultipartFormData&) { return true; },
+                      [](const char*, size_t) { return true; });
     } else {
         // An oversized body is read to its end all the same, so the kept-alive connection stays in step.
         read = reader([&](const char* data, size_t size) {
@@ -197,10 +204,10 @@ void Server::api(const httplib::Request& req, httplib::Response& res, const http
     }
 
     auto fault = faults_.take(action, req.path);
-    if (faultBefore(req, fault, res, true))
-        return;
+    if (faultBefore(req, fault, res, true)) return;
     Json reply = error.empty() ? perform(action, *fields) : errorReply(error);
-    deliver(req, res, {200, reply.dump(fault && fault->kind == FaultKind::Omit ? fault->key : std::string())}, fault);
+    deliver(req, res, {200, reply.dump(fault && fault->kind == FaultKind::Omit ? fault->key : std::string())},
+            fault);
 }
 
 Json Server::perform(const std::string& action, const Fields& fields) {
@@ -216,16 +223,12 @@ Json Server::perform(const std::string& action, const Fields& fields) {
         } else {
             const auto& table = actionTable();
             auto it = table.find(action);
-            if (it == table.end())
-                return errorReply("Unknown action");
+            if (it == table.end()) return errorReply("Unknown action");
             auto key = fields.find("AUTH");
-            if (key == fields.end())
-                return errorReply("Missing field AUTH");
+            if (key == fields.end()) return errorReply("Missing field AUTH");
             const Session session = authenticate(service_, key->second, now);
-            if (session.state == Session::State::Invalid)
-                return errorReply("You are not signed in");
-            if (session.state == Session::State::Expired)
-                return reauthReply();
+            if (session.state == Session::State::Invalid) return errorReply("You are not signed in");
+            if (session.state == Session::State::Expired) return reauthReply();
             Call call{service_, fields, session.member, now};
             reply = it->second(call);
         }
@@ -241,8 +244,7 @@ Json Server::perform(const std::string& action, const Fields& fields) {
 
 void Server::upload(const httplib::Request& req, httplib::Response& res) {
     auto fault = faults_.take({}, req.path);
-    if (faultBefore(req, fault, res, true))
-        return;
+    if (faultBefore(req, fault, res, true)) return;
     auto part = [&](const char* name) -> const std::string* {
         auto it = req.files.find(name);
         return it == req.files.end() ? nullptr : &it->second.content;
@@ -255,16 +257,15 @@ void Server::upload(const httplib::Request& req, httplib::Response& res) {
         std::fprintf(stderr, "skev-standin: upload failed: %s\n", e.what());
         reply = errorReply("The service had a problem; please try again later");
     }
-    deliver(req, res, {200, reply.dump(fault && fault->kind == FaultKind::Omit ? fault->key : std::string())}, fault);
+    deliver(req, res, {200, reply.dump(fault && fault->kind == FaultKind::Omit ? fault->key : std::string())},
+            fault);
 }
 
 void Server::picture(const httplib::Request& req, httplib::Response& res, std::optional<int64_t> pictureId) {
     auto fault = faults_.take({}, req.path);
-    if (faultBefore(req, fault, res, false))
-        return;
+    if (faultBefore(req, fault, res, false)) return;
     std::optional<std::string> bytes;
-    if (pictureId)
-        bytes = service_.pictures.read(*pictureId);
+    if (pictureId) bytes = service_.pictures.read(*pictureId);
     if (!bytes) {
         deliver(req, res, {404, "Not found\n", "text/plain"}, fault);
         return;
@@ -274,8 +275,7 @@ void Server::picture(const httplib::Request& req, httplib::Response& res, std::o
 
 void Server::page(const httplib::Request& req, httplib::Response& res, const Page& page) {
     auto fault = faults_.take({}, req.path);
-    if (faultBefore(req, fault, res, false))
-        return;
+    if (faultBefore(req, fault, res, false)) return;
     deliver(req, res, {page.status, page.body, page.contentType}, fault);
 }
 
@@ -305,14 +305,12 @@ void Server::control(const httplib::Request& req, httplib::Response& res) {
     setBody(req, res, reply.dump(), "application/json");
 }
 
-bool Server::faultBefore(const httplib::Request& req, const std::optional<FaultRule>& fault, httplib::Response& res,
-                         bool json) {
-    if (!fault)
-        return false;
+bool Server::faultBefore(const httplib::Request& req, const std::optional<FaultRule>& fault,
+                         httplib::Response& res, bool json) {
+    if (!fault) return false;
     switch (fault->kind) {
     case FaultKind::Delay:
-        if (fault->ms > 0)
-            faults_.wait(fault->ms);
+        if (fault->ms > 0) faults_.wait(fault->ms);
         return false;
     case FaultKind::Stall:
         // Nothing is sent until the stall ends; then the answer is empty.
@@ -333,8 +331,7 @@ bool Server::faultBefore(const httplib::Request& req, const std::optional<FaultR
                 "text/html");
         return true;
     case FaultKind::Reauth:
-        if (!json)
-            return false;
+        if (!json) return false;
         setBody(req, res, reauthReply().dump(), "application/json");
         return true;
     case FaultKind::Drip:
@@ -355,13 +352,13 @@ void Server::deliver(const httplib::Request& req, httplib::Response& res, Outcom
     const int64_t pause = fault->ms;
     const size_t chunk = static_cast<size_t>(fault->bytes);
     Faults* faults = &faults_;
-    res.set_content_provider(body->size(), outcome.contentType.c_str(),
-                             [body, pause, chunk, faults](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 if (pause > 0)
-                                     faults->wait(pause);
-                                 const size_t n = std::min(chunk, length);
-                                 return sink.write(body->data() + offset, n);
-                             });
+    res.set_content_provider(
+        body->size(), outcome.contentType.c_str(),
+        [body, pause, chunk, faults](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (pause > 0) faults->wait(pause);
+            const size_t n = std::min(chunk, length);
+            return sink.write(body->data() + offset, n);
+        });
 }
 
 } // namespace skev

@@ -38,8 +38,8 @@ private:
     void page(const httplib::Request& req, httplib::Response& res, const Page& page);
 
     // Applies the part of a fault that comes before the work; true when the reply is already made.
-    bool faultBefore(const httplib::Request& req, const std::optional<FaultRule>& fault, httplib::Response& res,
-                     bool json);
+    bool faultBefore(const httplib::Request& req, const std::optional<FaultRule>& fault,
+                     httplib::Response& res, bool json);
     void deliver(const httplib::Request& req, httplib::Response& res, Outcome outcome,
                  const std::optional<FaultRule>& fault);
 

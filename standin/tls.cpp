@@ -21,8 +21,7 @@ using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
 
 void require(bool ok, const char* what) {
-    if (!ok)
-        throw std::runtime_error(std::string("certificate generation failed: ") + what);
+    if (!ok) throw std::runtime_error(std::string("certificate generation failed: ") + what);
 }
 
 KeyPtr newKey() {
@@ -54,10 +53,10 @@ CertPtr newCert(EVP_PKEY* key, const char* commonName, long days) {
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), days * 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("SKEV stand-in"), -1,
-                               -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>("SKEV stand-in"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
     return cert;
 }
 
@@ -65,8 +64,7 @@ void writePem(const std::filesystem::path& path, bool secret, const std::functio
     const auto temporary = path.string() + ".part";
     FILE* f = std::fopen(temporary.c_str(), "wb");
     require(f != nullptr, "cannot write certificate files");
-    if (secret)
-        ::fchmod(fileno(f), 0600);
+    if (secret) ::fchmod(fileno(f), 0600);
     const bool ok = write(f) == 1;
     std::fclose(f);
     require(ok, "PEM");
@@ -97,8 +95,8 @@ TlsFiles ensureCertificates(const std::filesystem::path& dir, const std::string&
     CertPtr server = newCert(serverKey.get(), "localhost", 825);
     X509_set_issuer_name(server.get(), X509_get_subject_name(ca.get()));
     std::string names = "DNS:localhost,IP:127.0.0.1,IP:::1";
-    if (!listenHost.empty() && listenHost != "localhost" && listenHost != "127.0.0.1" && listenHost != "::1" &&
-        listenHost != "0.0.0.0" && listenHost != "::")
+    if (!listenHost.empty() && listenHost != "localhost" && listenHost != "127.0.0.1" &&
+        listenHost != "::1" && listenHost != "0.0.0.0" && listenHost != "::")
         names += (isIpAddress(listenHost) ? ",IP:" : ",DNS:") + listenHost;
     addExtension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
     addExtension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment");

@@ -14,7 +14,7 @@ std::string uploadBoundary(const Service& service);
 std::string boundaryOf(std::string_view contentType);
 
 // Stores an uploaded JPEG among the member's photos. auth and photo are the two form parts, if sent.
-Json storeUpload(Service& service, std::string_view contentType, const std::string* auth, const std::string* photo,
-                 int64_t now);
+Json storeUpload(Service& service, std::string_view contentType, const std::string* auth,
+                 const std::string* photo, int64_t now);
 
 } // namespace skev

@@ -1,9 +1,9 @@
 // Saving a draft costs the typing nothing visible: one save of a 10,000-character draft (target 2 ms or
 // less), and a burst of typing into the real composer saves only a few times, from the timer, never in
 // the key handling itself.
+#include "shell/app.h"
 #include "shell/draft.h"
 #include "shell/draftkeeper.h"
-#include "shell/app.h"
 #include "shell/orvelle.h"
 
 #include <QCoreApplication>
@@ -16,8 +16,7 @@
 #include <cstdio>
 #include <vector>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
@@ -66,10 +65,11 @@ int main(int argc, char** argv)
         }
     }
     std::sort(keyMs.begin(), keyMs.end());
-    std::printf("typing 300 keys over %.1f s: %d saves (one per %lld ms or less at most), key handling median "
-                "%.3f ms, max %.3f ms\n",
-                clock.elapsed() / 1000.0, saves, static_cast<long long>(DraftKeeper::kLongestWaitMs),
-                keyMs[keyMs.size() / 2], keyMs.back());
+    std::printf(
+        "typing 300 keys over %.1f s: %d saves (one per %lld ms or less at most), key handling median "
+        "%.3f ms, max %.3f ms\n",
+        clock.elapsed() / 1000.0, saves, static_cast<long long>(DraftKeeper::kLongestWaitMs),
+        keyMs[keyMs.size() / 2], keyMs.back());
     std::printf("longest time between saves while typing: %lld ms\n", static_cast<long long>(longestGap));
     return 0;
 }

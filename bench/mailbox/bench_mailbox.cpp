@@ -17,19 +17,18 @@ constexpr int kPolled = 500;
 constexpr int kRuns = 5;
 const QString kOwn = QStringLiteral("1234");
 
-QJsonObject message(int n, bool unread)
-{
-    return QJsonObject{{QStringLiteral("msgid"), QString::number(1000000 + n)},
-                       {QStringLiteral("created"), QString::number(1700000000 - n * 600)},
-                       {QStringLiteral("opened"), unread ? QStringLiteral("n") : QStringLiteral("y")},
-                       {QStringLiteral("preview"), QStringLiteral("Preview text of message number %1").arg(n)},
-                       {QStringLiteral("sender"), QString::number(20000 + n % 300)},
-                       {QStringLiteral("recipient"), kOwn},
-                       {QStringLiteral("replied"), n % 3 == 0 ? QStringLiteral("y") : QStringLiteral("n")}};
+QJsonObject message(int n, bool unread) {
+    return QJsonObject{
+        {QStringLiteral("msgid"), QString::number(1000000 + n)},
+        {QStringLiteral("created"), QString::number(1700000000 - n * 600)},
+        {QStringLiteral("opened"), unread ? QStringLiteral("n") : QStringLiteral("y")},
+        {QStringLiteral("preview"), QStringLiteral("Preview text of message number %1").arg(n)},
+        {QStringLiteral("sender"), QString::number(20000 + n % 300)},
+        {QStringLiteral("recipient"), kOwn},
+        {QStringLiteral("replied"), n % 3 == 0 ? QStringLiteral("y") : QStringLiteral("n")}};
 }
 
-QJsonObject listingReply()
-{
+QJsonObject listingReply() {
     QJsonArray list;
     for (int n = 0; n < kListed; ++n)
         list.append(message(n, n % 7 == 0));
@@ -37,8 +36,7 @@ QJsonObject listingReply()
 }
 
 // Unread messages newer than everything listed.
-QJsonArray pollList()
-{
+QJsonArray pollList() {
     QJsonArray list;
     for (int n = 1; n <= kPolled; ++n)
         list.append(message(-n, true));
@@ -46,8 +44,7 @@ QJsonArray pollList()
 }
 
 // The merge as first designed: for each entry, look through every row for its message id.
-void scanMerge(Orvelle* w, const QJsonArray& msglist)
-{
+void scanMerge(Orvelle* w, const QJsonArray& msglist) {
     const DateText format;
     const auto date = [&](qint64 t) { return format(w->UTCtoDate(t)); };
     for (const QJsonValue& value : msglist) {
@@ -56,28 +53,27 @@ void scanMerge(Orvelle* w, const QJsonArray& msglist)
         bool listed = false;
         for (int row = 0; row < w->mBox->rowCount() && !listed; ++row)
             listed = w->mBox->cellText(row, 4) == id;
-        if (listed)
-            continue;
-        const PollMerge one = pollMerge(QJsonArray{e}, [](const QString&) { return false; }, date);
+        if (listed) continue;
+        const PollMerge one = pollMerge(
+            QJsonArray{e}, [](const QString&) { return false; }, date);
         const int row = w->insertMailboxRow(0, one.rows.at(0).cells, one.rows.at(0).created);
         w->mBox->setHelpTag(row, 0, QStringLiteral("Unread"));
     }
 }
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
-double median(QList<double> v)
-{
+double median(QList<double> v) {
     std::sort(v.begin(), v.end());
     return v.at(v.size() / 2);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
 
@@ -135,18 +131,22 @@ int main(int argc, char** argv)
             for (int row = 0; row < w->mBox->rowCount(); ++row)
                 found += w->mBox->cellText(row, 4) == id;
         scanOnly.append(ms(t));
-        if (found)
-            qFatal("absent ids were found");
+        if (found) qFatal("absent ids were found");
     }
 
     out << "mBox on the main window, list shown, " << BENCH_BUILD_TYPE << " build, " << kRuns
         << " runs, median (best) in ms\n";
-    out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("what"), -58).arg(QStringLiteral("time"), 18)
+    out << QStringLiteral("%1 %2 %3\n")
+               .arg(QStringLiteral("what"), -58)
+               .arg(QStringLiteral("time"), 18)
                .arg(QStringLiteral("target"), 10);
     const auto line = [&](const QString& what, const QList<double>& v, const QString& target) {
         out << QStringLiteral("%1 %2 %3\n")
                    .arg(what, -58)
-                   .arg(QStringLiteral("%1 (%2)").arg(median(v), 0, 'f', 2).arg(*std::min_element(v.begin(), v.end()), 0, 'f', 2), 18)
+                   .arg(QStringLiteral("%1 (%2)")
+                            .arg(median(v), 0, 'f', 2)
+                            .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 2),
+                        18)
                    .arg(target, 10);
     };
     line(QStringLiteral("fill the list with 10,000 rows in hand"), rowsFill, QStringLiteral("<= 5"));

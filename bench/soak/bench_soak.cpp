@@ -42,11 +42,9 @@ constexpr double kLargeTargetMb = 110.0;
 const QString kOwn = QStringLiteral("1234");
 
 // VmHWM or VmRSS of this process, in kB.
-qint64 statusKb(const char* field)
-{
+qint64 statusKb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
+    if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith(field))
             return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
@@ -54,39 +52,37 @@ qint64 statusKb(const char* field)
 }
 
 // Starts the peak over from what is resident now.
-void resetPeak()
-{
+void resetPeak() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         qWarning("the peak RSS cannot be reset; it includes the sign-in");
 }
 
-double mb(qint64 kb) { return double(kb) / 1024.0; }
-
-QJsonObject message(qint64 n, bool unread)
-{
-    return QJsonObject{{QStringLiteral("msgid"), QString::number(1000000 + n)},
-                       {QStringLiteral("created"), QString::number(1700000000 + n * 60)},
-                       {QStringLiteral("opened"), unread ? QStringLiteral("n") : QStringLiteral("y")},
-                       {QStringLiteral("preview"), QStringLiteral("Preview text of message number %1").arg(n)},
-                       {QStringLiteral("sender"), QString::number(20000 + n % 300)},
-                       {QStringLiteral("recipient"), kOwn},
-                       {QStringLiteral("replied"), n % 3 == 0 ? QStringLiteral("y") : QStringLiteral("n")}};
+double mb(qint64 kb) {
+    return double(kb) / 1024.0;
 }
 
-QJsonObject ok(const QString& key, const QJsonValue& value)
-{
+QJsonObject message(qint64 n, bool unread) {
+    return QJsonObject{
+        {QStringLiteral("msgid"), QString::number(1000000 + n)},
+        {QStringLiteral("created"), QString::number(1700000000 + n * 60)},
+        {QStringLiteral("opened"), unread ? QStringLiteral("n") : QStringLiteral("y")},
+        {QStringLiteral("preview"), QStringLiteral("Preview text of message number %1").arg(n)},
+        {QStringLiteral("sender"), QString::number(20000 + n % 300)},
+        {QStringLiteral("recipient"), kOwn},
+        {QStringLiteral("replied"), n % 3 == 0 ? QStringLiteral("y") : QStringLiteral("n")}};
+}
+
+QJsonObject ok(const QString& key, const QJsonValue& value) {
     return QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {key, value}};
 }
 
 // The fake service, in a process of its own so that the measured one holds only the program. It prints
 // its address and CA, then serves until its standard input closes. The n-th "newmsgs" after the sign-in's
 // lists the newest unread messages, of which the last kNewPerPoll are new.
-int serve()
-{
+int serve() {
     FakeService service;
-    if (!service.start())
-        return 1;
+    if (!service.start()) return 1;
     // Newest first, as the service lists a mailbox.
     QJsonArray listing;
     for (int n = kListed - 1; n >= 0; --n)
@@ -105,8 +101,7 @@ int serve()
     service.on("preview", FakeService::Reply::json(QByteArray(R"({"status":"error","info":""})")));
     std::atomic<int> poll{0};
     service.onRequestHook([&](const FakeService::Request& r) -> std::optional<FakeService::Reply> {
-        if (r.action != QLatin1String("newmsgs"))
-            return std::nullopt;
+        if (r.action != QLatin1String("newmsgs")) return std::nullopt;
         QJsonArray unread;
         const qint64 newest = kListed - 1 + qint64(poll++) * kNewPerPoll;
         for (qint64 n = newest - kUnreadShown + 1; n <= newest; ++n)
@@ -122,8 +117,7 @@ int serve()
     return 0;
 }
 
-int soak(QTextStream& out)
-{
+int soak(QTextStream& out) {
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
@@ -207,8 +201,7 @@ int soak(QTextStream& out)
 }
 
 // In the child: the real service with a large inbox in its own process, so only the program is measured.
-int largeInbox(QTextStream& out)
-{
+int largeInbox(QTextStream& out) {
     StandinProcess service({QStringLiteral("--demo-inbox"), QString::number(kLargeInbox)});
     if (!service.isReady()) {
         out << service.errorString() << '\n';
@@ -240,14 +233,11 @@ int largeInbox(QTextStream& out)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool child = argc > 1 && qstrcmp(argv[1], "--large-inbox") == 0;
     QTextStream out(stdout);
-    if (argc > 1 && qstrcmp(argv[1], "--serve") == 0)
-        return serve();
+    if (argc > 1 && qstrcmp(argv[1], "--serve") == 0) return serve();
     if (child) {
         App app(argc, argv);
         return largeInbox(out);

@@ -13,17 +13,20 @@
 // end of the first paint of `window`, and the peak resident size then, and ends the program.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    explicit FirstPaint(QWidget* window)
+        : m_window(window) {
+        qApp->installEventFilter(this);
+    }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->window() == m_window) {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
             m_done = true;
             QTimer::singleShot(0, [] {
                 timespec now{};
                 clock_gettime(CLOCK_REALTIME, &now);
-                const long long t0 = std::atoll(std::getenv("BENCH_T0_NS") ? std::getenv("BENCH_T0_NS") : "0");
+                const long long t0 =
+                    std::atoll(std::getenv("BENCH_T0_NS") ? std::getenv("BENCH_T0_NS") : "0");
                 const double ms = (now.tv_sec * 1000000000LL + now.tv_nsec - t0) / 1e6;
                 rusage usage{};
                 getrusage(RUSAGE_SELF, &usage);

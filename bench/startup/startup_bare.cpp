@@ -5,8 +5,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QMainWindow window;
     window.setFixedSize(600, 520);

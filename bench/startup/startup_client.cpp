@@ -4,11 +4,9 @@
 #include "shell/app.h"
 #include "shell/orvelle.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     App app(argc, argv);
-    if (!app.claimInstance())
-        return 0;
+    if (!app.claimInstance()) return 0;
     Orvelle* window = Orvelle::instance();
     FirstPaint probe(window);
     QTimer::singleShot(0, window, [window] { App::openHandling(window); });

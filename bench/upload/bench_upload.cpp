@@ -21,8 +21,7 @@ namespace {
 constexpr int kRuns = 7;
 
 // Smooth gradients with fine noise, so the encoder meets about what a camera gives it.
-QImage cameraLikePhoto()
-{
+QImage cameraLikePhoto() {
     QImage photo(4000, 3000, QImage::Format_RGB32);
     QRandomGenerator random(42);
     for (int y = 0; y < photo.height(); ++y) {
@@ -42,14 +41,12 @@ QImage cameraLikePhoto()
     return photo;
 }
 
-QByteArray program(const QString& file, const QString& folder)
-{
+QByteArray program(const QString& file, const QString& folder) {
     const QImage picture = readPictureFile(file);
     return encodeThroughTempFile(pictureAtSize(picture, uploadSize(picture.size(), false)), folder);
 }
 
-QByteArray bare(const QString& file)
-{
+QByteArray bare(const QString& file) {
     const QImage scaled = QImage(file).scaled(600, 450, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -57,16 +54,14 @@ QByteArray bare(const QString& file)
     return buffer.data();
 }
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
@@ -91,7 +86,9 @@ int main(int argc, char** argv)
     }
     const double a = median(ours), b = median(plain);
     out << QStringLiteral("upload preparation: %1 ms (JPEG %2 bytes)\n").arg(a, 0, 'f', 1).arg(oursSize);
-    out << QStringLiteral("bare decode-scale-encode: %1 ms (JPEG %2 bytes)\n").arg(b, 0, 'f', 1).arg(plainSize);
+    out << QStringLiteral("bare decode-scale-encode: %1 ms (JPEG %2 bytes)\n")
+               .arg(b, 0, 'f', 1)
+               .arg(plainSize);
     out << QStringLiteral("ratio: %1x (target at most 1.2x)\n").arg(a / b, 0, 'f', 2);
     return 0;
 }

@@ -729,8 +729,7 @@ private:
     bool open(int index, const QList<Attribute>& attributes) {
         const Element& e = kElements[index];
         // A void element is a level of the tree too: at the cap even a <br> or a picture is dropped.
-        if (m_stack.size() >= kMemberHtmlMaxDepth || m_elements >= kMemberHtmlMaxElements)
-            return false;
+        if (m_stack.size() >= kMemberHtmlMaxDepth || m_elements >= kMemberHtmlMaxElements) return false;
         ++m_elements;
         const QLatin1String name(e.name);
         m_out += QLatin1Char('<');

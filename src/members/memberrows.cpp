@@ -20,8 +20,7 @@ std::optional<MemberRow> memberRow(const QJsonObject& entry, const LastOnlineTex
     row.lastLogon = leadingNumber(*lastLogon);
     const QString lastOnline =
         lastLogon->isEmpty() ? QStringLiteral("never") : lastOnlineText(createdSeconds(*lastLogon));
-    row.cells =
-        QStringList{row.online ? kOnlineMarker : QString(), *memberId, *name, *country, lastOnline};
+    row.cells = QStringList{row.online ? kOnlineMarker : QString(), *memberId, *name, *country, lastOnline};
     return row;
 }
 

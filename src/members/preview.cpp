@@ -11,8 +11,8 @@
 #include "shell/views.h"
 #include "shell/widgets.h"
 
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 
 namespace {
@@ -21,32 +21,28 @@ QString temporaryFile(const char* name) {
     return TempFolder::filePath(QLatin1String(name));
 }
 
-void keyError() { MessageBox::show(QStringLiteral("Key error in getSKEVpreview")); }
+void keyError() {
+    MessageBox::show(QStringLiteral("Key error in getSKEVpreview"));
+}
 
 } // namespace
 
-void Orvelle::getSKEVpreview(const QString& memberId)
-{
+void Orvelle::getSKEVpreview(const QString& memberId) {
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("preview")},
                   {QStringLiteral("ID"), memberId}};
     const Answer answer = request(fields, QStringLiteral("Key error in getSKEVpreview"));
-    if (!answer)
-        return;
+    if (!answer) return;
     const std::optional<QJsonObject> preview = readObject(*answer, QStringLiteral("preview"));
-    if (!preview)
-        return keyError();
+    if (!preview) return keyError();
     const std::optional<PreviewLineParts> parts = readPreviewLine(*preview);
-    if (!parts)
-        return keyError();
+    if (!parts) return keyError();
     const QString lastLogon = parts->online ? QString() : DateText()(UTCtoDate(parts->lastLogon));
-    if (modePanel->currentIndex() == MessagesTab)
-        previewInfo->setText(previewLine(*parts, lastLogon));
+    if (modePanel->currentIndex() == MessagesTab) previewInfo->setText(previewLine(*parts, lastLogon));
 
     // Both parts stay one path segment each, whatever the service or a member put in them.
     const std::optional<QUrl> picture = previewPictureUrl(Endpoints::apiBase(), authKey, memberId);
-    if (!picture)
-        return;
+    if (!picture) return;
     const QString file = temporaryFile("preview.jpg");
     if (file.isEmpty() || !Http::download(*picture, file, QByteArray())) return;
 
@@ -57,18 +53,17 @@ void Orvelle::getSKEVpreview(const QString& memberId)
     canvas->setBackdrop(QPixmap::fromImage(
         QImage::fromData(readRegularFile(file, Http::kMaxPictureBytes).value_or(QByteArray()))));
     const std::optional<QString> tagtext = readText(*preview, QStringLiteral("tagtext"));
-    if (!tagtext)
-        return keyError();
+    if (!tagtext) return keyError();
     setHelpTag(canvas, previewHelpTag(*tagtext));
 }
 
-void Orvelle::cleanupImages()
-{
+void Orvelle::cleanupImages() {
     removeRegularFile(temporaryFile("preview.jpg"));
     removeRegularFile(temporaryFile("profile.jpg"));
     // The main window is never destroyed, so the viewer's page file would outlive the program.
-    if (profileViewerWindow)
-        profileViewerWindow->removePageFile();
+    if (profileViewerWindow) profileViewerWindow->removePageFile();
 }
 
-void Orvelle::previewPic_DoubleClick() { getProfile(currentMember); }
+void Orvelle::previewPic_DoubleClick() {
+    getProfile(currentMember);
+}

@@ -13,10 +13,10 @@
 #include "shell/widgets.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
-#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -119,7 +119,8 @@ void ProfileView::openLink(const QUrl& link) {
 
 profileViewer::profileViewer(Orvelle* main)
     // Close and minimise buttons only; the window is still resizable by its edges.
-    : QWidget(main, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    : QWidget(main,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , HTMLstyles(Endpoints::webUrl(QStringLiteral("/api/styles.css")).toString())
     , m_main(main) {
     setObjectName(QStringLiteral("profileViewer"));

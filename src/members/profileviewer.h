@@ -17,7 +17,9 @@ class BusyIndicator;
 class Orvelle;
 class PictureCanvas;
 class QLabel;
-namespace Http { struct Result; }
+namespace Http {
+struct Result;
+}
 class QPushButton;
 class QTabWidget;
 class QTemporaryFile;

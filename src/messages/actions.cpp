@@ -6,19 +6,16 @@
 
 #include <QLabel>
 
-void Orvelle::sendMessage_Action()
-{
+void Orvelle::sendMessage_Action() {
     const QString addressee = previewID;
     const QString text = composer->toPlainText();
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("send")},
                   {QStringLiteral("ID"), addressee},
                   {QStringLiteral("TEXT"), text}};
-    if (!messageIRT.isEmpty())
-        fields.insert(QStringLiteral("IRT"), messageIRT);
+    if (!messageIRT.isEmpty()) fields.insert(QStringLiteral("IRT"), messageIRT);
     // Anything but a real success keeps the text and the reply context, so nothing typed is lost.
-    if (!request(fields, QStringLiteral("Key error in sendMessage")))
-        return;
+    if (!request(fields, QStringLiteral("Key error in sendMessage"))) return;
     statusInfo->setText(QStringLiteral("Message sent"));
     // Text typed during the wait stays; the sent text goes, so a second press does not send it again.
     // Should the sent part itself have been edited meanwhile, everything stays.
@@ -29,8 +26,7 @@ void Orvelle::sendMessage_Action()
         mBox->setCellText(row, MailboxColumn::Marker, kAnsweredMarker);
 }
 
-void Orvelle::msgDelete_Action()
-{
+void Orvelle::msgDelete_Action() {
     const int row = selectedMailboxRow();
     if (row < 0) {
         sendMessage->setEnabled(false);
@@ -41,13 +37,11 @@ void Orvelle::msgDelete_Action()
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("delmsg")},
                   {QStringLiteral("ID"), messageId}};
-    if (!request(fields, QStringLiteral("Key error in msgDelete.Action")))
-        return;
+    if (!request(fields, QStringLiteral("Key error in msgDelete.Action"))) return;
     removeMailboxRow(mailboxRowById(messageId));
 }
 
-void Orvelle::noteAdd_Action()
-{
+void Orvelle::noteAdd_Action() {
     const int row = selectedMailboxRow();
     if (row < 0) {
         sendMessage->setEnabled(false);

@@ -6,8 +6,7 @@
 namespace {
 
 // The badge in its design units (disc 45 x 45), drawn at `scale` pixels per unit.
-void drawBadge(QImage& image, qint32 count, qreal scale)
-{
+void drawBadge(QImage& image, qint32 count, qreal scale) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -26,23 +25,19 @@ void drawBadge(QImage& image, qint32 count, qreal scale)
 
 } // namespace
 
-QImage badgedIcon(const QImage& icon, qint32 count)
-{
+QImage badgedIcon(const QImage& icon, qint32 count) {
     QImage image = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (count <= 0 || image.isNull())
-        return image;
+    if (count <= 0 || image.isNull()) return image;
     drawBadge(image, count, 1.0);
     return image;
 }
 
-QImage trayBadgedIcon(const QImage& icon, qint32 count, int size)
-{
+QImage trayBadgedIcon(const QImage& icon, qint32 count, int size) {
     QImage image = icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // `size` counts pixels, whatever the ratio of the picture it was drawn from.
     image.setDevicePixelRatio(1.0);
-    if (count <= 0 || image.isNull())
-        return image;
+    if (count <= 0 || image.isNull()) return image;
     drawBadge(image, count, size * 2.0 / 3.0 / 45.0);
     return image;
 }

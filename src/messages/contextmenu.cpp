@@ -8,8 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 
-void Orvelle::showMailboxMenu(const QPoint& position)
-{
+void Orvelle::showMailboxMenu(const QPoint& position) {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("mBoxMenu"));
     mBox_ConstructContextualMenu(&menu, position);
@@ -17,8 +16,7 @@ void Orvelle::showMailboxMenu(const QPoint& position)
         mBox_ContextualMenuAction(chosen);
 }
 
-bool Orvelle::mBox_ConstructContextualMenu(QMenu* base, const QPoint&)
-{
+bool Orvelle::mBox_ConstructContextualMenu(QMenu* base, const QPoint&) {
     const QList<MenuItemSpec> items = mailboxMenuItems(msgView->currentIndex());
     for (const MenuItemSpec& item : items) {
         QAction* action = base->addAction(Resources::icon(item.icon), item.text);
@@ -27,20 +25,17 @@ bool Orvelle::mBox_ConstructContextualMenu(QMenu* base, const QPoint&)
     return true;
 }
 
-bool Orvelle::mBox_ContextualMenuAction(QAction* item)
-{
+bool Orvelle::mBox_ContextualMenuAction(QAction* item) {
     const int row = selectedMailboxRow();
     if (row < 0 || !item) return false;
     const int view = msgView->currentIndex();
     const std::optional<QString> action = mailboxMenuAction(item->text(), view);
-    if (!action)
-        return false;
+    if (!action) return false;
     const QString messageId = messageIdOf(row);
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), *action},
                   {QStringLiteral("ID"), messageId}};
-    if (!request(fields, QStringLiteral("Key error in mBox.ContextualMenuAction")))
-        return false;
+    if (!request(fields, QStringLiteral("Key error in mBox.ContextualMenuAction"))) return false;
     // The message has left the view it was filed from. Found again by its id: a poll may have moved it
     // meanwhile; in another view chosen during the wait it may rightly be listed.
     const int filed = mailboxRowById(messageId);

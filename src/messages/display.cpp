@@ -15,12 +15,13 @@ namespace {
 
 const QString kSkev = QStringLiteral("SKEV");
 
-void keyError() { MessageBox::show(QStringLiteral("Key error in mBox.change")); }
+void keyError() {
+    MessageBox::show(QStringLiteral("Key error in mBox.change"));
+}
 
 } // namespace
 
-void Orvelle::mBox_Change()
-{
+void Orvelle::mBox_Change() {
     int row = selectedMailboxRow();
     if (row < 0) {
         sendMessage->setEnabled(false);
@@ -42,8 +43,7 @@ void Orvelle::mBox_Change()
                   {QStringLiteral("ACTION"), QStringLiteral("message")},
                   {QStringLiteral("ID"), messageId}};
     const Answer answer = request(fields, QStringLiteral("Key error in mBox.change"));
-    if (!answer)
-        return;
+    if (!answer) return;
 
     // The wait let other events run: a poll may have inserted rows, a reload or another view may have
     // replaced them, or another row may have been selected and shown meanwhile. Only the row that is
@@ -52,10 +52,8 @@ void Orvelle::mBox_Change()
     if (!mBox->isSelected(row)) return;
 
     const DisplayedMessage message = readDisplayedMessage(*answer);
-    if (message.content)
-        messageText->setPlainText(*message.content);
-    if (message.keyError())
-        return keyError();
+    if (message.content) messageText->setPlainText(*message.content);
+    if (message.keyError()) return keyError();
     messageIRT = *message.msgid;
     // The addressee was named before the wait; the message answered is known only now.
     if (m_draftKeeper) m_draftKeeper->contextChanged();
@@ -67,8 +65,7 @@ void Orvelle::mBox_Change()
         attachmentList->addItems(*message.profiles);
         attachmentList->setVisible(true);
         attachProfile->setVisible(true);
-        if (attachmentList->count() > 0)
-            attachmentList->setCurrentIndex(0);
+        if (attachmentList->count() > 0) attachmentList->setCurrentIndex(0);
     } else {
         attachmentList->setVisible(false);
         attachProfile->setVisible(false);
@@ -86,8 +83,8 @@ void Orvelle::mBox_Change()
         // Links come from other members: only web addresses get a button, and it names the real target.
         m_linkToOpen = message.link->openable.value_or(QUrl());
         if (message.link->openable) {
-            setHelpTag(launchWeb, QStringLiteral("Click to open the link in this message\n")
-                                      + message.link->openable->toString(QUrl::FullyEncoded));
+            setHelpTag(launchWeb, QStringLiteral("Click to open the link in this message\n") +
+                                      message.link->openable->toString(QUrl::FullyEncoded));
             launchWeb->setVisible(true);
         } else {
             launchWeb->setVisible(false);
@@ -96,16 +93,14 @@ void Orvelle::mBox_Change()
         launchWeb->setVisible(false);
     }
 
-    if (msgView->currentIndex() == HistoryView)
-        return;
+    if (msgView->currentIndex() == HistoryView) return;
     const QString member = shownMemberOf(row);
     const QString otherParty = otherPartyOf(row);
     if (msgView->currentIndex() == InboxView && markerOf(row) == kUnreadMarker) {
         mBox->setCellText(row, MailboxColumn::Marker, QString());
         mBox->setHelpTag(row, MailboxColumn::Marker, QString());
         // A poll may already have counted it as read.
-        if (unreadMsgs > 0)
-            --unreadMsgs;
+        if (unreadMsgs > 0) --unreadMsgs;
         updateCounters();
     }
     const bool newMember = otherParty != previewID && member != kSkev;
@@ -118,31 +113,29 @@ void Orvelle::mBox_Change()
         sendMessage->setEnabled(false);
         setAddressee(std::nullopt);
     }
-    if (newMember)
-        getSKEVpreview(otherParty);
+    if (newMember) getSKEVpreview(otherParty);
 }
 
-void Orvelle::mBox_DoubleClick() { getProfile(previewID); }
+void Orvelle::mBox_DoubleClick() {
+    getProfile(previewID);
+}
 
-void Orvelle::thumbnail_DoubleClick() { getProfile(previewID); }
+void Orvelle::thumbnail_DoubleClick() {
+    getProfile(previewID);
+}
 
-void Orvelle::attachProfile_Action()
-{
+void Orvelle::attachProfile_Action() {
     // An empty list offers nothing to open.
-    if (attachmentList->currentIndex() < 0)
-        return;
+    if (attachmentList->currentIndex() < 0) return;
     getProfile(attachmentList->currentText());
 }
 
-void Orvelle::launchCalendar_Action()
-{
+void Orvelle::launchCalendar_Action() {
     if (const std::optional<QUrl> page = calendarPageUrl(Endpoints::webBase(), calendarID))
         QDesktopServices::openUrl(*page);
 }
 
-void Orvelle::launchWeb_Action()
-{
+void Orvelle::launchWeb_Action() {
     // messageLinkedURL as vetted when shown: with "http://" put in front, "file:..." would pass a new check.
-    if (m_linkToOpen.isValid())
-        QDesktopServices::openUrl(m_linkToOpen);
+    if (m_linkToOpen.isValid()) QDesktopServices::openUrl(m_linkToOpen);
 }

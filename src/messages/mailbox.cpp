@@ -18,8 +18,7 @@ const QString kGetFolders = QStringLiteral("Get folders...");
 
 } // namespace
 
-void Orvelle::mailboxFetch()
-{
+void Orvelle::mailboxFetch() {
     const int view = msgView->currentIndex();
     Fields fields{{QStringLiteral("AUTH"), authKey}};
     switch (view) {
@@ -38,8 +37,7 @@ void Orvelle::mailboxFetch()
     case HistoryView:
         // These two are no folders: a folder request without an id means nothing to the service. The
         // history is listed again; search results stay until another view is chosen.
-        if (!previewID.isEmpty())
-            historyFetch(previewID);
+        if (!previewID.isEmpty()) historyFetch(previewID);
         return;
     case SearchView:
         return;
@@ -56,12 +54,10 @@ void Orvelle::mailboxFetch()
     const RequestTicket ticket = listTicket(mBox);
     Answer answer =
         request(fields, QStringLiteral("Key error in mailboxFetch"), ReplyUse::Usable, &ticket, "msglist");
-    if (answer)
-        showMailboxListing(std::move(answer.reply), view, std::move(answer.list));
+    if (answer) showMailboxListing(std::move(answer.reply), view, std::move(answer.list));
 }
 
-void Orvelle::showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart)
-{
+void Orvelle::showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart) {
     std::optional<ReplyEntries> msglist = takeList(reply, apart, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
@@ -72,8 +68,7 @@ void Orvelle::showMailboxListing(QJsonObject reply, int view, std::optional<Repl
     thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
     // Rows keep the service's order, so no direction is shown either.
     mBox->resetHeadingOrder();
-    if (msglist->isEmpty())
-        return;
+    if (msglist->isEmpty()) return;
     MailboxRowReader listing(*std::move(msglist), listingViewOf(view), SKEVmemberid,
                              listingDates(timeOffset));
     if (!fillMailbox(listing)) return;
@@ -82,31 +77,26 @@ void Orvelle::showMailboxListing(QJsonObject reply, int view, std::optional<Repl
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
         return;
     }
-    if (view == InboxView)
-        updateCounters();
+    if (view == InboxView) updateCounters();
 }
 
-void Orvelle::historyFetch(const QString& memberId)
-{
+void Orvelle::historyFetch(const QString& memberId) {
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("history")},
                   {QStringLiteral("ID"), memberId}};
     const RequestTicket ticket = listTicket(mBox);
     Answer answer =
         request(fields, QStringLiteral("Key error in historyFetch"), ReplyUse::Usable, &ticket, "msglist");
-    if (answer)
-        showHistoryListing(std::move(answer.reply), std::move(answer.list));
+    if (answer) showHistoryListing(std::move(answer.reply), std::move(answer.list));
 }
 
-void Orvelle::showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> apart)
-{
+void Orvelle::showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> apart) {
     std::optional<ReplyEntries> msglist = takeList(reply, apart, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in historyFetch"));
         return;
     }
-    if (msglist->isEmpty())
-        return;
+    if (msglist->isEmpty()) return;
     clearMailbox();
     MailboxRowReader listing =
         MailboxRowReader::history(*std::move(msglist), SKEVmemberid, listingDates(timeOffset));
@@ -114,13 +104,11 @@ void Orvelle::showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> 
     if (listing.keyError()) MessageBox::show(QStringLiteral("Key error in historyFetch"));
 }
 
-void Orvelle::updateFolders()
-{
+void Orvelle::updateFolders() {
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("listfolders")}};
     const Answer answer = request(fields, QStringLiteral("Key error in updateFolders"));
-    if (!answer)
-        return;
+    if (!answer) return;
     // Read in full before the popup changes, so a faulty reply leaves the entries (and "Get folders...")
     // as they were.
     const std::optional<QList<Folder>> folders = folderEntries(*answer);
@@ -140,11 +128,9 @@ void Orvelle::updateFolders()
     msgView->setCurrentIndex(-1);
 }
 
-void Orvelle::msgView_Change()
-{
+void Orvelle::msgView_Change() {
     const int view = msgView->currentIndex();
-    if (view < 0)
-        return;
+    if (view < 0) return;
     switch (view) {
     case InboxView:
         mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("From"));
@@ -196,4 +182,6 @@ void Orvelle::msgView_Change()
     }
 }
 
-void Orvelle::refreshMailbox_Action() { mailboxFetch(); }
+void Orvelle::refreshMailbox_Action() {
+    mailboxFetch();
+}

@@ -3,11 +3,9 @@
 #include "messages/rows.h"
 
 std::optional<Notice> newMessageNotice(const QJsonArray& msglist,
-                                       const std::function<bool(const QString& msgid)>& knownBefore)
-{
+                                       const std::function<bool(const QString& msgid)>& knownBefore) {
     const PollMerge fresh = pollMerge(msglist, knownBefore, [](qint64) { return QString(); });
-    if (fresh.rows.isEmpty())
-        return std::nullopt;
+    if (fresh.rows.isEmpty()) return std::nullopt;
     if (fresh.rows.size() == 1) {
         const QStringList& cells = fresh.rows.first().cells;
         return Notice{QStringLiteral("New message from ") + cells.value(1), cells.value(3)};
@@ -15,7 +13,6 @@ std::optional<Notice> newMessageNotice(const QJsonArray& msglist,
     return Notice{QStringLiteral("%1 new messages").arg(fresh.rows.size()), QString()};
 }
 
-QString noticeBody(const QString& text, bool serviceReadsMarkup)
-{
+QString noticeBody(const QString& text, bool serviceReadsMarkup) {
     return serviceReadsMarkup ? text.toHtmlEscaped() : text;
 }

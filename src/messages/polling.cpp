@@ -1,5 +1,5 @@
-// The new-message check every 30 seconds: the unread count, its counter line, icon badge and tray icon, the alert
-// sound, the desktop notification of new messages and the merge of unread messages into an open inbox.
+// The new-message check every 30 seconds: the unread count, its counter line, icon badge and tray icon, the
+// alert sound, the desktop notification of new messages and the merge of unread messages into an open inbox.
 #include "messages/badge.h"
 #include "messages/notice.h"
 #include "messages/notifier.h"
@@ -20,17 +20,14 @@ namespace {
 
 // Docks and task bars on Linux show a count published this way (the Unity launcher API, also read by
 // KDE Plasma, Dash to Dock and others). Without a session bus there is nobody to tell.
-void publishLauncherCount(qint32 count)
-{
+void publishLauncherCount(qint32 count) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
+    if (!bus.isConnected()) return;
     QString desktopId = QGuiApplication::desktopFileName();
-    if (desktopId.isEmpty())
-        desktopId = QStringLiteral("orvelle");
-    QDBusMessage update =
-        QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/orvelle"),
-                                   QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
+    if (desktopId.isEmpty()) desktopId = QStringLiteral("orvelle");
+    QDBusMessage update = QDBusMessage::createSignal(
+        QStringLiteral("/com/canonical/unity/launcherentry/orvelle"),
+        QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
     update << QStringLiteral("application://") + desktopId + QStringLiteral(".desktop")
            << QVariantMap{{QStringLiteral("count"), qint64(count)},
                           {QStringLiteral("count-visible"), count > 0}};
@@ -39,14 +36,14 @@ void publishLauncherCount(qint32 count)
 
 } // namespace
 
-void Orvelle::msgCheck_Action() { SKEVmsgCheck(); }
+void Orvelle::msgCheck_Action() {
+    SKEVmsgCheck();
+}
 
-void Orvelle::SKEVmsgCheck()
-{
+void Orvelle::SKEVmsgCheck() {
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("newmsgs")}};
     const Answer answer = request(fields, QStringLiteral("Key error in SKEVmsgCheck"));
-    if (!answer)
-        return;
+    if (!answer) return;
     const std::optional<QJsonArray> msglist = readArray(*answer, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in SKEVmsgCheck"));
@@ -59,8 +56,7 @@ void Orvelle::SKEVmsgCheck()
         *msglist, [this](const QString& id) { return mBox->isListed(id) || m_polledIds.contains(id); });
     m_polledIds.clear();
     for (const QJsonValue& entry : *msglist)
-        if (const auto id = readText(entry.toObject(), QStringLiteral("msgid")))
-            m_polledIds.insert(*id);
+        if (const auto id = readText(entry.toObject(), QStringLiteral("msgid"))) m_polledIds.insert(*id);
     if (unreadMsgs < count) {
         if (audioAlert == 1)
             Resources::playSound(QStringLiteral("click.wav"));
@@ -69,14 +65,11 @@ void Orvelle::SKEVmsgCheck()
     }
     unreadMsgs = count;
     updateCounters();
-    if (notice)
-        notifier()->show(*notice);
-    if (msgView->currentIndex() == InboxView)
-        mergeNewMessages(*msglist);
+    if (notice) notifier()->show(*notice);
+    if (msgView->currentIndex() == InboxView) mergeNewMessages(*msglist);
 }
 
-void Orvelle::updateCounters()
-{
+void Orvelle::updateCounters() {
     newMsgInfo->setText(counterLine(unreadMsgs));
     // Always drawn on the program's own picture, so no earlier badge shows through.
     const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"));
@@ -88,14 +81,11 @@ void Orvelle::updateCounters()
     publishLauncherCount(unreadMsgs);
     updateTrayIcon();
     // Nothing left unread: the notice has nothing more to tell.
-    if (unreadMsgs <= 0 && m_notifier)
-        m_notifier->close();
+    if (unreadMsgs <= 0 && m_notifier) m_notifier->close();
 }
 
-void Orvelle::updateTrayIcon()
-{
-    if (!m_tray || m_trayCount == unreadMsgs)
-        return;
+void Orvelle::updateTrayIcon() {
+    if (!m_tray || m_trayCount == unreadMsgs) return;
     m_trayCount = unreadMsgs;
     const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"), 2.0);
     QIcon icon;
@@ -117,8 +107,7 @@ void Orvelle::updateTrayIcon()
     m_tray->setToolTip(QStringLiteral("Orvelle\n") + counterLine(unreadMsgs));
 }
 
-DesktopNotifier* Orvelle::notifier()
-{
+DesktopNotifier* Orvelle::notifier() {
     if (!m_notifier) {
         m_notifier = new DesktopNotifier(this);
         connect(m_notifier, &DesktopNotifier::activated, this, [this] {

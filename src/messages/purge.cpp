@@ -9,60 +9,50 @@
 
 namespace {
 
-void purge(Orvelle& window, const QString& action, int view, const QString& keyErrorText)
-{
+void purge(Orvelle& window, const QString& action, int view, const QString& keyErrorText) {
     Fields fields{{QStringLiteral("AUTH"), window.authKey}, {QStringLiteral("ACTION"), action}};
-    if (!window.request(fields, keyErrorText))
-        return;
+    if (!window.request(fields, keyErrorText)) return;
     // The view is read after the wait: only the list the member sees now is reloaded.
-    if (window.msgView->currentIndex() == view)
-        window.mailboxFetch();
+    if (window.msgView->currentIndex() == view) window.mailboxFetch();
     // After the reload, whose request clears the status line.
     window.statusInfo->setText(QStringLiteral("Mailbox purged"));
 }
 
 // Reloads the view shown. History and search results have no folder id: a folder listing would go out
 // without one, so the history is listed again and search results are left as they are.
-void reloadShownView(Orvelle& window)
-{
+void reloadShownView(Orvelle& window) {
     const int view = window.msgView->currentIndex();
-    if (view == SearchView)
-        return;
+    if (view == SearchView) return;
     if (view == HistoryView) {
-        if (!window.previewID.isEmpty())
-            window.historyFetch(window.previewID);
+        if (!window.previewID.isEmpty()) window.historyFetch(window.previewID);
         return;
     }
-    if (view >= FirstFolderView && window.msgView->currentData().toString().isEmpty())
-        return;
+    if (view >= FirstFolderView && window.msgView->currentData().toString().isEmpty()) return;
     window.mailboxFetch();
 }
 
 } // namespace
 
-bool Orvelle::_purgeIn_Action()
-{
+bool Orvelle::_purgeIn_Action() {
     purge(*this, QStringLiteral("purgein"), InboxView, QStringLiteral("Key error in purgeIn"));
     return true;
 }
 
-bool Orvelle::_purgeSent_Action()
-{
+bool Orvelle::_purgeSent_Action() {
     purge(*this, QStringLiteral("purgeout"), SentView, QStringLiteral("Key error in purgeOut"));
     return true;
 }
 
-bool Orvelle::_quitPurge_Action()
-{
+bool Orvelle::_quitPurge_Action() {
     if (SKEVconnected) {
         // Whatever the service answers, the program quits.
-        Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("purgein")}};
+        Fields fields{{QStringLiteral("AUTH"), authKey},
+                      {QStringLiteral("ACTION"), QStringLiteral("purgein")}};
         request(fields, QString(), ReplyUse::AnyStatus);
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("purgeout"));
         request(fields, QString(), ReplyUse::AnyStatus);
         // Asked again: the member may have signed out during the waits.
-        if (SKEVconnected)
-            signOut();
+        if (SKEVconnected) signOut();
     }
     draftKeeper()->discard();
     cleanupImages();
@@ -70,31 +60,25 @@ bool Orvelle::_quitPurge_Action()
     return true;
 }
 
-bool Orvelle::_saveReadMessages_Action()
-{
+bool Orvelle::_saveReadMessages_Action() {
     const QString keyError = QStringLiteral("Key error in saveReadMessages");
     Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("FILEIN")}};
-    if (!request(fields, keyError))
-        return true;
+    if (!request(fields, keyError)) return true;
     fields.insert(QStringLiteral("ACTION"), QStringLiteral("FILEOUT"));
-    if (!request(fields, keyError))
-        return true;
+    if (!request(fields, keyError)) return true;
     reloadShownView(*this);
     return true;
 }
 
-bool Orvelle::_getHistory_Action()
-{
+bool Orvelle::_getHistory_Action() {
     const bool messagesInFront = modePanel->currentIndex() == MessagesTab;
-    if (!messagesInFront)
-        previewID = currentMember;
+    if (!messagesInFront) previewID = currentMember;
     // Chosen while already shown, the entry raises no change; the history is listed anew all the same,
     // for the member now in view.
     if (msgView->currentIndex() == HistoryView)
         msgView_Change();
     else
         msgView->setCurrentIndex(HistoryView);
-    if (!messagesInFront)
-        modePanel->setCurrentIndex(MessagesTab);
+    if (!messagesInFront) modePanel->setCurrentIndex(MessagesTab);
     return true;
 }

@@ -14,12 +14,14 @@
 
 namespace {
 
-const QString kSentBy = QStringLiteral("\u00BB ");  // "» "
+const QString kSentBy = QStringLiteral("\u00BB "); // "» "
 const QString kServiceAlert = QStringLiteral("-1");
 
 // Keys are read only when the listing needs them, so a reply may leave out what a view never reads
 // (the sent box, for one, needs no "sender").
-std::optional<QString> text(const QJsonObject& entry, const QString& key) { return readText(entry, key); }
+std::optional<QString> text(const QJsonObject& entry, const QString& key) {
+    return readText(entry, key);
+}
 
 struct EntryStart {
     QJsonObject entry;
@@ -28,39 +30,33 @@ struct EntryStart {
 };
 
 // The part every listing shares: the row "opened", "0", date, "preview", "msgid", "0".
-std::optional<EntryStart> startRow(const QJsonValue& value, const DateTextOf& dateText)
-{
-    if (!value.isObject())
-        return std::nullopt;
+std::optional<EntryStart> startRow(const QJsonValue& value, const DateTextOf& dateText) {
+    if (!value.isObject()) return std::nullopt;
     EntryStart s;
     s.entry = value.toObject();
     const auto created = text(s.entry, QStringLiteral("created"));
     const auto opened = created ? text(s.entry, QStringLiteral("opened")) : std::nullopt;
     const auto preview = opened ? text(s.entry, QStringLiteral("preview")) : std::nullopt;
     const auto msgid = preview ? text(s.entry, QStringLiteral("msgid")) : std::nullopt;
-    if (!msgid)
-        return std::nullopt;
+    if (!msgid) return std::nullopt;
     s.opened = *opened;
     s.row.created = createdSeconds(*created);
-    s.row.cells = QStringList{*opened, QStringLiteral("0"), dateText(s.row.created), *preview, *msgid,
-                              QStringLiteral("0")};
+    s.row.cells = QStringList{*opened, QStringLiteral("0"), dateText(s.row.created), *preview,
+                              *msgid,  QStringLiteral("0")};
     return s;
 }
 
 std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, const QString& ownId,
-                                     const DateTextOf& dateText)
-{
+                                     const DateTextOf& dateText) {
     auto start = startRow(value, dateText);
-    if (!start)
-        return std::nullopt;
+    if (!start) return std::nullopt;
     const QJsonObject& e = start->entry;
     MailboxRow& row = start->row;
     QStringList& cells = row.cells;
     switch (view) {
     case ListingView::Inbox: {
         const auto sender = text(e, QStringLiteral("sender"));
-        if (!sender)
-            return std::nullopt;
+        if (!sender) return std::nullopt;
         if (*sender != kServiceAlert) {
             cells[1] = *sender;
             cells[5] = *sender;
@@ -71,16 +67,14 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
     }
     case ListingView::Sent: {
         const auto recipient = text(e, QStringLiteral("recipient"));
-        if (!recipient)
-            return std::nullopt;
+        if (!recipient) return std::nullopt;
         cells[1] = *recipient;
         cells[5] = *recipient;
         break;
     }
     case ListingView::Mixed: {
         const auto parties = mixedParties(e, ownId);
-        if (!parties)
-            return std::nullopt;
+        if (!parties) return std::nullopt;
         cells[1] = parties->shown;
         cells[5] = parties->otherParty;
         break;
@@ -91,13 +85,11 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
         row.unreadHelpTag = true;
     } else {
         const auto recipient = text(e, QStringLiteral("recipient"));
-        if (!recipient)
-            return std::nullopt;
+        if (!recipient) return std::nullopt;
         bool answered = false;
         if (*recipient == ownId) {
             const auto replied = text(e, QStringLiteral("replied"));
-            if (!replied)
-                return std::nullopt;
+            if (!replied) return std::nullopt;
             answered = sameWord(*replied, "y");
         }
         cells[0] = answered ? kAnsweredMarker : QString();
@@ -106,31 +98,25 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
 }
 
 std::optional<MailboxRow> historyRow(const QJsonValue& value, const QString& ownId,
-                                     const DateTextOf& dateText)
-{
+                                     const DateTextOf& dateText) {
     auto start = startRow(value, dateText);
-    if (!start)
-        return std::nullopt;
+    if (!start) return std::nullopt;
     const QJsonObject& e = start->entry;
     QStringList& cells = start->row.cells;
     const auto sender = text(e, QStringLiteral("sender"));
-    if (!sender)
-        return std::nullopt;
+    if (!sender) return std::nullopt;
     cells[1] = *sender;
     if (*sender == ownId) {
         const auto recipient = text(e, QStringLiteral("recipient"));
-        if (!recipient)
-            return std::nullopt;
+        if (!recipient) return std::nullopt;
         cells[5] = *recipient;
     } else {
         cells[5] = *sender;
     }
     cells[0] = sameWord(start->opened, "n") ? kUnreadMarker : QString();
     const auto deleted = text(e, QStringLiteral("deleted"));
-    if (!deleted)
-        return std::nullopt;
-    if (sameWord(*deleted, "y"))
-        cells[0] = kDeletedMarker;
+    if (!deleted) return std::nullopt;
+    if (sameWord(*deleted, "y")) cells[0] = kDeletedMarker;
     return std::move(start->row);
 }
 
@@ -145,8 +131,7 @@ MailboxListing listing(MailboxRowReader reader) {
 
 } // namespace
 
-ListingView listingViewOf(int msgViewIndex)
-{
+ListingView listingViewOf(int msgViewIndex) {
     switch (msgViewIndex) {
     case InboxView:
         return ListingView::Inbox;
@@ -157,8 +142,7 @@ ListingView listingViewOf(int msgViewIndex)
     }
 }
 
-DateTextOf listingDates(qint32 timeOffset, const QLocale& locale)
-{
+DateTextOf listingDates(qint32 timeOffset, const QLocale& locale) {
     struct Cache {
         DateText format;
         QHash<qint64, QString> days;
@@ -182,7 +166,6 @@ DateTextOf listingDates(qint32 timeOffset, const QLocale& locale)
     };
 }
 
-
 MailboxRowReader::MailboxRowReader(ReplyEntries msglist, ListingView view, const QString& ownId,
                                    DateTextOf dateText)
     : m_msglist(std::move(msglist))
@@ -199,8 +182,8 @@ MailboxRowReader MailboxRowReader::history(ReplyEntries msglist, const QString& 
 std::optional<MailboxRow> MailboxRowReader::next() {
     if (m_keyError || m_next >= m_msglist.size()) return std::nullopt;
     const QJsonValue entry = m_msglist.take(m_next++);
-    std::optional<MailboxRow> row = m_view ? listingRow(entry, *m_view, m_ownId, m_dateText)
-                                           : historyRow(entry, m_ownId, m_dateText);
+    std::optional<MailboxRow> row =
+        m_view ? listingRow(entry, *m_view, m_ownId, m_dateText) : historyRow(entry, m_ownId, m_dateText);
     if (!row) {
         m_keyError = true;
         return std::nullopt;
@@ -210,33 +193,26 @@ std::optional<MailboxRow> MailboxRowReader::next() {
     return row;
 }
 
-std::optional<MixedParties> mixedParties(const QJsonObject& entry, const QString& ownId)
-{
+std::optional<MixedParties> mixedParties(const QJsonObject& entry, const QString& ownId) {
     const auto recipient = text(entry, QStringLiteral("recipient"));
-    if (!recipient)
-        return std::nullopt;
-    if (*recipient != ownId)
-        return MixedParties{kSentBy + *recipient, *recipient};
+    if (!recipient) return std::nullopt;
+    if (*recipient != ownId) return MixedParties{kSentBy + *recipient, *recipient};
     const auto sender = text(entry, QStringLiteral("sender"));
-    if (!sender)
-        return std::nullopt;
+    if (!sender) return std::nullopt;
     return MixedParties{*sender, *sender};
 }
 
 MailboxListing mailboxListing(const QJsonArray& msglist, ListingView view, const QString& ownId,
-                              const DateTextOf& dateText)
-{
+                              const DateTextOf& dateText) {
     return listing(MailboxRowReader(ReplyEntries(msglist), view, ownId, dateText));
 }
 
-MailboxListing historyListing(const QJsonArray& msglist, const QString& ownId, const DateTextOf& dateText)
-{
+MailboxListing historyListing(const QJsonArray& msglist, const QString& ownId, const DateTextOf& dateText) {
     return listing(MailboxRowReader::history(ReplyEntries(msglist), ownId, dateText));
 }
 
 PollMerge pollMerge(const QJsonArray& msglist, const std::function<bool(const QString&)>& isListed,
-                    const DateTextOf& dateText)
-{
+                    const DateTextOf& dateText) {
     PollMerge result;
     QSet<QString> planned;
     for (const QJsonValue& value : msglist) {
@@ -250,8 +226,7 @@ PollMerge pollMerge(const QJsonArray& msglist, const std::function<bool(const QS
             result.keyError = true;
             break;
         }
-        if (isListed(*msgid) || planned.contains(*msgid))
-            continue;
+        if (isListed(*msgid) || planned.contains(*msgid)) continue;
         const auto sender = text(e, QStringLiteral("sender"));
         const auto created = sender ? text(e, QStringLiteral("created")) : std::nullopt;
         const auto preview = created ? text(e, QStringLiteral("preview")) : std::nullopt;
@@ -273,20 +248,16 @@ PollMerge pollMerge(const QJsonArray& msglist, const std::function<bool(const QS
     return result;
 }
 
-std::optional<QList<Folder>> folderEntries(const QJsonObject& reply)
-{
+std::optional<QList<Folder>> folderEntries(const QJsonObject& reply) {
     const auto list = readArray(reply, QStringLiteral("folderlist"));
-    if (!list)
-        return std::nullopt;
+    if (!list) return std::nullopt;
     QList<Folder> folders;
     for (const QJsonValue& value : *list) {
-        if (!value.isObject())
-            return std::nullopt;
+        if (!value.isObject()) return std::nullopt;
         const QJsonObject e = value.toObject();
         const auto name = text(e, QStringLiteral("name"));
         const auto id = text(e, QStringLiteral("id"));
-        if (!name || !id)
-            return std::nullopt;
+        if (!name || !id) return std::nullopt;
         folders.append({*name, *id});
     }
     return folders;
@@ -298,10 +269,8 @@ std::optional<double> mailboxSortKey(int column, QStringView text, qint64 create
     return std::nullopt;
 }
 
-QString counterLine(qint32 unread)
-{
+QString counterLine(qint32 unread) {
     QString line = QStringLiteral("You have ") + QString::number(unread) + QStringLiteral(" new message");
-    if (unread != 1)
-        line += QLatin1Char('s');
+    if (unread != 1) line += QLatin1Char('s');
     return line;
 }

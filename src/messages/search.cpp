@@ -9,20 +9,17 @@
 #include <QHeaderView>
 #include <QLabel>
 
-bool Orvelle::_msgSearch_Action()
-{
+bool Orvelle::_msgSearch_Action() {
     showAuxiliary(messageSearchWindow);
     return true;
 }
 
-void Orvelle::doMSGsearch(const QString& words)
-{
+void Orvelle::doMSGsearch(const QString& words) {
     Fields fields{{QStringLiteral("AUTH"), authKey},
                   {QStringLiteral("ACTION"), QStringLiteral("msgsearch")},
                   {QStringLiteral("TEXT"), words}};
     const Answer answer = request(fields, QStringLiteral("Key error in doMSGsearch"));
-    if (!answer)
-        return;
+    if (!answer) return;
     const DateText dateText;
     const SearchOutcome outcome = readSearchReply(
         *answer, SKEVmemberid, [this, &dateText](qint64 created) { return dateText(UTCtoDate(created)); });
@@ -37,13 +34,11 @@ void Orvelle::doMSGsearch(const QString& words)
     mBox->resetHeadingOrder(); // rows keep the service's order
 
     const SearchRows& found = outcome.found;
-    if (found.rows.isEmpty() && found.complete)
-        return;
+    if (found.rows.isEmpty() && found.complete) return;
 
     // Another view, refresh or search may clear the list while a very large result yields; the
     // member has then moved on and this search ends here.
-    if (!fillMailbox(found.rows))
-        return;
+    if (!fillMailbox(found.rows)) return;
     // The view is read after the wait: the member may have switched it meanwhile.
     if (msgView->currentIndex() == InboxView) {
         unreadMsgs = 0;
@@ -56,6 +51,5 @@ void Orvelle::doMSGsearch(const QString& words)
         MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
         return;
     }
-    if (modePanel->currentIndex() != MessagesTab)
-        modePanel->setCurrentIndex(MessagesTab);
+    if (modePanel->currentIndex() != MessagesTab) modePanel->setCurrentIndex(MessagesTab);
 }

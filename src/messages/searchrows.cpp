@@ -3,8 +3,7 @@
 #include "service/reply.h"
 #include "shell/views.h"
 
-SearchRows searchRows(const QJsonArray& msglist, const QString& ownMemberId, const DateTextOf& dateText)
-{
+SearchRows searchRows(const QJsonArray& msglist, const QString& ownMemberId, const DateTextOf& dateText) {
     SearchRows result;
     for (const QJsonValue& value : msglist) {
         if (!value.isObject()) {
@@ -36,20 +35,18 @@ SearchRows searchRows(const QJsonArray& msglist, const QString& ownMemberId, con
     return result;
 }
 
-SearchOutcome readSearchReply(const QJsonObject& reply, const QString& ownMemberId, const DateTextOf& dateText)
-{
+SearchOutcome readSearchReply(const QJsonObject& reply, const QString& ownMemberId,
+                              const DateTextOf& dateText) {
     SearchOutcome outcome;
     const StatusCheck check = checkStatus(reply);
-    if (check.kind == StatusCheck::KeyError)
-        return outcome;
+    if (check.kind == StatusCheck::KeyError) return outcome;
     if (check.kind == StatusCheck::Error) {
         outcome.kind = SearchOutcome::Error;
         outcome.info = check.info;
         return outcome;
     }
     const auto msglist = readArray(reply, QStringLiteral("msglist"));
-    if (!msglist)
-        return outcome;
+    if (!msglist) return outcome;
     outcome.kind = SearchOutcome::Rows;
     outcome.found = searchRows(*msglist, ownMemberId, dateText);
     return outcome;

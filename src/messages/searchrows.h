@@ -23,4 +23,5 @@ SearchRows searchRows(const QJsonArray& msglist, const QString& ownMemberId, con
 
 // Reads a whole "msgsearch" reply. A status that is not text, an "error" without "info" and a reply
 // without a "msglist" array are key errors.
-SearchOutcome readSearchReply(const QJsonObject& reply, const QString& ownMemberId, const DateTextOf& dateText);
+SearchOutcome readSearchReply(const QJsonObject& reply, const QString& ownMemberId,
+                              const DateTextOf& dateText);

@@ -4,8 +4,7 @@
 #include "service/http.h"
 
 ApiAnswer postToApi(const Fields& fields, const QByteArray& userAgent, Waiting waiting, const char* fallback,
-                    const char* listKey)
-{
+                    const char* listKey) {
     const QUrl url = Endpoints::apiUrl(QStringLiteral("/v4/api.php"));
     const QByteArray body = encodeForm(fields);
     const QByteArray type = "application/x-www-form-urlencoded";

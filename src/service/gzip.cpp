@@ -4,12 +4,10 @@
 
 #include <algorithm>
 
-std::optional<QByteArray> gunzip(QByteArrayView data, qsizetype maxSize)
-{
+std::optional<QByteArray> gunzip(QByteArrayView data, qsizetype maxSize) {
     z_stream stream{};
     // 16 + window bits: the gzip wrapper only, so raw deflate or zlib data is refused.
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        return std::nullopt;
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
     // One byte beyond the limit shows that the data goes past it.
     const qsizetype capacity = maxSize + 1;
     QByteArray out;
@@ -20,8 +18,7 @@ std::optional<QByteArray> gunzip(QByteArrayView data, qsizetype maxSize)
     bool whole = false;
     while (true) {
         if (produced == out.size()) {
-            if (out.size() == capacity)
-                break;
+            if (out.size() == capacity) break;
             out.resize(std::min(capacity, out.size() * 2));
         }
         const uInt inputBefore = uInt(std::min<qsizetype>(data.size() - consumed, 1 << 30));
@@ -43,12 +40,10 @@ std::optional<QByteArray> gunzip(QByteArrayView data, qsizetype maxSize)
         }
         // Z_BUF_ERROR with room left means the input ran out before the member ended: cut short.
         const bool roomOnly = rc == Z_OK || (rc == Z_BUF_ERROR && stream.avail_out == 0);
-        if (!roomOnly)
-            break;
+        if (!roomOnly) break;
     }
     inflateEnd(&stream);
-    if (!whole || produced > maxSize)
-        return std::nullopt;
+    if (!whole || produced > maxSize) return std::nullopt;
     out.truncate(produced);
     // The doubling may have left up to half the buffer unused; a large listing is parsed while it is held.
     out.squeeze();

@@ -20,8 +20,8 @@ std::atomic<int> g_downloadTimeoutMs{Http::kDefaultDownloadTimeoutMs};
 std::atomic<int> g_uploadTimeoutMs{Http::kDefaultUploadTimeoutMs};
 std::atomic<int> g_uploadDeadlineMs{Http::kDefaultUploadDeadlineMs};
 
-QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent, int timeoutMs = g_timeoutMs.load())
-{
+QNetworkRequest makeRequest(const QUrl& url, const QByteArray& userAgent,
+                            int timeoutMs = g_timeoutMs.load()) {
     QNetworkRequest req(url);
     req.setRawHeader("User-Agent", userAgent);
     req.setRawHeader("Connection", "close");
@@ -133,10 +133,18 @@ Http::Result finish(QNetworkReply* reply, qint64 maxBytes, int deadlineMs = 0) {
 
 namespace Http {
 
-void setTransferTimeout(int ms) { g_timeoutMs = ms; }
-void setDownloadTimeout(int ms) { g_downloadTimeoutMs = ms; }
-void setUploadTimeout(int ms) { g_uploadTimeoutMs = ms; }
-int uploadTimeout() { return g_uploadTimeoutMs.load(); }
+void setTransferTimeout(int ms) {
+    g_timeoutMs = ms;
+}
+void setDownloadTimeout(int ms) {
+    g_downloadTimeoutMs = ms;
+}
+void setUploadTimeout(int ms) {
+    g_uploadTimeoutMs = ms;
+}
+int uploadTimeout() {
+    return g_uploadTimeoutMs.load();
+}
 void setUploadDeadline(int ms) {
     g_uploadDeadlineMs = ms;
 }
@@ -144,8 +152,7 @@ int uploadDeadline() {
     return g_uploadDeadlineMs.load();
 }
 
-bool answeredWhole(const Result& r)
-{
+bool answeredWhole(const Result& r) {
     // Qt turns an HTTP error status into a reply error; the answer still arrived whole.
     return r.error == QNetworkReply::NoError ||
            (r.httpStatus != 0 && r.error >= QNetworkReply::ContentAccessDenied &&
@@ -155,8 +162,8 @@ bool answeredWhole(const Result& r)
 // Every request has a manager of its own, freed with it. One manager kept for all of them grew by about
 // 8 kB with each TLS 1.3 connection (the session tickets of every connection stay in the TLS context it
 // keeps for the host): 8 MB over 1,000 polls, without end.
-Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const QByteArray& userAgent)
-{
+Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
+            const QByteArray& userAgent) {
     QNetworkAccessManager manager;
     QNetworkRequest req = makeRequest(url, userAgent);
     req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
@@ -177,13 +184,11 @@ Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& c
     return result;
 }
 
-bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent)
-{
+bool download(const QUrl& url, const QString& filePath, const QByteArray& userAgent) {
     QNetworkAccessManager manager;
     const Result r =
         finish(manager.get(makeRequest(url, userAgent, g_downloadTimeoutMs.load())), kMaxPictureBytes);
-    if (!answeredWhole(r))
-        return false;
+    if (!answeredWhole(r)) return false;
     // Downloads go into the shared temporary folder under names known in advance.
     return saveReplacingLink(filePath, r.body);
 }

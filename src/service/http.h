@@ -29,7 +29,7 @@ inline constexpr int kDefaultDownloadTimeoutMs = 20000;
 inline constexpr int kDefaultUploadTimeoutMs = 120000;
 void setTransferTimeout(int ms); // tests shorten it
 void setDownloadTimeout(int ms); // tests shorten it
-void setUploadTimeout(int ms); // tests shorten it
+void setUploadTimeout(int ms);   // tests shorten it
 int uploadTimeout();
 // The waits that hold the window (postBlocking) end at these, however the answer trickles in.
 inline constexpr int kDefaultUploadDeadlineMs = 600000;
@@ -42,7 +42,8 @@ int uploadDeadline();
 bool answeredWhole(const Result& result);
 
 // Waits in a nested event loop, so timers, clicks and menu commands run meanwhile.
-Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const QByteArray& userAgent);
+Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
+            const QByteArray& userAgent);
 
 // Waits without handling any event of the calling thread: the transfer runs on a worker thread with
 // its own network manager. timeoutMs < 0: the transfer time-out. The whole wait ends after deadlineMs

@@ -6,8 +6,7 @@
 
 namespace {
 
-bool isSpace(char c)
-{
+bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
@@ -18,19 +17,16 @@ struct Walk {
     qsizetype n;
     qsizetype i = 0;
 
-    void skipSpace()
-    {
+    void skipSpace() {
         while (i < n && isSpace(p[i]))
             ++i;
     }
-    bool at(char c)
-    {
+    bool at(char c) {
         skipSpace();
         return i < n && p[i] == c;
     }
     // Past the string that begins at i.
-    bool skipString()
-    {
+    bool skipString() {
         for (++i; i < n; ++i) {
             if (p[i] == '\\')
                 ++i;
@@ -40,19 +36,15 @@ struct Walk {
         return false;
     }
     // Past the value that begins at i. Nesting is counted, not recursed into: any depth is walked.
-    bool skipValue()
-    {
-        if (i >= n)
-            return false;
-        if (p[i] == '"')
-            return skipString();
+    bool skipValue() {
+        if (i >= n) return false;
+        if (p[i] == '"') return skipString();
         if (p[i] == '{' || p[i] == '[') {
             qsizetype depth = 0;
             while (i < n) {
                 const char c = p[i];
                 if (c == '"') {
-                    if (!skipString())
-                        return false;
+                    if (!skipString()) return false;
                     continue;
                 }
                 ++i;
@@ -79,47 +71,38 @@ struct ListSpans {
     QList<qsizetype> entries;
 };
 
-std::optional<ListSpans> findList(const QByteArray& body, QByteArrayView key)
-{
+std::optional<ListSpans> findList(const QByteArray& body, QByteArrayView key) {
     Walk w{body.constData(), body.size()};
-    if (!w.at('{'))
-        return std::nullopt;
+    if (!w.at('{')) return std::nullopt;
     ++w.i;
     std::optional<ListSpans> found;
     while (w.at('"')) {
         const qsizetype nameStart = w.i + 1;
-        if (!w.skipString())
-            return std::nullopt;
+        if (!w.skipString()) return std::nullopt;
         const QByteArrayView name(w.p + nameStart, w.i - 1 - nameStart);
-        if (name.contains('\\') || !w.at(':'))
-            return std::nullopt;
+        if (name.contains('\\') || !w.at(':')) return std::nullopt;
         ++w.i;
         w.skipSpace();
         if (name == key) {
-            if (found || !w.at('['))
-                return std::nullopt;
+            if (found || !w.at('[')) return std::nullopt;
             found.emplace();
             found->begin = w.i++;
             if (!w.at(']')) {
                 for (;;) {
                     w.skipSpace();
                     const qsizetype entry = w.i;
-                    if (!w.skipValue())
-                        return std::nullopt;
+                    if (!w.skipValue()) return std::nullopt;
                     found->entries << entry << w.i;
-                    if (!w.at(','))
-                        break;
+                    if (!w.at(',')) break;
                     ++w.i;
                 }
             }
-            if (!w.at(']'))
-                return std::nullopt;
+            if (!w.at(']')) return std::nullopt;
             found->end = ++w.i;
         } else if (!w.skipValue()) {
             return std::nullopt;
         }
-        if (!w.at(','))
-            break;
+        if (!w.at(',')) break;
         ++w.i;
     }
     return w.at('}') ? found : std::nullopt;
@@ -127,24 +110,20 @@ std::optional<ListSpans> findList(const QByteArray& body, QByteArrayView key)
 
 // One entry of a list, parsed at the depth it has in the reply (inside an object and an array), so the
 // parser's nesting limit counts as for the whole reply.
-std::optional<QJsonValue> parseEntry(QByteArrayView bytes)
-{
+std::optional<QJsonValue> parseEntry(QByteArrayView bytes) {
     QByteArray text;
     text.reserve(bytes.size() + 9);
     text.append("{\"a\":[").append(bytes).append("]}");
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
-    if (err.error != QJsonParseError::NoError)
-        return std::nullopt;
+    if (err.error != QJsonParseError::NoError) return std::nullopt;
     return doc.object().value(QLatin1String("a")).toArray().at(0);
 }
 
 // The reply with the list under `key` kept apart, when that is the same as parsing the whole.
-std::optional<ParsedReply> parseListApart(const QByteArray& body, const char* key)
-{
+std::optional<ParsedReply> parseListApart(const QByteArray& body, const char* key) {
     const std::optional<ListSpans> spans = findList(body, key);
-    if (!spans)
-        return std::nullopt;
+    if (!spans) return std::nullopt;
     // The rest of the reply, with null in the list's place.
     QJsonParseError err{};
     const QJsonDocument rest =
@@ -155,7 +134,8 @@ std::optional<ParsedReply> parseListApart(const QByteArray& body, const char* ke
     // Each entry is parsed once here, so that a faulty one fails the reply as it would have failed the
     // whole document; it is parsed again only when it is taken.
     for (qsizetype e = 0; e < spans->entries.size(); e += 2)
-        if (!parseEntry(QByteArrayView(body).sliced(spans->entries[e], spans->entries[e + 1] - spans->entries[e])))
+        if (!parseEntry(
+                QByteArrayView(body).sliced(spans->entries[e], spans->entries[e + 1] - spans->entries[e])))
             return std::nullopt;
     ParsedReply r;
     r.object = rest.object();
@@ -170,12 +150,9 @@ constexpr qsizetype kReleaseFrom = 1000;
 } // namespace
 
 ReplyEntries::ReplyEntries(QJsonArray entries)
-    : m_entries(std::move(entries))
-{
-}
+    : m_entries(std::move(entries)) {}
 
-ReplyEntries ReplyEntries::inBody(QByteArray body, QList<qsizetype> spans)
-{
+ReplyEntries ReplyEntries::inBody(QByteArray body, QList<qsizetype> spans) {
     ReplyEntries list;
     list.m_body = std::move(body);
     list.m_spans = std::move(spans);
@@ -183,39 +160,35 @@ ReplyEntries ReplyEntries::inBody(QByteArray body, QList<qsizetype> spans)
     return list;
 }
 
-QJsonValue ReplyEntries::take(qsizetype i)
-{
+QJsonValue ReplyEntries::take(qsizetype i) {
     if (m_inBody) {
-        if (i < 0 || i >= size())
-            return {};
+        if (i < 0 || i >= size()) return {};
         const qsizetype begin = m_spans[2 * i];
-        return parseEntry(QByteArrayView(m_body).sliced(begin, m_spans[2 * i + 1] - begin)).value_or(QJsonValue());
+        return parseEntry(QByteArrayView(m_body).sliced(begin, m_spans[2 * i + 1] - begin))
+            .value_or(QJsonValue());
     }
-    if (i < 0 || i >= m_entries.size())
-        return {};
+    if (i < 0 || i >= m_entries.size()) return {};
     const QJsonValue entry = m_entries.at(i);
     // A large reply weighs several times its rows; each entry goes once read. Shared, the list stays whole.
-    if (m_entries.size() > kReleaseFrom)
-        m_entries[i] = QJsonValue();
+    if (m_entries.size() > kReleaseFrom) m_entries[i] = QJsonValue();
     return entry;
 }
 
-std::optional<ReplyEntries> takeList(QJsonObject& reply, std::optional<ReplyEntries>& apart, const QString& key)
-{
+std::optional<ReplyEntries> takeList(QJsonObject& reply, std::optional<ReplyEntries>& apart,
+                                     const QString& key) {
     if (apart) {
         std::optional<ReplyEntries> list = std::move(apart);
         apart.reset();
         return list;
     }
     std::optional<QJsonArray> array = readArray(reply, key);
-    if (!array)
-        return std::nullopt;
+    if (!array) return std::nullopt;
     reply.remove(key); // the list alone holds its entries now
     return ReplyEntries(*std::move(array));
 }
 
-ParsedReply parseReply(const QByteArray& body, const char* fallback, const char* listKey, qsizetype apartFrom)
-{
+ParsedReply parseReply(const QByteArray& body, const char* fallback, const char* listKey,
+                       qsizetype apartFrom) {
     if (listKey && body.size() >= apartFrom) {
         if (std::optional<ParsedReply> apart = parseListApart(body, listKey)) {
             apart->hasStatus = apart->object.value(QLatin1String("status")).isString();
@@ -232,22 +205,18 @@ ParsedReply parseReply(const QByteArray& body, const char* fallback, const char*
     return r;
 }
 
-bool sameWord(const QString& a, const char* b)
-{
+bool sameWord(const QString& a, const char* b) {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-QString statusOf(const QJsonObject& reply)
-{
+QString statusOf(const QJsonObject& reply) {
     return readText(reply, QStringLiteral("status")).value_or(QString());
 }
 
-StatusCheck checkStatus(const QJsonObject& reply)
-{
+StatusCheck checkStatus(const QJsonObject& reply) {
     StatusCheck check;
     const QJsonValue status = reply.value(QLatin1String("status"));
-    if (!status.isString())
-        return check;
+    if (!status.isString()) return check;
     check.status = status.toString();
     if (sameWord(check.status, "reauth")) {
         check.kind = StatusCheck::NotDone;
@@ -264,22 +233,16 @@ StatusCheck checkStatus(const QJsonObject& reply)
     return check;
 }
 
-static std::optional<QString> numberText(double d)
-{
-    if (!std::isfinite(d))
-        return std::nullopt;
-    if (d == std::floor(d) && std::fabs(d) < 9.0e15)
-        return QString::number(static_cast<qint64>(d));
+static std::optional<QString> numberText(double d) {
+    if (!std::isfinite(d)) return std::nullopt;
+    if (d == std::floor(d) && std::fabs(d) < 9.0e15) return QString::number(static_cast<qint64>(d));
     return QString::number(d, 'g', 17);
 }
 
-std::optional<QString> readText(const QJsonObject& obj, const QString& key)
-{
+std::optional<QString> readText(const QJsonObject& obj, const QString& key) {
     const QJsonValue v = obj.value(key);
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return numberText(v.toDouble());
+    if (v.isString()) return v.toString();
+    if (v.isDouble()) return numberText(v.toDouble());
     if (v.isNull()) return QString();
     return std::nullopt;
 }
@@ -288,36 +251,29 @@ bool hasValue(const QJsonObject& obj, const QString& key) {
     return obj.contains(key) && !obj.value(key).isNull();
 }
 
-std::optional<QJsonObject> readObject(const QJsonObject& obj, const QString& key)
-{
+std::optional<QJsonObject> readObject(const QJsonObject& obj, const QString& key) {
     const QJsonValue v = obj.value(key);
-    if (!v.isObject())
-        return std::nullopt;
+    if (!v.isObject()) return std::nullopt;
     return v.toObject();
 }
 
-std::optional<QJsonArray> readArray(const QJsonObject& obj, const QString& key)
-{
+std::optional<QJsonArray> readArray(const QJsonObject& obj, const QString& key) {
     const QJsonValue v = obj.value(key);
-    if (!v.isArray())
-        return std::nullopt;
+    if (!v.isArray()) return std::nullopt;
     return v.toArray();
 }
 
-std::optional<qint64> readInt64(const QJsonObject& obj, const QString& key)
-{
+std::optional<qint64> readInt64(const QJsonObject& obj, const QString& key) {
     const QJsonValue v = obj.value(key);
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) > 9.0e18)
-            return std::nullopt;
+        if (!std::isfinite(d) || std::fabs(d) > 9.0e18) return std::nullopt;
         return static_cast<qint64>(d);
     }
     if (v.isString()) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
+        if (ok) return n;
     }
     return std::nullopt;
 }

@@ -2,14 +2,16 @@
 
 #include <utility>
 
-bool Session::setSigningInAgain(bool on) { return std::exchange(m_signingInAgain, on); }
+bool Session::setSigningInAgain(bool on) {
+    return std::exchange(m_signingInAgain, on);
+}
 
-void Session::answered()
-{
-    if (m_signingInAgain)
-        return;
+void Session::answered() {
+    if (m_signingInAgain) return;
     m_signInsAgain = 0;
     m_failureTold = false;
 }
 
-bool Session::tellFailure() { return !std::exchange(m_failureTold, true); }
+bool Session::tellFailure() {
+    return !std::exchange(m_failureTold, true);
+}

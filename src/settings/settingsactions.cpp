@@ -2,14 +2,12 @@
 #include "settings/settingswindow.h"
 #include "shell/orvelle.h"
 
-bool Orvelle::_prefsMenu_Action()
-{
+bool Orvelle::_prefsMenu_Action() {
     showAuxiliary(settingsWindow);
     return true;
 }
 
-bool Orvelle::_aboutMenu_Action()
-{
+bool Orvelle::_aboutMenu_Action() {
     // The update check of a new window waits for the service, and the window is to be seen meanwhile.
     showAuxiliary(aboutWindow);
     return true;

@@ -14,9 +14,9 @@
 #include <QToolButton>
 
 Settings::Settings(Orvelle* main)
-    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
-    , m_main(main)
-{
+    : QDialog(nullptr,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    , m_main(main) {
     setObjectName(QStringLiteral("Settings"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A window of its own that reads and writes the main window's fields: it goes with that window.
@@ -25,9 +25,10 @@ Settings::Settings(Orvelle* main)
     setFixedSize(300, 150);
     setModal(false);
 
-    Label2 = new QLabel(QStringLiteral("Enter your auth code for Orvelle in the box below, and click Save. If you "
-                                       "don't have an Auth code yet, click the key."),
-                        this);
+    Label2 =
+        new QLabel(QStringLiteral("Enter your auth code for Orvelle in the box below, and click Save. If you "
+                                  "don't have an Auth code yet, click the key."),
+                   this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(18, 11, 266, 55);
     Label2->setWordWrap(true);
@@ -76,26 +77,22 @@ Settings::Settings(Orvelle* main)
     connect(getAuth, &QToolButton::clicked, this, &Settings::getAuth_Action);
 }
 
-void Settings::saveAuth_Action()
-{
+void Settings::saveAuth_Action() {
     m_main->authCode = authCode->text();
     m_main->audioAlert = audioAlert->currentIndex();
     m_main->savePreferences(m_main->portableMode);
     QPointer<Settings> self(this);
-    if (!m_main->SKEVconnected)
-        m_main->signIn();
+    if (!m_main->SKEVconnected) m_main->signIn();
     // The sign-in yields; the member may have closed this window meanwhile.
-    if (self)
-        close();
+    if (self) close();
 }
 
-void Settings::getAuth_Action()
-{
-    QDesktopServices::openUrl(Endpoints::apiUrl(QStringLiteral("/v4/app_auth.php?auth=") + Endpoints::appId()));
+void Settings::getAuth_Action() {
+    QDesktopServices::openUrl(
+        Endpoints::apiUrl(QStringLiteral("/v4/app_auth.php?auth=") + Endpoints::appId()));
 }
 
-bool Settings::eventFilter(QObject* watched, QEvent* event)
-{
+bool Settings::eventFilter(QObject* watched, QEvent* event) {
     if (watched == authCode) {
         if (event->type() == QEvent::FocusIn)
             authCode->setEchoMode(QLineEdit::Normal);

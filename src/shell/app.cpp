@@ -19,12 +19,11 @@ namespace {
 class FirstPaintWatch : public QObject {
 public:
     FirstPaintWatch(QWidget* target, std::function<void()> work)
-        : QObject(target), m_work(std::move(work))
-    {
+        : QObject(target)
+        , m_work(std::move(work)) {
         target->installEventFilter(this);
     }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             // After the paint has finished and the frame has gone to the screen.
@@ -33,6 +32,7 @@ public:
         }
         return false;
     }
+
 private:
     std::function<void()> m_work;
 };
@@ -40,8 +40,7 @@ private:
 } // namespace
 
 App::App(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
+    : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Orvelle"));
     setApplicationVersion(QStringLiteral(ORVELLE_VERSION));
     setOrganizationDomain(QStringLiteral("skev.example"));
@@ -49,40 +48,34 @@ App::App(int& argc, char** argv)
     Endpoints::installTrustedCAs();
 }
 
-bool App::claimInstance(const QStringList& files)
-{
-    const QString path = SingleInstance::socketPath(SingleInstance::runtimeFolder(), ::getuid(),
-                                                    Preferences::locate().folder);
+bool App::claimInstance(const QStringList& files) {
+    const QString path =
+        SingleInstance::socketPath(SingleInstance::runtimeFolder(), ::getuid(), Preferences::locate().folder);
     delete m_instance;
     m_instance = new SingleInstance(path, this);
     connect(m_instance, &SingleInstance::showRequested, this, [] {
-        if (Orvelle* window = Orvelle::existing())
-            window->bringToFront();
+        if (Orvelle* window = Orvelle::existing()) window->bringToFront();
     });
     // Queued: the pictures may open message boxes, which must not run inside the socket's handler.
     connect(
         m_instance, &SingleInstance::filesHanded, this,
         [](const QStringList& handed) {
-            if (Orvelle* window = Orvelle::existing())
-                window->openPictureFiles(handed);
+            if (Orvelle* window = Orvelle::existing()) window->openPictureFiles(handed);
         },
         Qt::QueuedConnection);
     return m_instance->claim(files);
 }
 
-void App::afterFirstPaint(QWidget* window, std::function<void()> work)
-{
+void App::afterFirstPaint(QWidget* window, std::function<void()> work) {
     // The content area is painted whole on the first frame; the frame itself may get no paint event.
     auto* main = qobject_cast<QMainWindow*>(window);
     QWidget* target = main && main->centralWidget() ? main->centralWidget() : window;
     new FirstPaintWatch(target, std::move(work));
 }
 
-void App::openHandling(Orvelle* window)
-{
+void App::openHandling(Orvelle* window) {
     const Preferences::Location location = Preferences::locate();
-    if (location.portable)
-        window->portableMode = true;
+    if (location.portable) window->portableMode = true;
     const QString path = location.filePath();
 
     QFile file(path);
@@ -110,8 +103,7 @@ void App::openHandling(Orvelle* window)
     }
 
     if (!window->authCode.isEmpty()) {
-        if (window->connectAtStart)
-            window->signIn();
+        if (window->connectAtStart) window->signIn();
     } else {
         window->_prefsMenu_Action();
     }

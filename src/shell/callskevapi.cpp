@@ -13,20 +13,20 @@ const QString kUnableToConnect = QStringLiteral("Error: unable to connect to SKE
 
 } // namespace
 
-QJsonObject Orvelle::callSKEVapi(Fields& fields)
-{
+QJsonObject Orvelle::callSKEVapi(Fields& fields) {
     return envelope(fields, nullptr).object;
 }
 
-ParsedReply Orvelle::envelope(Fields& fields, const char* listKey)
-{
+ParsedReply Orvelle::envelope(Fields& fields, const char* listKey) {
     statusInfo->clear();
     working->show();
-    ApiAnswer answer = postToApi(fields, Endpoints::kApiUserAgent, Waiting::Yielding, kConnectionFailed, listKey);
+    ApiAnswer answer =
+        postToApi(fields, Endpoints::kApiUserAgent, Waiting::Yielding, kConnectionFailed, listKey);
     ParsedReply& reply = answer.reply;
     if (!reply.hasStatus) {
         working->hide();
-        MessageBox::show(QStringLiteral("Key error in callSKEVapi; result = ") + QString::fromUtf8(answer.body));
+        MessageBox::show(QStringLiteral("Key error in callSKEVapi; result = ") +
+                         QString::fromUtf8(answer.body));
         return parseReply(QByteArray());
     }
     // The bytes live on in a list kept apart, if any; nothing else needs them now.
@@ -47,21 +47,19 @@ ParsedReply Orvelle::envelope(Fields& fields, const char* listKey)
             return envelope(fields, listKey);
         }
     }
-    if (session.tellFailure())
-        MessageBox::show(kUnableToConnect);
+    if (session.tellFailure()) MessageBox::show(kUnableToConnect);
     working->hide();
     return std::move(reply);
 }
 
 Answer Orvelle::request(Fields fields, const QString& keyError, ReplyUse use, const RequestTicket* ticket,
-                       const char* listKey)
-{
+                        const char* listKey) {
     ParsedReply parsed = envelope(fields, listKey);
     const QJsonObject& reply = parsed.object;
     const StatusCheck check = checkStatus(reply);
     Answer answer;
-    if (ticket && ticket->overtaken()
-        && (ticket->drops() == RequestTicket::AnyReply || check.kind == StatusCheck::Ok)) {
+    if (ticket && ticket->overtaken() &&
+        (ticket->drops() == RequestTicket::AnyReply || check.kind == StatusCheck::Ok)) {
         answer.outcome = Answer::Overtaken;
         return answer;
     }
@@ -97,8 +95,7 @@ Answer Orvelle::request(Fields fields, const QString& keyError, ReplyUse use, co
     return answer;
 }
 
-RequestTicket Orvelle::listTicket(const ListBox* list)
-{
+RequestTicket Orvelle::listTicket(const ListBox* list) {
     const quint64 generation = list->generation();
     return RequestTicket([list, generation] { return list->generation() != generation; });
 }

@@ -5,8 +5,7 @@
 #include <QWidget>
 
 // The auxiliary windows close on Ctrl+W (either letter case) without consuming the key.
-inline bool isCloseWindowKey(const QKeyEvent* event)
-{
+inline bool isCloseWindowKey(const QKeyEvent* event) {
     return event->key() == Qt::Key_W && (event->modifiers() & Qt::ControlModifier);
 }
 
@@ -15,15 +14,14 @@ inline bool isCloseWindowKey(const QKeyEvent* event)
 class CloseWindowKey : public QObject {
 public:
     explicit CloseWindowKey(QWidget* window)
-        : QObject(window), m_window(window)
-    {
+        : QObject(window)
+        , m_window(window) {
         window->installEventFilter(this);
         for (QWidget* child : window->findChildren<QWidget*>())
             child->installEventFilter(this);
     }
 
-    bool eventFilter(QObject*, QEvent* event) override
-    {
+    bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::KeyPress && isCloseWindowKey(static_cast<QKeyEvent*>(event)))
             m_window->close();
         return false;

@@ -8,34 +8,26 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-void Orvelle::bringToFront()
-{
+void Orvelle::bringToFront() {
     // From the task bar's minimised state too.
-    if (isMinimized())
-        showNormal();
+    if (isMinimized()) showNormal();
     showInFront(this);
 }
 
-bool Orvelle::hideToTray()
-{
+bool Orvelle::hideToTray() {
     // Without a tray to come back from, a hidden window could only be found again by a second start.
-    if (!m_tray || !m_tray->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable())
-        return false;
+    if (!m_tray || !m_tray->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
     hide();
     return true;
 }
 
-void Orvelle::setUpDesktop()
-{
+void Orvelle::setUpDesktop() {
     // Asking for the tray talks to the display server and the session bus: it waits for the first paint.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        installTray();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) installTray();
 }
 
-void Orvelle::installTray()
-{
-    if (m_tray)
-        return;
+void Orvelle::installTray() {
+    if (m_tray) return;
     m_tray = new QSystemTrayIcon(this);
     m_tray->setObjectName(QStringLiteral("tray"));
     auto* menu = new QMenu(this);
@@ -51,11 +43,11 @@ void Orvelle::installTray()
     connect(checkItem, &QAction::triggered, this, &Orvelle::SKEVmsgCheck);
     connect(quitItem, &QAction::triggered, this, [this] { _FileQuit_Action(); });
     // Polling belongs to a signed-in member, as the timer does.
-    connect(menu, &QMenu::aboutToShow, checkItem, [this, checkItem] { checkItem->setEnabled(SKEVconnected); });
+    connect(menu, &QMenu::aboutToShow, checkItem,
+            [this, checkItem] { checkItem->setEnabled(SKEVconnected); });
     m_tray->setContextMenu(menu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            bringToFront();
+        if (reason == QSystemTrayIcon::Trigger) bringToFront();
     });
     // The window may be hidden in the tray while an auxiliary window closes; that must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

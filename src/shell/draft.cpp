@@ -114,7 +114,8 @@ bool save(const QString& folder, const QString& memberId, const Draft& draft) {
 std::optional<Draft> load(const QString& folder, const QString& memberId) {
     const QString path = filePath(folder, memberId);
     if (path.isEmpty()) return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(readRegularFile(path, kMaxFileSize).value_or(QByteArray()));
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(readRegularFile(path, kMaxFileSize).value_or(QByteArray()));
     if (!doc.isObject()) return std::nullopt;
     const QJsonObject o = doc.object();
     Draft draft{o.value(QStringLiteral("text")).toString(), o.value(QStringLiteral("to")).toString(),

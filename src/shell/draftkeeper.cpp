@@ -16,8 +16,7 @@ DraftKeeper::DraftKeeper(Orvelle* window)
     connect(window->composer, &QTextEdit::textChanged, this, &DraftKeeper::composerChanged);
     // Quit has saved before signing out, which forgets the addressee; only typing since then is left.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        if (pending())
-            saveNow();
+        if (pending()) saveNow();
     });
     // The session manager asks before it ends the session; the program may not get another chance.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &DraftKeeper::saveNow);

@@ -18,8 +18,7 @@ EntryWindow::EntryWindow(QWidget* main, const Layout& layout, std::function<void
     setWindowTitle(QString::fromUtf8(layout.title));
     setFixedSize(200, 100);
     setModal(false);
-    if (layout.whiteBackground)
-        setWhiteBackground(this);
+    if (layout.whiteBackground) setWhiteBackground(this);
 
     Label1 = new QLabel(QString::fromUtf8(layout.prompt), this);
     Label1->setObjectName(QStringLiteral("Label1"));

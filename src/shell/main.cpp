@@ -1,7 +1,7 @@
-#include "shell/draftkeeper.h"
 #include "service/endpoints.h"
 #include "shell/app.h"
 #include "shell/commandline.h"
+#include "shell/draftkeeper.h"
 #include "shell/endsignals.h"
 #include "shell/orvelle.h"
 
@@ -9,8 +9,7 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Help and the version need no display, so they are answered before the application object.
     if (const CommandLine early = CommandLine::read(CommandLine::arguments(argc, argv));
         early.kind == CommandLine::Help || early.kind == CommandLine::Version) {

@@ -21,8 +21,7 @@ struct ItemDef {
     QAction::MenuRole role = QAction::NoRole;
 };
 
-QMenu* addMenu(QMenuBar* bar, const char* name, const char* caption, std::initializer_list<ItemDef> items)
-{
+QMenu* addMenu(QMenuBar* bar, const char* name, const char* caption, std::initializer_list<ItemDef> items) {
     QMenu* menu = bar->addMenu(QString::fromUtf8(caption));
     menu->setObjectName(QLatin1String(name));
     menu->menuAction()->setObjectName(QLatin1String(name));
@@ -46,8 +45,7 @@ QMenu* addMenu(QMenuBar* bar, const char* name, const char* caption, std::initia
 
 } // namespace
 
-void Orvelle::buildMenuBar()
-{
+void Orvelle::buildMenuBar() {
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName(QStringLiteral("MainMenu"));
     setMenuBar(m_menuBar);
@@ -83,18 +81,15 @@ void Orvelle::buildMenuBar()
     autoConnect()->setCheckable(true);
 }
 
-QAction* Orvelle::menuItem(const QString& itemName) const
-{
+QAction* Orvelle::menuItem(const QString& itemName) const {
     return m_menuBar ? m_menuBar->findChild<QAction*>(itemName) : nullptr;
 }
 
-QMenu* Orvelle::menu(const QString& itemName) const
-{
+QMenu* Orvelle::menu(const QString& itemName) const {
     return m_menuBar ? m_menuBar->findChild<QMenu*>(itemName) : nullptr;
 }
 
-void Orvelle::appendUserNameItem(const QString& name)
-{
+void Orvelle::appendUserNameItem(const QString& name) {
     QString caption = name;
     caption.replace(QLatin1Char('&'), QLatin1String("&&")); // a name is shown as it is, not as a mnemonic
     QAction* item = usersMenu()->addAction(caption);
@@ -102,11 +97,9 @@ void Orvelle::appendUserNameItem(const QString& name)
     connect(item, &QAction::triggered, this, &Orvelle::_Untitled_Action);
 }
 
-void Orvelle::editCommand(const char* slot)
-{
+void Orvelle::editCommand(const char* slot) {
     QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return;
+    if (!focus) return;
     if (qstrcmp(slot, "delete") == 0) {
         if (auto* line = qobject_cast<QLineEdit*>(focus))
             line->del();
@@ -121,95 +114,98 @@ void Orvelle::editCommand(const char* slot)
         QMetaObject::invokeMethod(focus, slot);
 }
 
-void Orvelle::addMenuHandlers()
-{
+void Orvelle::addMenuHandlers() {
     const struct {
         const char* item;
         bool (Orvelle::*handler)();
     } handlers[] = {
-        {"prefsMenu", &Orvelle::_prefsMenu_Action},       {"login", &Orvelle::_login_Action},
-        {"aboutMenu", &Orvelle::_aboutMenu_Action},       {"gotoProfile", &Orvelle::_gotoProfile_Action},
-        {"purgeIn", &Orvelle::_purgeIn_Action},           {"purgeSent", &Orvelle::_purgeSent_Action},
-        {"membersOnline", &Orvelle::_membersOnline_Action}, {"myVisitors", &Orvelle::_myVisitors_Action},
-        {"gotoInbox", &Orvelle::_gotoInbox_Action},       {"getHistory", &Orvelle::_getHistory_Action},
-        {"findMembers", &Orvelle::_findMembers_Action},   {"quitPurge", &Orvelle::_quitPurge_Action},
-        {"FileQuit", &Orvelle::_FileQuit_Action},         {"autoConnect", &Orvelle::_autoConnect_Action},
-        {"FileUpload", &Orvelle::_FileUpload_Action},     {"getFolders", &Orvelle::_getFolders_Action},
-        {"saveReadMessages", &Orvelle::_saveReadMessages_Action}, {"msgSearch", &Orvelle::_msgSearch_Action},
+        {"prefsMenu", &Orvelle::_prefsMenu_Action},
+        {"login", &Orvelle::_login_Action},
+        {"aboutMenu", &Orvelle::_aboutMenu_Action},
+        {"gotoProfile", &Orvelle::_gotoProfile_Action},
+        {"purgeIn", &Orvelle::_purgeIn_Action},
+        {"purgeSent", &Orvelle::_purgeSent_Action},
+        {"membersOnline", &Orvelle::_membersOnline_Action},
+        {"myVisitors", &Orvelle::_myVisitors_Action},
+        {"gotoInbox", &Orvelle::_gotoInbox_Action},
+        {"getHistory", &Orvelle::_getHistory_Action},
+        {"findMembers", &Orvelle::_findMembers_Action},
+        {"quitPurge", &Orvelle::_quitPurge_Action},
+        {"FileQuit", &Orvelle::_FileQuit_Action},
+        {"autoConnect", &Orvelle::_autoConnect_Action},
+        {"FileUpload", &Orvelle::_FileUpload_Action},
+        {"getFolders", &Orvelle::_getFolders_Action},
+        {"saveReadMessages", &Orvelle::_saveReadMessages_Action},
+        {"msgSearch", &Orvelle::_msgSearch_Action},
     };
     for (const auto& h : handlers) {
         auto handler = h.handler;
-        connect(menuItem(QLatin1String(h.item)), &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        connect(menuItem(QLatin1String(h.item)), &QAction::triggered, this,
+                [this, handler] { (this->*handler)(); });
     }
     const struct {
         const char* item;
         const char* slot;
-    } edits[] = {{"EditUndo", "undo"}, {"EditCut", "cut"},        {"EditCopy", "copy"},
+    } edits[] = {{"EditUndo", "undo"},   {"EditCut", "cut"},      {"EditCopy", "copy"},
                  {"EditPaste", "paste"}, {"EditClear", "delete"}, {"EditSelectAll", "selectAll"}};
     for (const auto& e : edits) {
         const char* slot = e.slot;
-        connect(menuItem(QLatin1String(e.item)), &QAction::triggered, this, [this, slot] { editCommand(slot); });
+        connect(menuItem(QLatin1String(e.item)), &QAction::triggered, this,
+                [this, slot] { editCommand(slot); });
     }
 }
 
-bool Orvelle::_login_Action()
-{
+bool Orvelle::_login_Action() {
     if (authCode.size() != 8) {
-        MessageBox::show(QStringLiteral("You must enter a valid auth code. Click Settings to authorise Orvelle"));
+        MessageBox::show(
+            QStringLiteral("You must enter a valid auth code. Click Settings to authorise Orvelle"));
         return true;
     }
     SKEVlogin();
     return true;
 }
 
-bool Orvelle::_gotoInbox_Action()
-{
+bool Orvelle::_gotoInbox_Action() {
     modePanel->setCurrentIndex(MessagesTab);
     msgView->setCurrentIndex(InboxView);
     return true;
 }
 
-bool Orvelle::_FileQuit_Action()
-{
+bool Orvelle::_FileQuit_Action() {
     // Before the sign-out empties the mailbox, and with it the addressee the draft answers.
     draftKeeper()->saveNow();
-    if (SKEVconnected)
-        signOut();
+    if (SKEVconnected) signOut();
     cleanupImages();
     quitProgram();
     return false;
 }
 
-bool Orvelle::_autoConnect_Action()
-{
+bool Orvelle::_autoConnect_Action() {
     connectAtStart = !connectAtStart;
     autoConnect()->setChecked(connectAtStart);
     savePreferences(portableMode);
     return true;
 }
 
-bool Orvelle::_getFolders_Action()
-{
+bool Orvelle::_getFolders_Action() {
     updateFolders();
     msgView->setCurrentIndex(InboxView);
     return true;
 }
 
 // Choosing the list shown already fetches it again, as the command asks for the list as it is now.
-bool Orvelle::_membersOnline_Action()
-{
-    if (memberView->currentIndex() == OnlineView)
-        memberView_Change();
+bool Orvelle::_membersOnline_Action() {
+    if (memberView->currentIndex() == OnlineView) memberView_Change();
     memberView->setCurrentIndex(OnlineView);
     return true;
 }
 
-bool Orvelle::_myVisitors_Action()
-{
-    if (memberView->currentIndex() == VisitorsView)
-        memberView_Change();
+bool Orvelle::_myVisitors_Action() {
+    if (memberView->currentIndex() == VisitorsView) memberView_Change();
     memberView->setCurrentIndex(VisitorsView);
     return true;
 }
 
-bool Orvelle::_Untitled_Action() { return true; }
+bool Orvelle::_Untitled_Action() {
+    return true;
+}

@@ -12,8 +12,7 @@ QQueue<bool> g_answers;
 
 namespace MessageBox {
 
-void show(const QString& text)
-{
+void show(const QString& text) {
     if (g_recording) {
         g_shown.append(text);
         return;
@@ -25,29 +24,35 @@ void show(const QString& text)
     box.exec();
 }
 
-bool ask(const QString& text)
-{
+bool ask(const QString& text) {
     if (g_recording) {
         g_shown.append(text);
         return g_answers.isEmpty() ? true : g_answers.dequeue();
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Orvelle"), text, QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Orvelle"), text,
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
-void startRecording()
-{
+void startRecording() {
     g_recording = true;
     g_shown.clear();
     g_answers.clear();
 }
 
-void stopRecording() { g_recording = false; }
-QStringList shown() { return g_shown; }
-void clearShown() { g_shown.clear(); }
-void setNextAnswer(bool yes) { g_answers.enqueue(yes); }
+void stopRecording() {
+    g_recording = false;
+}
+QStringList shown() {
+    return g_shown;
+}
+void clearShown() {
+    g_shown.clear();
+}
+void setNextAnswer(bool yes) {
+    g_answers.enqueue(yes);
+}
 
 } // namespace MessageBox

@@ -1,8 +1,8 @@
 #include "shell/orvelle.h"
 
-#include "shell/draftkeeper.h"
 #include "service/reply.h"
 #include "service/timefmt.h"
+#include "shell/draftkeeper.h"
 #include "shell/menukeys.h"
 #include "shell/resources.h"
 
@@ -19,8 +19,7 @@ std::function<void()> g_quitHandler;
 } // namespace
 
 Orvelle::Orvelle(QWidget* parent)
-    : QMainWindow(parent)
-{
+    : QMainWindow(parent) {
     g_instance = this;
     setObjectName(QStringLiteral("Orvelle"));
     setWindowTitle(QStringLiteral("Orvelle"));
@@ -32,26 +31,22 @@ Orvelle::Orvelle(QWidget* parent)
     addMenuHandlers();
     QList<QAction*> keyed;
     for (QAction* item : m_menuBar->findChildren<QAction*>()) {
-        if (!item->shortcut().isEmpty())
-            keyed.append(item);
+        if (!item->shortcut().isEmpty()) keyed.append(item);
     }
     new MenuKeys(this, keyed, EditMenu()->actions());
     qApp->installEventFilter(new HelpTagLines(this));
     m_draftKeeper = new DraftKeeper(this);
 }
 
-Orvelle::~Orvelle()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
+Orvelle::~Orvelle() {
+    if (g_instance == this) g_instance = nullptr;
     // Closing the window moves the focus, which rehighlights the composer and so "changes" it: the
     // keeper must not watch a window that is half gone (the end of the program has saved already).
     delete m_draftKeeper;
     m_draftKeeper = nullptr;
 }
 
-Orvelle* Orvelle::instance()
-{
+Orvelle* Orvelle::instance() {
     if (!g_instance) {
         auto* window = new Orvelle;
         window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -60,12 +55,15 @@ Orvelle* Orvelle::instance()
     return g_instance;
 }
 
-Orvelle* Orvelle::existing() { return g_instance; }
+Orvelle* Orvelle::existing() {
+    return g_instance;
+}
 
-void Orvelle::setQuitHandlerForTesting(std::function<void()> handler) { g_quitHandler = std::move(handler); }
+void Orvelle::setQuitHandlerForTesting(std::function<void()> handler) {
+    g_quitHandler = std::move(handler);
+}
 
-void Orvelle::quitProgram()
-{
+void Orvelle::quitProgram() {
     if (g_quitHandler) {
         g_quitHandler();
         return;
@@ -76,8 +74,7 @@ void Orvelle::quitProgram()
     QApplication::exit(0);
 }
 
-void Orvelle::closeEvent(QCloseEvent* event)
-{
+void Orvelle::closeEvent(QCloseEvent* event) {
     if (m_quitting) {
         event->accept();
         return;
@@ -86,30 +83,31 @@ void Orvelle::closeEvent(QCloseEvent* event)
     // window goes there and polling goes on; without one a close request is a Quit, so the member is
     // signed out and the temporary pictures go.
     event->ignore();
-    if (hideToTray())
-        return;
+    if (hideToTray()) return;
     _FileQuit_Action();
 }
 
-void Orvelle::keyPressEvent(QKeyEvent* event)
-{
+void Orvelle::keyPressEvent(QKeyEvent* event) {
     // Here only when no control took the key. A popup that has the focus keeps Return to itself, as on
     // the desktop the program comes from; Qt's own default button works in dialogs only.
-    const bool isReturn = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier)
-                          || (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    const bool isReturn = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
+                          (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
     if (isReturn && !qobject_cast<QComboBox*>(QApplication::focusWidget()) && sendMessage->isVisible()) {
-        if (sendMessage->isEnabled())
-            sendMessage->click();
+        if (sendMessage->isEnabled()) sendMessage->click();
         return;
     }
     QMainWindow::keyPressEvent(event);
 }
 
-QDateTime Orvelle::UTCtoDate(qint64 timestamp) const { return utcToDate(timestamp, timeOffset); }
-
-qint32 Orvelle::getTimeOffset(const QJsonObject& server) const
-{
-    return timeOffsetFrom(readInt64(server, QStringLiteral("timestamp")).value_or(0), QDateTime::currentDateTime());
+QDateTime Orvelle::UTCtoDate(qint64 timestamp) const {
+    return utcToDate(timestamp, timeOffset);
 }
 
-QString Orvelle::FormatSKEVdate(const QString& date) const { return formatSkevDate(date); }
+qint32 Orvelle::getTimeOffset(const QJsonObject& server) const {
+    return timeOffsetFrom(readInt64(server, QStringLiteral("timestamp")).value_or(0),
+                          QDateTime::currentDateTime());
+}
+
+QString Orvelle::FormatSKEVdate(const QString& date) const {
+    return formatSkevDate(date);
+}

@@ -216,16 +216,12 @@ public:
     // Auxiliary windows, each at most once.
     // Shows the window held in slot in front, making it first when it is not open. A newly made window
     // with an open event (Open) runs it once it is on the screen, so that what it waits for is seen.
-    template <class W>
-    void showAuxiliary(QPointer<W>& slot)
-    {
+    template <class W> void showAuxiliary(QPointer<W>& slot) {
         const bool made = !slot;
-        if (made)
-            slot = new W(this);
+        if (made) slot = new W(this);
         showInFront(slot);
-        if constexpr (requires(W& w) { w.Open(); }) {
-            if (made)
-                slot->Open();
+        if constexpr (requires(W & w) { w.Open(); }) {
+            if (made) slot->Open();
         }
     }
     QPointer<Settings> settingsWindow;

@@ -15,24 +15,23 @@ namespace {
 std::optional<QString> g_appFolder;
 std::optional<QString> g_userFolder;
 
-std::optional<Preferences::Key> keyOf(const QString& name)
-{
+std::optional<Preferences::Key> keyOf(const QString& name) {
     using Preferences::Key;
     static const struct {
         const char* name;
         Key key;
-    } keys[] = {{"authcode", Key::AuthCode}, {"autologin", Key::AutoLogin}, {"username", Key::UserName},
+    } keys[] = {{"authcode", Key::AuthCode},
+                {"autologin", Key::AutoLogin},
+                {"username", Key::UserName},
                 {"audio", Key::Audio}};
     for (const auto& k : keys)
-        if (name.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0)
-            return k.key;
+        if (name.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0) return k.key;
     return std::nullopt;
 }
 
 // The display name comes from the service: a line break in it would start a line of its own, such as
 // "authcode=...", that the next start reads as a setting.
-QByteArray oneLine(const QString& value)
-{
+QByteArray oneLine(const QString& value) {
     QByteArray utf8 = value.toUtf8();
     utf8.replace('\r', ' ');
     utf8.replace('\n', ' ');
@@ -43,8 +42,7 @@ QByteArray oneLine(const QString& value)
 
 namespace Preferences {
 
-QList<Entry> parse(const QByteArray& content)
-{
+QList<Entry> parse(const QByteArray& content) {
     QList<Entry> entries;
     const QString text = QString::fromUtf8(content);
     qsizetype start = 0;
@@ -62,21 +60,19 @@ QList<Entry> parse(const QByteArray& content)
             }
             entries.append({*key, value});
         }
-        if (end < text.size() && text.at(end) == QLatin1Char('\r') && end + 1 < text.size()
-            && text.at(end + 1) == QLatin1Char('\n'))
+        if (end < text.size() && text.at(end) == QLatin1Char('\r') && end + 1 < text.size() &&
+            text.at(end + 1) == QLatin1Char('\n'))
             ++end;
         start = end + 1;
     }
     return entries;
 }
 
-bool autoLoginValue(const QString& value)
-{
+bool autoLoginValue(const QString& value) {
     return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-qint32 audioValue(const QString& value)
-{
+qint32 audioValue(const QString& value) {
     qsizetype i = 0;
     bool negative = false;
     if (i < value.size() && (value.at(i) == QLatin1Char('-') || value.at(i) == QLatin1Char('+'))) {
@@ -90,17 +86,13 @@ qint32 audioValue(const QString& value)
         any = true;
         n = std::min(limit, n * 10 + (value.at(i).unicode() - '0'));
     }
-    if (!any)
-        return 0;
-    if (negative)
-        return static_cast<qint32>(-n);
-    if (n >= limit)
-        return std::numeric_limits<qint32>::max();
+    if (!any) return 0;
+    if (negative) return static_cast<qint32>(-n);
+    if (n >= limit) return std::numeric_limits<qint32>::max();
     return static_cast<qint32>(n);
 }
 
-QByteArray compose(const QString& authCode, bool connectAtStart, const QString& userName, qint32 audio)
-{
+QByteArray compose(const QString& authCode, bool connectAtStart, const QString& userName, qint32 audio) {
     QByteArray out;
     out += "authcode=" + oneLine(authCode) + '\n';
     out += connectAtStart ? "autologin=true\n" : "autologin=false\n";
@@ -109,41 +101,33 @@ QByteArray compose(const QString& authCode, bool connectAtStart, const QString& 
     return out;
 }
 
-QString applicationFolder()
-{
+QString applicationFolder() {
     return g_appFolder ? *g_appFolder : QCoreApplication::applicationDirPath();
 }
 
-QString userFolder()
-{
-    if (g_userFolder)
-        return *g_userFolder;
+QString userFolder() {
+    if (g_userFolder) return *g_userFolder;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-void setFoldersForTesting(const QString& applicationFolder, const QString& userFolder)
-{
+void setFoldersForTesting(const QString& applicationFolder, const QString& userFolder) {
     g_appFolder = applicationFolder;
     g_userFolder = userFolder;
 }
 
-QString Location::filePath() const
-{
+QString Location::filePath() const {
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(kFileName));
 }
 
-Location locate()
-{
+Location locate() {
     const QString appFolder = applicationFolder();
     if (!appFolder.isEmpty() && QFileInfo::exists(QDir(appFolder).filePath(QLatin1String(kFileName))))
         return {appFolder, true};
     return {userFolder(), false};
 }
 
-bool writeFile(const QString& folder, const QByteArray& content)
-{
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return false;
+bool writeFile(const QString& folder, const QByteArray& content) {
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
     return saveWhole(QDir(folder).filePath(QLatin1String(kFileName)), content,
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

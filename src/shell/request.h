@@ -23,9 +23,7 @@ public:
 
     explicit RequestTicket(std::function<bool()> overtaken, Drops drops = UsableReply)
         : m_overtaken(std::move(overtaken))
-        , m_drops(drops)
-    {
-    }
+        , m_drops(drops) {}
     bool overtaken() const { return m_overtaken(); }
     Drops drops() const { return m_drops; }
 

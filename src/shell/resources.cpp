@@ -19,20 +19,17 @@ struct SoundModule {
     void (*play)(void*) = nullptr;
 };
 
-const SoundModule& soundModule()
-{
+const SoundModule& soundModule() {
     static const SoundModule module = [] {
         SoundModule m;
         const QString appDir = QCoreApplication::applicationDirPath();
         const QString installed = appDir + QLatin1Char('/') + QLatin1String(ORVELLE_INSTALLED_LIBDIR);
         for (const QString& dir : {appDir, installed, QStringLiteral(ORVELLE_BUILD_LIBDIR)}) {
             QLibrary lib(dir + QLatin1String("/liborvelle_sound"));
-            if (!lib.load())
-                continue;
+            if (!lib.load()) continue;
             m.load = reinterpret_cast<void* (*)(const char*)>(lib.resolve("orvelle_sound_load"));
             m.play = reinterpret_cast<void (*)(void*)>(lib.resolve("orvelle_sound_play"));
-            if (m.load && m.play)
-                break;
+            if (m.load && m.play) break;
             m = {};
         }
         return m;
@@ -50,11 +47,9 @@ struct Sound {
 
 namespace Resources {
 
-QString folder()
-{
+QString folder() {
     static QString found;
-    if (!found.isEmpty())
-        return found;
+    if (!found.isEmpty()) return found;
     const QString appDir = QCoreApplication::applicationDirPath();
     // Beside the program (the build tree, a portable copy), where the install put them, and for the tests
     // and benchmarks built in the build tree, the build tree's copy.
@@ -70,21 +65,17 @@ QString folder()
     return found;
 }
 
-QString highResolutionName(const QString& name)
-{
+QString highResolutionName(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name + QStringLiteral("@2x") : name.left(dot) + QStringLiteral("@2x") + name.mid(dot);
 }
 
-QPixmap picture(const QString& name, qreal devicePixelRatio)
-{
+QPixmap picture(const QString& name, qreal devicePixelRatio) {
     static QHash<QPair<QString, qreal>, QPixmap> cache;
     const QPair<QString, qreal> key(name, devicePixelRatio);
-    if (const auto it = cache.constFind(key); it != cache.cend())
-        return *it;
+    if (const auto it = cache.constFind(key); it != cache.cend()) return *it;
     const QString dir = folder();
-    if (dir.isEmpty())
-        return {};
+    if (dir.isEmpty()) return {};
     QImage image;
     if (devicePixelRatio > 1.0 && image.load(dir + QLatin1Char('/') + highResolutionName(name))) {
         image.setDevicePixelRatio(2.0);
@@ -100,21 +91,17 @@ QPixmap picture(const QString& name, qreal devicePixelRatio)
         return {};
     }
     const QPixmap pix = QPixmap::fromImage(std::move(image));
-    if (!pix.isNull())
-        cache.insert(key, pix);
+    if (!pix.isNull()) cache.insert(key, pix);
     return pix;
 }
 
-QPixmap picture(const QString& name)
-{
+QPixmap picture(const QString& name) {
     return picture(name, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
 }
 
-QIcon icon(const QString& name)
-{
+QIcon icon(const QString& name) {
     const QPixmap pix = picture(name, 1.0);
-    if (pix.isNull())
-        return {};
+    if (pix.isNull()) return {};
     QIcon result(pix);
     // The icon engine picks the pixels for each size and screen; the sharp copy is its choice at 1.5 and 2.
     // A screen of ratio 1 alone never needs it, and start-up does not pay for it there.
@@ -124,11 +111,9 @@ QIcon icon(const QString& name)
     return result;
 }
 
-Sound* sound(const QString& name)
-{
+Sound* sound(const QString& name) {
     static QHash<QString, Sound*> cache;
-    if (const auto it = cache.constFind(name); it != cache.cend())
-        return *it;
+    if (const auto it = cache.constFind(name); it != cache.cend()) return *it;
     Sound* loaded = nullptr;
     const QString path = folder() + QLatin1Char('/') + name;
     if (!folder().isEmpty() && QFileInfo::exists(path) && soundModule().load)
@@ -137,16 +122,16 @@ Sound* sound(const QString& name)
     return loaded;
 }
 
-void playSound(const QString& name)
-{
+void playSound(const QString& name) {
     if (g_player) {
         g_player(name);
         return;
     }
-    if (Sound* s = sound(name))
-        soundModule().play(s->effect);
+    if (Sound* s = sound(name)) soundModule().play(s->effect);
 }
 
-void setSoundPlayerForTesting(std::function<void(const QString&)> player) { g_player = std::move(player); }
+void setSoundPlayerForTesting(std::function<void(const QString&)> player) {
+    g_player = std::move(player);
+}
 
 } // namespace Resources

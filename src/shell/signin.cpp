@@ -12,10 +12,11 @@
 #include <QMenu>
 #include <QScopeGuard>
 
-bool Orvelle::SKEVlogin() { return SKEVconnected ? signOut() : signIn(); }
+bool Orvelle::SKEVlogin() {
+    return SKEVconnected ? signOut() : signIn();
+}
 
-void Orvelle::clearForSignIn()
-{
+void Orvelle::clearForSignIn() {
     clearMailbox();
     previewInfo->clear();
     messageText->clear();
@@ -26,13 +27,12 @@ void Orvelle::clearForSignIn()
     working->show();
 }
 
-bool Orvelle::signOut()
-{
+bool Orvelle::signOut() {
     clearForSignIn();
     // Sign-out does not yield: no click or timer may run while the key is being given back.
-    const ApiAnswer answer = postToApi(
-        {{QStringLiteral("ACTION"), QStringLiteral("logout")}, {QStringLiteral("AUTH"), authKey}},
-        Endpoints::kSignInUserAgent, Waiting::Blocking);
+    const ApiAnswer answer =
+        postToApi({{QStringLiteral("ACTION"), QStringLiteral("logout")}, {QStringLiteral("AUTH"), authKey}},
+                  Endpoints::kSignInUserAgent, Waiting::Blocking);
     working->hide();
     if (sameWord(statusOf(answer.reply.object), "ok")) {
         SKEVconnected = false;
@@ -45,8 +45,7 @@ bool Orvelle::signOut()
     return SKEVconnected;
 }
 
-bool Orvelle::signIn()
-{
+bool Orvelle::signIn() {
     clearForSignIn();
     // Whatever waits for the member to be signed in hears how this sign-in ended.
     const auto ended = qScopeGuard([this] { signInEnded(); });
@@ -72,37 +71,31 @@ bool Orvelle::signIn()
         MessageBox::show(QStringLiteral("Key error in SKEVlogin"));
         // What was set before the missing member keeps its effect; a re-sign-in leaves the signed-in
         // state to the request that asked for it, any other sign-in ends signed out.
-        if (!session.signingInAgain())
-            SKEVconnected = false;
+        if (!session.signingInAgain()) SKEVconnected = false;
         return false;
     };
     const std::optional<QJsonObject> auth = readObject(reply, QStringLiteral("auth"));
-    if (!auth)
-        return keyError();
+    if (!auth) return keyError();
     // Without a key no later request can be made: a null one is no key, not an empty one.
     const std::optional<QString> key = readText(*auth, QStringLiteral("key"));
-    if (!key || auth->value(QStringLiteral("key")).isNull())
-        return keyError();
+    if (!key || auth->value(QStringLiteral("key")).isNull()) return keyError();
     authKey = *key;
     SKEVconnected = true;
     statusInfo->setText(QStringLiteral("Logged in to SKEV"));
     const std::optional<QJsonObject> server = readObject(reply, QStringLiteral("server"));
-    if (!server || !readInt64(*server, QStringLiteral("timestamp")))
-        return keyError();
+    if (!server || !readInt64(*server, QStringLiteral("timestamp"))) return keyError();
     timeOffset = getTimeOffset(*server);
     const auto nic = readText(*auth, QStringLiteral("nic"));
     const auto fname = readText(*auth, QStringLiteral("fname"));
     const auto lname = readText(*auth, QStringLiteral("lname"));
     const auto memberId = readText(*auth, QStringLiteral("memberid"));
-    if (!nic || !fname || !lname || !memberId)
-        return keyError();
+    if (!nic || !fname || !lname || !memberId) return keyError();
     const QString name = displayName(*nic, *fname, *lname);
-    userInfo->setText(QStringLiteral("Welcome to Orvelle, ") + name + QStringLiteral(" (") + *memberId
-                      + QLatin1Char(')'));
+    userInfo->setText(QStringLiteral("Welcome to Orvelle, ") + name + QStringLiteral(" (") + *memberId +
+                      QLatin1Char(')'));
     userName = name;
     SKEVmemberid = *memberId;
-    if (usersMenu()->actions().size() == 1)
-        appendUserNameItem(userName);
+    if (usersMenu()->actions().size() == 1) appendUserNameItem(userName);
 
     SKEVmsgCheck();
     mailboxFetch();

@@ -28,33 +28,27 @@ constexpr int kConnectMs = 1000;
 // rather than open a second window on the same preferences.
 constexpr int kAnswerMs = 5000;
 
-QByteArray requestFor(const QStringList& files)
-{
-    if (files.isEmpty())
-        return kShow;
+QByteArray requestFor(const QStringList& files) {
+    if (files.isEmpty()) return kShow;
     QByteArray request = kOpen;
     for (const QString& file : files) {
         const QByteArray item = ' ' + QFile::encodeName(file).toBase64();
-        if (request.size() + item.size() + 1 > kMaxRequest)
-            break;
+        if (request.size() + item.size() + 1 > kMaxRequest) break;
         request += item;
     }
     return request + '\n';
 }
 
 // The files of an "open" request; paths that are not absolute cannot be meant for this process.
-QStringList filesOf(const QByteArray& request)
-{
+QStringList filesOf(const QByteArray& request) {
     QStringList files;
     const QList<QByteArray> items = request.trimmed().split(' ');
     for (qsizetype i = 1; i < items.size(); ++i) {
         const auto decoded = QByteArray::fromBase64Encoding(
             items[i], QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            continue;
+        if (!decoded) continue;
         const QString path = QFile::decodeName(*decoded);
-        if (QDir::isAbsolutePath(path))
-            files.append(path);
+        if (QDir::isAbsolutePath(path)) files.append(path);
     }
     return files;
 }
@@ -62,47 +56,38 @@ QStringList filesOf(const QByteArray& request)
 } // namespace
 
 SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
-    : QObject(parent), m_path(socketPath)
-{
-}
+    : QObject(parent)
+    , m_path(socketPath) {}
 
-QString SingleInstance::socketPath(const QString& runtimeFolder, uint userId, const QString& preferencesFolder)
-{
-    if (runtimeFolder.isEmpty())
-        return {};
+QString SingleInstance::socketPath(const QString& runtimeFolder, uint userId,
+                                   const QString& preferencesFolder) {
+    if (runtimeFolder.isEmpty()) return {};
     QString folder = QFileInfo(preferencesFolder).canonicalFilePath();
-    if (folder.isEmpty())
-        folder = QDir::cleanPath(preferencesFolder);
+    if (folder.isEmpty()) folder = QDir::cleanPath(preferencesFolder);
     const QByteArray key = QByteArray::number(userId) + '\n' + folder.toUtf8();
     // Socket paths are short (108 bytes on Linux): a digest stands for the folder.
     const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24);
     return QDir(runtimeFolder).filePath(QStringLiteral("orvelle-") + QString::fromLatin1(digest));
 }
 
-QString SingleInstance::runtimeFolder()
-{
+QString SingleInstance::runtimeFolder() {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && TempFolder::isPrivateFolder(xdg))
-        return QFile::decodeName(xdg);
+    if (!xdg.isEmpty() && TempFolder::isPrivateFolder(xdg)) return QFile::decodeName(xdg);
     // In the shared temporary folder another user could otherwise put a socket of theirs in our place.
     const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/orvelle-" + QByteArray::number(::getuid());
     ::mkdir(own.constData(), S_IRWXU);
     return TempFolder::isPrivateFolder(own) ? QFile::decodeName(own) : QString();
 }
 
-bool SingleInstance::claim(const QStringList& files)
-{
-    if (m_path.isEmpty())
-        return true;
+bool SingleInstance::claim(const QStringList& files) {
+    if (m_path.isEmpty()) return true;
     // Two starts at once must not both find no instance and both listen. The kernel drops the lock when
     // its holder ends, crashed or not, so it is never stale (and it costs no disk write, unlike QLockFile).
     const int lock = ::open(QFile::encodeName(m_path + QStringLiteral(".lock")).constData(),
                             O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (lock >= 0)
-        ::flock(lock, LOCK_EX);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
     const auto unlock = qScopeGuard([lock] {
-        if (lock >= 0)
-            ::close(lock);
+        if (lock >= 0) ::close(lock);
     });
 
     QLocalSocket first;
@@ -132,11 +117,9 @@ bool SingleInstance::claim(const QStringList& files)
     return true;
 }
 
-void SingleInstance::answer(QLocalSocket* peer)
-{
+void SingleInstance::answer(QLocalSocket* peer) {
     if (!peer->canReadLine()) {
-        if (peer->bytesAvailable() > kMaxRequest)
-            peer->abort();
+        if (peer->bytesAvailable() > kMaxRequest) peer->abort();
         return;
     }
     const QByteArray request = peer->readLine(kMaxRequest + 1);
@@ -147,12 +130,9 @@ void SingleInstance::answer(QLocalSocket* peer)
     }
     const bool show = request == kShow;
     const bool open = request.startsWith(QByteArray(kOpen) + ' ');
-    if (show || open)
-        peer->write(kShown);
+    if (show || open) peer->write(kShown);
     peer->disconnectFromServer();
     // Answered first: what the files start (a message box) must not keep the later start waiting.
-    if (show || open)
-        emit showRequested();
-    if (open)
-        emit filesHanded(filesOf(request));
+    if (show || open) emit showRequested();
+    if (open) emit filesHanded(filesOf(request));
 }

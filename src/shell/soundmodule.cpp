@@ -3,14 +3,12 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-extern "C" Q_DECL_EXPORT void* orvelle_sound_load(const char* path)
-{
+extern "C" Q_DECL_EXPORT void* orvelle_sound_load(const char* path) {
     auto* effect = new QSoundEffect;
     effect->setSource(QUrl::fromLocalFile(QString::fromUtf8(path)));
     return effect;
 }
 
-extern "C" Q_DECL_EXPORT void orvelle_sound_play(void* effect)
-{
+extern "C" Q_DECL_EXPORT void orvelle_sound_play(void* effect) {
     static_cast<QSoundEffect*>(effect)->play();
 }

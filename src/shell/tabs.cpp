@@ -4,14 +4,12 @@
 
 #include <QTextBrowser>
 
-void Orvelle::setAddressee(const std::optional<QString>& memberId)
-{
+void Orvelle::setAddressee(const std::optional<QString>& memberId) {
     sendMessage->setText(memberId ? QStringLiteral("Send to ") + *memberId : QStringLiteral("Send"));
     if (m_draftKeeper) m_draftKeeper->contextChanged();
 }
 
-void Orvelle::modePanel_Change()
-{
+void Orvelle::modePanel_Change() {
     const int tab = modePanel->currentIndex();
     if (tab == MembersTab && !currentMember.isEmpty()) {
         previewID = currentMember;
@@ -37,8 +35,7 @@ void Orvelle::modePanel_Change()
         sendMessage->hide();
         sendMessage->setEnabled(false);
         eventDesc->show();
-        if (!m_calendarListed)
-            getSKEVcalendar();
+        if (!m_calendarListed) getSKEVcalendar();
     } else {
         composer->show();
         composer->setEnabled(true);

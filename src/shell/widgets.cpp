@@ -4,21 +4,18 @@
 #include <QImage>
 #include <QPainter>
 
-void setHelpTag(QWidget* w, const QString& tag)
-{
+void setHelpTag(QWidget* w, const QString& tag) {
     w->setToolTip(tag);
     w->setAccessibleDescription(tag);
 }
 
-void showInFront(QWidget* window)
-{
+void showInFront(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-void setWhiteBackground(QWidget* window)
-{
+void setWhiteBackground(QWidget* window) {
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::WindowText, Qt::black);
@@ -29,19 +26,16 @@ void setWhiteBackground(QWidget* window)
 }
 
 PictureCanvas::PictureCanvas(QWidget* parent)
-    : QLabel(parent)
-{
+    : QLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void PictureCanvas::setBackdrop(const QPixmap& pixmap)
-{
+void PictureCanvas::setBackdrop(const QPixmap& pixmap) {
     m_backdrop = pixmap;
     setPixmap(pixmap);
 }
 
-void PictureCanvas::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void PictureCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
     QLabel::mouseDoubleClickEvent(event);
     emit doubleClicked();
 }
@@ -73,8 +67,7 @@ QVariant MemberTextView::emptyResource(int type) {
 }
 
 BusyIndicator::BusyIndicator(QWidget* parent)
-    : QProgressBar(parent)
-{
+    : QProgressBar(parent) {
     setRange(0, 0);
     setTextVisible(false);
     setAccessibleName(QStringLiteral("Working"));
@@ -85,8 +78,7 @@ BusyIndicator::BusyIndicator(QWidget* parent)
     });
 }
 
-void BusyIndicator::paintEvent(QPaintEvent*)
-{
+void BusyIndicator::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal side = qMin(width(), height());
@@ -101,14 +93,12 @@ void BusyIndicator::paintEvent(QPaintEvent*)
     }
 }
 
-void BusyIndicator::showEvent(QShowEvent* event)
-{
+void BusyIndicator::showEvent(QShowEvent* event) {
     QProgressBar::showEvent(event);
     m_spin.start();
 }
 
-void BusyIndicator::hideEvent(QHideEvent* event)
-{
+void BusyIndicator::hideEvent(QHideEvent* event) {
     QProgressBar::hideEvent(event);
     m_spin.stop();
 }
@@ -117,20 +107,17 @@ CanvasAligner::CanvasAligner(QWidget* page, QWidget* canvas, QWidget* content)
     : QObject(page)
     , m_page(page)
     , m_canvas(canvas)
-    , m_content(content)
-{
+    , m_content(content) {
     page->installEventFilter(this);
     content->installEventFilter(this);
 }
 
-bool CanvasAligner::eventFilter(QObject*, QEvent* event)
-{
+bool CanvasAligner::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)
         align();
     return false;
 }
 
-void CanvasAligner::align()
-{
+void CanvasAligner::align() {
     m_canvas->setGeometry(QRect(-m_page->mapTo(m_content, QPoint(0, 0)), m_content->size()));
 }

@@ -6,9 +6,7 @@
 #include <QTimer>
 
 // Names a control and puts it at its place in the designed layout, in its parent's coordinates.
-template <class W>
-W* place(W* w, const char* name, int x, int y, int width, int height)
-{
+template <class W> W* place(W* w, const char* name, int x, int y, int width, int height) {
     w->setObjectName(QLatin1String(name));
     w->setGeometry(x, y, width, height);
     return w;
@@ -34,8 +32,10 @@ public:
     QPixmap backdrop() const { return m_backdrop; }
 signals:
     void doubleClicked();
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
 private:
     QPixmap m_backdrop;
 };
@@ -58,10 +58,12 @@ class BusyIndicator : public QProgressBar {
     Q_OBJECT
 public:
     explicit BusyIndicator(QWidget* parent = nullptr);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
 private:
     QTimer m_spin;
     int m_step = 0;

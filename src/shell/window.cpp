@@ -7,8 +7,8 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -21,17 +21,15 @@ constexpr int kHeight = 520;
 class Backdrop : public QWidget {
 public:
     using QWidget::QWidget;
+
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         const QPixmap logo = Resources::picture(QStringLiteral("SKEVlogoTrans.png"));
-        if (!logo.isNull())
-            QPainter(this).drawPixmap(0, 0, logo);
+        if (!logo.isNull()) QPainter(this).drawPixmap(0, 0, logo);
     }
 };
 
-QToolButton* iconButton(QWidget* parent, const char* name, int x, int y, const char* icon, const char* help)
-{
+QToolButton* iconButton(QWidget* parent, const char* name, int x, int y, const char* icon, const char* help) {
     auto* b = place(new QToolButton(parent), name, x, y, 20, 20);
     b->setIcon(Resources::icon(QLatin1String(icon)));
     b->setIconSize(QSize(16, 16));
@@ -55,8 +53,7 @@ ListBox* listBox(QWidget* parent, const char* name, QRect r, const QStringList& 
     return list;
 }
 
-QLabel* label(QWidget* parent, const char* name, QRect r, const QString& text, bool wrap)
-{
+QLabel* label(QWidget* parent, const char* name, QRect r, const QString& text, bool wrap) {
     auto* l = place(new QLabel(text, parent), name, r.x(), r.y(), r.width(), r.height());
     l->setWordWrap(wrap);
     l->setTextFormat(Qt::PlainText); // service texts are shown as they are, never as markup
@@ -64,11 +61,9 @@ QLabel* label(QWidget* parent, const char* name, QRect r, const QString& text, b
     return l;
 }
 
-void setPixelFont(QWidget* w, int px, bool bold = false, bool italic = false)
-{
+void setPixelFont(QWidget* w, int px, bool bold = false, bool italic = false) {
     QFont f = w->font();
-    if (px > 0)
-        f.setPixelSize(px);
+    if (px > 0) f.setPixelSize(px);
     f.setBold(bold);
     f.setItalic(italic);
     w->setFont(f);
@@ -76,8 +71,7 @@ void setPixelFont(QWidget* w, int px, bool bold = false, bool italic = false)
 
 } // namespace
 
-void Orvelle::buildControls()
-{
+void Orvelle::buildControls() {
     auto* content = new Backdrop(this);
     content->setObjectName(QStringLiteral("content"));
     content->setFixedSize(kWidth, kHeight);
@@ -120,8 +114,9 @@ void Orvelle::buildControls()
     msgDelete = iconButton(messages, "msgDelete", 30, 229, "email_delete.png",
                            "Delete highlighted message from mailbox");
     msgDelete->setEnabled(false);
-    launchCalendar = iconButton(messages, "launchCalendar", 550, 373, "calendar.png",
-                                "Click to view the SKEV calendar entry referenced in this message (public entries only)");
+    launchCalendar =
+        iconButton(messages, "launchCalendar", 550, 373, "calendar.png",
+                   "Click to view the SKEV calendar entry referenced in this message (public entries only)");
     launchCalendar->hide();
 
     thumbnail = place(new PictureCanvas(messages), "thumbnail", 30, 252, 100, 150);
@@ -162,14 +157,17 @@ void Orvelle::buildControls()
     previewInfo = label(messages, "previewInfo", {87, 229, 483, 20}, QString(), false);
     setPixelFont(previewInfo, 12);
     previewInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    listInfo = label(members, "listInfo", {30, 116, 100, 111},
-                     QStringLiteral("Choose from the menu, or Cmd-U to enter a SKEV number, or Cmd-F to enter search words"),
-                     true);
+    listInfo =
+        label(members, "listInfo", {30, 116, 100, 111},
+              QStringLiteral(
+                  "Choose from the menu, or Cmd-U to enter a SKEV number, or Cmd-F to enter search words"),
+              true);
 
     noteAdd = iconButton(messages, "noteAdd", 55, 229, "note_add.png",
                          "Add highlighted message to your notes about this member");
     noteAdd->setEnabled(false);
-    launchWeb = iconButton(messages, "launchWeb", 525, 373, "www_page.png", "Click to open the link in this message");
+    launchWeb =
+        iconButton(messages, "launchWeb", 525, 373, "www_page.png", "Click to open the link in this message");
     launchWeb->hide();
 
     eventList =
@@ -204,7 +202,8 @@ void Orvelle::buildControls()
     sendMessage = place(new QPushButton(QStringLiteral("Send"), content), "sendMessage", 459, 465, 120, 35);
     sendMessage->setDefault(true);
     sendMessage->setEnabled(false);
-    newMsgInfo = label(content, "newMsgInfo", {406, 33, 173, 19}, QStringLiteral("You have 0 new messages"), false);
+    newMsgInfo =
+        label(content, "newMsgInfo", {406, 33, 173, 19}, QStringLiteral("You have 0 new messages"), false);
     newMsgInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     working = place(new BusyIndicator(content), "working", 20, 465, 34, 29);
     working->hide();
@@ -218,8 +217,7 @@ void Orvelle::buildControls()
     connectControls();
 }
 
-void Orvelle::setKeyboardOrder()
-{
+void Orvelle::setKeyboardOrder() {
     // Tab follows the reading order, top to bottom and left to right on each tab, rather than the order
     // of creation. Controls on hidden tabs, hidden or disabled are passed over.
     const QList<QWidget*> order = {modePanel,
@@ -248,8 +246,7 @@ void Orvelle::setKeyboardOrder()
         area->setTabChangesFocus(true);
 }
 
-void Orvelle::connectControls()
-{
+void Orvelle::connectControls() {
     connect(modePanel, &QTabWidget::currentChanged, this, &Orvelle::modePanel_Change);
     connect(msgView, &QComboBox::currentIndexChanged, this, &Orvelle::msgView_Change);
     connect(refreshMailbox, &QToolButton::clicked, this, &Orvelle::refreshMailbox_Action);

@@ -7,7 +7,7 @@
 // The program's picture file types, made once at start: they tell the image well which dropped files
 // it takes.
 struct FileType {
-    QString name;       // type name, as the well registers it
+    QString name; // type name, as the well registers it
     QStringList extensions;
     QString macType;
     QString macCreator;

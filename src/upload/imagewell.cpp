@@ -10,62 +10,48 @@
 #include <memory>
 
 ImageWell::ImageWell(QWidget* parent)
-    : QFrame(parent)
-{
+    : QFrame(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setAcceptDrops(true);
 }
 
-void ImageWell::setPicture(const QImage& picture)
-{
+void ImageWell::setPicture(const QImage& picture) {
     m_picture = picture;
     m_shown = QPixmap();
     update();
 }
 
-void ImageWell::acceptFileDrop(const QString& typeName)
-{
+void ImageWell::acceptFileDrop(const QString& typeName) {
     const FileTypeSet& types = FileTypes1();
-    if (typeName == types.pJpeg.name || typeName == types.pPng.name)
-        m_acceptedTypes.append(typeName);
+    if (typeName == types.pJpeg.name || typeName == types.pPng.name) m_acceptedTypes.append(typeName);
 }
 
-QString ImageWell::firstAcceptedFile(const QMimeData* item) const
-{
+QString ImageWell::firstAcceptedFile(const QMimeData* item) const {
     const FileTypeSet& types = FileTypes1();
     for (const QUrl& url : item->urls()) {
-        if (!url.isLocalFile())
-            continue;
+        if (!url.isLocalFile()) continue;
         const QString path = url.toLocalFile();
         for (const FileType* type : {&types.pJpeg, &types.pPng})
-            if (m_acceptedTypes.contains(type->name) && isOfType(path, *type))
-                return path;
+            if (m_acceptedTypes.contains(type->name) && isOfType(path, *type)) return path;
     }
     return QString();
 }
 
-bool ImageWell::accepts(const QMimeData* item) const
-{
+bool ImageWell::accepts(const QMimeData* item) const {
     return item && ((m_acceptPictures && item->hasImage()) || !firstAcceptedFile(item).isEmpty());
 }
 
-void ImageWell::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (accepts(event->mimeData()))
-        event->acceptProposedAction();
+void ImageWell::dragEnterEvent(QDragEnterEvent* event) {
+    if (accepts(event->mimeData())) event->acceptProposedAction();
 }
 
-void ImageWell::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (accepts(event->mimeData()))
-        event->acceptProposedAction();
+void ImageWell::dragMoveEvent(QDragMoveEvent* event) {
+    if (accepts(event->mimeData())) event->acceptProposedAction();
 }
 
-void ImageWell::dropEvent(QDropEvent* event)
-{
+void ImageWell::dropEvent(QDropEvent* event) {
     const QMimeData* source = event->mimeData();
-    if (!accepts(source))
-        return;
+    if (!accepts(source)) return;
     event->acceptProposedAction();
     // The dragged data belongs to the drag and goes with it; the part the well takes is kept.
     auto item = std::make_shared<QMimeData>();
@@ -78,11 +64,9 @@ void ImageWell::dropEvent(QDropEvent* event)
         this, [this, item, action] { emit dropped(item.get(), action); }, Qt::QueuedConnection);
 }
 
-void ImageWell::paintEvent(QPaintEvent* event)
-{
+void ImageWell::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
-    if (m_picture.isNull())
-        return;
+    if (m_picture.isNull()) return;
     const QRect area = contentsRect();
     if (m_shown.isNull()) {
         // Sizes compared in the window's units, the picture fitted in the screen's pixels.

@@ -22,14 +22,16 @@ namespace {
 
 const QString kDragHere = QStringLiteral("Drag a photo into the box below");
 
-QString dressCodeAddress() { return Endpoints::webBase().host() + QStringLiteral("/dresscode"); }
+QString dressCodeAddress() {
+    return Endpoints::webBase().host() + QStringLiteral("/dresscode");
+}
 
-QString dressCodeMessage()
-{
+QString dressCodeMessage() {
     return QStringList{
-        QStringLiteral("All photos will be reviewed by the SKEV team after upload. Remember they must conform to "
-                       "the SKEV dresscode, which can be found at ")
-            + dressCodeAddress(),
+        QStringLiteral(
+            "All photos will be reviewed by the SKEV team after upload. Remember they must conform to "
+            "the SKEV dresscode, which can be found at ") +
+            dressCodeAddress(),
         QString(),
         QStringLiteral("What's allowed:"),
         QStringLiteral("Leather uniform"),
@@ -52,18 +54,16 @@ QString dressCodeMessage()
 
 } // namespace
 
-bool Orvelle::_FileUpload_Action()
-{
+bool Orvelle::_FileUpload_Action() {
     showAuxiliary(uploaderWindow);
     return true;
 }
 
 uploader::uploader(Orvelle* main)
     // Owned by the main window, whose sign-in key it sends.
-    : QWidget(main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                        | Qt::WindowMinimizeButtonHint)
-    , m_main(main)
-{
+    : QWidget(main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::WindowMinimizeButtonHint)
+    , m_main(main) {
     setObjectName(QStringLiteral("uploader"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("SKEV photo upload"));
@@ -74,10 +74,10 @@ uploader::uploader(Orvelle* main)
     uploadResults->setAlignment(Qt::AlignCenter);
     uploadResults->setTextFormat(Qt::PlainText);
 
-    Label1 = place(new QLabel(QStringLiteral("Select upload speed and picture quality:"), this), "Label1", 24, 35,
-                   299, 20);
-    uploadTypeSmall =
-        place(new QRadioButton(QStringLiteral("Faster (shrink photos)"), this), "uploadTypeSmall", 298, 35, 163, 20);
+    Label1 = place(new QLabel(QStringLiteral("Select upload speed and picture quality:"), this), "Label1", 24,
+                   35, 299, 20);
+    uploadTypeSmall = place(new QRadioButton(QStringLiteral("Faster (shrink photos)"), this),
+                            "uploadTypeSmall", 298, 35, 163, 20);
     uploadTypeSmall->setChecked(true);
     uploadTypeHD =
         place(new QRadioButton(QStringLiteral("Slower (HD photos)"), this), "uploadTypeHD", 485, 35, 152, 20);
@@ -88,10 +88,11 @@ uploader::uploader(Orvelle* main)
     connect(uploadImage, &ImageWell::dropped, this, &uploader::uploadImage_DropObject);
 }
 
-void uploader::Open() { MessageBox::show(dressCodeMessage()); }
+void uploader::Open() {
+    MessageBox::show(dressCodeMessage());
+}
 
-void uploader::uploadImage_Open()
-{
+void uploader::uploadImage_Open() {
     showLogo();
     uploadImage->acceptPictureDrop();
     uploadImage->acceptFileDrop(QStringLiteral("image/jpeg"));
@@ -99,10 +100,11 @@ void uploader::uploadImage_Open()
     // "image/pjeg" is left out: it names no type of the program, so it would let no further file in.
 }
 
-void uploader::showLogo() { uploadImage->setPicture(Resources::picture(QStringLiteral("SKEVlogoTrans.png")).toImage()); }
+void uploader::showLogo() {
+    uploadImage->setPicture(Resources::picture(QStringLiteral("SKEVlogoTrans.png")).toImage());
+}
 
-void uploader::uploadImage_DropObject(const QMimeData* item, Qt::DropAction)
-{
+void uploader::uploadImage_DropObject(const QMimeData* item, Qt::DropAction) {
     QImage picture;
     if (item->hasImage()) {
         picture = qvariant_cast<QImage>(item->imageData());
@@ -114,8 +116,7 @@ void uploader::uploadImage_DropObject(const QMimeData* item, Qt::DropAction)
     takePicture(picture);
 }
 
-void uploader::openFiles(const QStringList& paths)
-{
+void uploader::openFiles(const QStringList& paths) {
     // A file manager chose them by their content, so their names are not checked as a drop's are.
     for (const QString& path : paths) {
         if (const QImage picture = decodeFile(path); !picture.isNull()) {
@@ -126,18 +127,15 @@ void uploader::openFiles(const QStringList& paths)
     takePicture(QImage());
 }
 
-QImage uploader::decodeFile(const QString& path) const
-{
+QImage uploader::decodeFile(const QString& path) const {
     // A pipe or a device named like a photo would hold the window for as long as it gives bytes.
-    if (!QFileInfo(path).isFile())
-        return QImage();
+    if (!QFileInfo(path).isFile()) return QImage();
     // In the fast mode only what will be sent is decoded: a phone's 108-megapixel photo would not fit
     // Qt's decoding limit whole.
     return uploadTypeHD->isChecked() ? readPictureFile(path) : readPictureFileToSend(path);
 }
 
-void uploader::takePicture(const QImage& picture)
-{
+void uploader::takePicture(const QImage& picture) {
     if (picture.isNull()) {
         uploadResults->setText(kUploadFailed);
         return;
@@ -146,8 +144,7 @@ void uploader::takePicture(const QImage& picture)
     SKEVprocessFile();
 }
 
-void uploader::SKEVprocessFile()
-{
+void uploader::SKEVprocessFile() {
     const QImage picture = uploadImage->picture();
     const QSize size = uploadSize(picture.size(), uploadTypeHD->isChecked());
     if (size == picture.size()) {
@@ -159,15 +156,14 @@ void uploader::SKEVprocessFile()
     SKEVuploadFile(shrunk);
 }
 
-void uploader::SKEVuploadFile(const QImage& picture)
-{
-    uploadResults->setText(QStringLiteral("Visit ") + dressCodeAddress() + QStringLiteral(" for full details"));
+void uploader::SKEVuploadFile(const QImage& picture) {
+    uploadResults->setText(QStringLiteral("Visit ") + dressCodeAddress() +
+                           QStringLiteral(" for full details"));
     QPointer<uploader> self(this);
     const bool yes = MessageBox::ask(
         QStringLiteral("Does this photo match the SKEV dresscode? Click Yes to start the upload"));
     // The box waits in an event loop; the window may have been closed meanwhile.
-    if (!self)
-        return;
+    if (!self) return;
     if (!yes) {
         showLogo();
         uploadResults->setText(kDragHere);
@@ -184,6 +180,5 @@ void uploader::SKEVuploadFile(const QImage& picture)
                                                    Http::uploadTimeout(), Http::uploadDeadline());
     const UploadOutcome outcome = uploadOutcome(Http::answeredWhole(result) ? result.body : QByteArray());
     uploadResults->setText(outcome.text);
-    if (outcome.showLogo)
-        showLogo();
+    if (outcome.showLogo) showLogo();
 }

@@ -18,7 +18,8 @@ QImage readPictureFileToSend(const QString& path);
 QImage pictureAtSize(const QImage& picture, QSize size);
 
 // Encodes the picture as a JPEG of the upload quality into "uploadTMP.jpg" in `folder`, reads the file
-// back whole and deletes it. Transparent parts go onto white, as JPEG has no transparency. Empty when it could not be written or read; the file never stays behind.
-// A file or link already there is removed first and the new file is made afresh, owner-only, so the
-// fixed name in a shared folder cannot be used to write elsewhere.
+// back whole and deletes it. Transparent parts go onto white, as JPEG has no transparency. Empty when it
+// could not be written or read; the file never stays behind. A file or link already there is removed first
+// and the new file is made afresh, owner-only, so the fixed name in a shared folder cannot be used to write
+// elsewhere.
 QByteArray encodeThroughTempFile(const QImage& picture, const QString& folder);

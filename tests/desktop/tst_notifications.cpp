@@ -27,30 +27,26 @@ class TestNotifications : public QObject {
     Orvelle* w() { return f.window(); }
 
     // Signs in (its own poll finds nothing unread) with this inbox listed.
-    void signInWith(const QJsonArray& inbox = {})
-    {
+    void signInWith(const QJsonArray& inbox = {}) {
         svc().queue(QStringLiteral("newmsgs"), listReply({}));
         svc().on(QStringLiteral("inbox"), listReply(inbox));
         f.signIn();
     }
     // One poll that reports these unread messages.
-    void poll(const QJsonArray& unreadList)
-    {
+    void poll(const QJsonArray& unreadList) {
         svc().queue(QStringLiteral("newmsgs"), listReply(unreadList));
         w()->SKEVmsgCheck();
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         daemon = std::make_unique<FakeNotifications>(g_bus->address());
         // The calls in the log show what a member's desktop would have been asked to show.
         daemon->printCalls = true;
         QVERIFY(daemon->registerService());
         f.make();
     }
-    void cleanup()
-    {
+    void cleanup() {
         f.destroy();
         daemon.reset();
     }
@@ -65,11 +61,11 @@ private slots:
     void withoutServiceRunsOn();
 };
 
-void TestNotifications::oneNewMessageNamesSender()
-{
+void TestNotifications::oneNewMessageNamesSender() {
     w()->audioAlert = 1;
     signInWith();
-    poll({unreadEntry(QStringLiteral("m1"), QStringLiteral("77"), 1700000000, QStringLiteral("Dinner on Friday?"))});
+    poll({unreadEntry(QStringLiteral("m1"), QStringLiteral("77"), 1700000000,
+                      QStringLiteral("Dinner on Friday?"))});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     const FakeNotifications::Call n = daemon->notifies().first();
     QCOMPARE(n.appName, QStringLiteral("Orvelle"));
@@ -85,8 +81,7 @@ void TestNotifications::oneNewMessageNamesSender()
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 1 new message"));
 }
 
-void TestNotifications::replacesAndAnnouncesOnlyNew()
-{
+void TestNotifications::replacesAndAnnouncesOnlyNew() {
     signInWith();
     const QJsonObject a = unreadEntry("a", "71"), b = unreadEntry("b", "72"), c = unreadEntry("c", "73"),
                       d = unreadEntry("d", "74");
@@ -109,8 +104,7 @@ void TestNotifications::replacesAndAnnouncesOnlyNew()
     QCOMPARE(daemon->capabilityQueries, 1);
 }
 
-void TestNotifications::listedMessagesAreNotAnnounced()
-{
+void TestNotifications::listedMessagesAreNotAnnounced() {
     // Listed by the inbox at sign-in, then reported unread by a poll: already in front of the member.
     signInWith({unreadEntry("m1", "71"), unreadEntry("m2", "72")});
     QTRY_COMPARE(w()->mBox->rowCount(), 2);
@@ -121,8 +115,7 @@ void TestNotifications::listedMessagesAreNotAnnounced()
     QCOMPARE(w()->mBox->rowCount(), 3);
 }
 
-void TestNotifications::closedWhenNothingUnread()
-{
+void TestNotifications::closedWhenNothingUnread() {
     signInWith();
     poll({unreadEntry("m1")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
@@ -135,8 +128,7 @@ void TestNotifications::closedWhenNothingUnread()
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 0 new messages"));
 }
 
-void TestNotifications::clickShowsInbox()
-{
+void TestNotifications::clickShowsInbox() {
     signInWith();
     svc().on(QStringLiteral("outbox"), listReply({}));
     w()->msgView->setCurrentIndex(1);
@@ -159,8 +151,7 @@ void TestNotifications::clickShowsInbox()
     QVERIFY(!w()->isVisible());
 }
 
-void TestNotifications::previewMarkup_data()
-{
+void TestNotifications::previewMarkup_data() {
     QTest::addColumn<QStringList>("capabilities");
     QTest::addColumn<QString>("body");
     QTest::newRow("service reads markup") << QStringList{"actions", "body", "body-markup"}
@@ -168,8 +159,7 @@ void TestNotifications::previewMarkup_data()
     QTest::newRow("plain service") << QStringList{"actions", "body"} << "<img src=\"x\"> & <b>hi</b>";
 }
 
-void TestNotifications::previewMarkup()
-{
+void TestNotifications::previewMarkup() {
     QFETCH(QStringList, capabilities);
     QFETCH(QString, body);
     daemon->capabilities = capabilities;
@@ -179,8 +169,7 @@ void TestNotifications::previewMarkup()
     QCOMPARE(daemon->notifies().first().body, body);
 }
 
-void TestNotifications::withoutServiceRunsOn()
-{
+void TestNotifications::withoutServiceRunsOn() {
     daemon->unregisterService();
     w()->audioAlert = 2;
     signInWith();
@@ -196,8 +185,7 @@ void TestNotifications::withoutServiceRunsOn()
     QCOMPARE(daemon->notifies().first().summary, QStringLiteral("New message from 88"));
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     PrivateSessionBus bus;
     if (!bus.start()) {
         std::fprintf(stderr, "dbus-daemon could not be started (Debian package dbus)\n");

@@ -24,8 +24,7 @@ const QString kProgram = QStringLiteral(ORVELLE_PROGRAM);
 QTemporaryDir* g_runtime = nullptr;
 
 // The built program, offscreen, with its own preferences folder (XDG_CONFIG_HOME).
-std::unique_ptr<QProcess> start(const QString& configHome, const QString& program = kProgram)
-{
+std::unique_ptr<QProcess> start(const QString& configHome, const QString& program = kProgram) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -37,22 +36,19 @@ std::unique_ptr<QProcess> start(const QString& configHome, const QString& progra
     return p;
 }
 
-QString socketFor(const QString& preferencesFolder)
-{
+QString socketFor(const QString& preferencesFolder) {
     return SingleInstance::socketPath(g_runtime->path(), ::getuid(), preferencesFolder);
 }
 
 // Someone answers on the socket. A connection that says nothing asks for nothing.
-bool listening(const QString& socket)
-{
+bool listening(const QString& socket) {
     QLocalSocket probe;
     probe.connectToServer(socket);
     return probe.waitForConnected(200);
 }
 
 // Ends a process the way a crash does: no chance to close its socket.
-void crash(QProcess& p)
-{
+void crash(QProcess& p) {
     p.kill();
     p.waitForFinished(5000);
 }
@@ -75,22 +71,21 @@ private slots:
     void strayRequestsAreRefused();
 };
 
-void TestSingleInstance::socketPerUserAndFolder_data()
-{
+void TestSingleInstance::socketPerUserAndFolder_data() {
     QTest::addColumn<QString>("folderA");
     QTest::addColumn<uint>("userA");
     QTest::addColumn<QString>("folderB");
     QTest::addColumn<uint>("userB");
     QTest::addColumn<bool>("same");
     QTest::newRow("same folder and user") << "/home/a/.config" << 1000u << "/home/a/.config" << 1000u << true;
-    QTest::newRow("spelled differently") << "/home/a/.config/" << 1000u << "/home/a/x/../.config" << 1000u << true;
+    QTest::newRow("spelled differently")
+        << "/home/a/.config/" << 1000u << "/home/a/x/../.config" << 1000u << true;
     QTest::newRow("portable copy") << "/home/a/.config" << 1000u << "/media/stick/Orvelle" << 1000u << false;
     QTest::newRow("another user") << "/srv/shared" << 1000u << "/srv/shared" << 1001u << false;
     QTest::newRow("no preferences folder") << "" << 1000u << "/home/a/.config" << 1000u << false;
 }
 
-void TestSingleInstance::socketPerUserAndFolder()
-{
+void TestSingleInstance::socketPerUserAndFolder() {
     QFETCH(QString, folderA);
     QFETCH(uint, userA);
     QFETCH(QString, folderB);
@@ -104,8 +99,7 @@ void TestSingleInstance::socketPerUserAndFolder()
     QCOMPARE(SingleInstance::socketPath(QString(), userA, folderA), QString());
 }
 
-void TestSingleInstance::secondStartShowsFirstWindow()
-{
+void TestSingleInstance::secondStartShowsFirstWindow() {
     // This process is the first instance, with the real window; its preferences are in the user's folder.
     Orvelle* window = f.make();
     auto* app = qobject_cast<App*>(qApp);
@@ -129,8 +123,7 @@ void TestSingleInstance::secondStartShowsFirstWindow()
     QTRY_VERIFY(!window->isMinimized());
 }
 
-void TestSingleInstance::staleSocketDoesNotBlock()
-{
+void TestSingleInstance::staleSocketDoesNotBlock() {
     QTemporaryDir config;
     const QString socket = socketFor(config.path());
     std::unique_ptr<QProcess> first = start(config.path());
@@ -154,8 +147,7 @@ void TestSingleInstance::staleSocketDoesNotBlock()
     crash(*next);
 }
 
-void TestSingleInstance::portableCopyIsItsOwnInstance()
-{
+void TestSingleInstance::portableCopyIsItsOwnInstance() {
     QTemporaryDir config;
     QTemporaryDir portable;
     const QString copy = portable.filePath(QStringLiteral("orvelle"));
@@ -181,14 +173,14 @@ void TestSingleInstance::portableCopyIsItsOwnInstance()
     crash(*installed);
 }
 
-void TestSingleInstance::strayRequestsAreRefused_data()
-{
+void TestSingleInstance::strayRequestsAreRefused_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<bool>("answered");
     QTest::addColumn<QStringList>("files");
     const auto item = [](const QByteArray& path) { return ' ' + path.toBase64(); };
     QTest::newRow("unknown word") << QByteArray("hello\n") << false << QStringList();
-    QTest::newRow("show without its line end, then more") << QByteArray("showshow\n") << false << QStringList();
+    QTest::newRow("show without its line end, then more")
+        << QByteArray("showshow\n") << false << QStringList();
     QTest::newRow("open, only the absolute path of the files taken")
         << QByteArray("open !!notbase64!!" + item("relative/photo.jpg") + item("/home/a/photo.jpg") + "\n")
         << true << QStringList{QStringLiteral("/home/a/photo.jpg")};
@@ -201,8 +193,7 @@ void TestSingleInstance::strayRequestsAreRefused_data()
 
 // Whatever another program of the user's writes to the socket, only a well-formed request is answered,
 // and the instance still answers the next start.
-void TestSingleInstance::strayRequestsAreRefused()
-{
+void TestSingleInstance::strayRequestsAreRefused() {
     QFETCH(QByteArray, request);
     QFETCH(bool, answered);
     QFETCH(QStringList, files);
@@ -221,8 +212,7 @@ void TestSingleInstance::strayRequestsAreRefused()
     QCOMPARE(stray.readAll(), answered ? QByteArray("shown\n") : QByteArray());
     QCOMPARE(shown.size(), answered ? 1 : 0);
     QCOMPARE(handed.size(), answered ? 1 : 0);
-    if (answered)
-        QCOMPARE(handed.first().first().toStringList(), files);
+    if (answered) QCOMPARE(handed.first().first().toStringList(), files);
 
     QLocalSocket next;
     next.connectToServer(socketFor(config.path()));
@@ -233,8 +223,7 @@ void TestSingleInstance::strayRequestsAreRefused()
     QCOMPARE(shown.size(), answered ? 2 : 1);
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The sockets of this test's instances live in a private folder of its own.
     // Socket paths hold at most 108 bytes, so the folder stays short wherever the build lies.
     QTemporaryDir runtime(QStringLiteral("/tmp/orvelle-si-XXXXXX"));

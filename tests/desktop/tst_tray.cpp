@@ -15,8 +15,7 @@
 
 namespace {
 
-QStringList captions(const QMenu* menu)
-{
+QStringList captions(const QMenu* menu) {
     QStringList texts;
     for (const QAction* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -33,23 +32,20 @@ class TestTray : public QObject {
     Orvelle* w() { return f.window(); }
 
     QAction* item(const char* name) { return w()->findChild<QMenu*>("trayMenu")->findChild<QAction*>(name); }
-    void signIn()
-    {
+    void signIn() {
         svc().queue(QStringLiteral("newmsgs"), listReply({}));
         svc().on(QStringLiteral("inbox"), listReply({}));
         f.signIn();
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
     }
     void init() { f.make(); }
     void cleanup() { f.destroy(); }
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         trayHost.kill();
         trayHost.waitForFinished();
     }
@@ -62,8 +58,7 @@ private slots:
     void menuCommands();
 };
 
-void TestTray::withoutTrayNothingHides()
-{
+void TestTray::withoutTrayNothingHides() {
     QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
     w()->setUpDesktop();
     QVERIFY(!w()->trayIcon());
@@ -73,27 +68,27 @@ void TestTray::withoutTrayNothingHides()
     QVERIFY(!w()->close());
     QCOMPARE(f.quits(), 1);
 
-    trayHost.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                              QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                              QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
+    trayHost.start(QStringLiteral("trayer"),
+                   {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                    QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                    QStringLiteral("--height"), QStringLiteral("24")});
     QVERIFY2(trayHost.waitForStarted(), "trayer is missing (Debian package trayer)");
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
 }
 
-void TestTray::trayWithMenu()
-{
+void TestTray::trayWithMenu() {
     w()->setUpDesktop();
     QSystemTrayIcon* tray = w()->trayIcon();
     QVERIFY(tray);
     QVERIFY(tray->isVisible());
-    QCOMPARE(captions(tray->contextMenu()), (QStringList{"Show Orvelle", "Check for new messages", "-", "Quit"}));
+    QCOMPARE(captions(tray->contextMenu()),
+             (QStringList{"Show Orvelle", "Check for new messages", "-", "Quit"}));
     QCOMPARE(tray->toolTip(), QStringLiteral("Orvelle\nYou have 0 new messages"));
     // Hidden in the tray, the window must outlive an auxiliary window's closing.
     QVERIFY(!QApplication::quitOnLastWindowClosed());
 }
 
-void TestTray::iconShowsUnreadCount()
-{
+void TestTray::iconShowsUnreadCount() {
     w()->setUpDesktop();
     QSystemTrayIcon* tray = w()->trayIcon();
     const QImage none = tray->icon().pixmap(22, 22).toImage();
@@ -110,8 +105,7 @@ void TestTray::iconShowsUnreadCount()
              none.convertToFormat(QImage::Format_ARGB32));
 }
 
-void TestTray::hiddenInTrayKeepsPolling()
-{
+void TestTray::hiddenInTrayKeepsPolling() {
     w()->setUpDesktop();
     signIn();
     // A close request takes the window into the tray; the program goes on.
@@ -130,8 +124,7 @@ void TestTray::hiddenInTrayKeepsPolling()
     QTRY_VERIFY(w()->isVisible());
 }
 
-void TestTray::menuCommands()
-{
+void TestTray::menuCommands() {
     w()->setUpDesktop();
     QMenu* menu = w()->trayIcon()->contextMenu();
 

@@ -26,9 +26,9 @@ namespace {
 // A headless Weston on a private runtime folder; WAYLAND_DISPLAY and XDG_RUNTIME_DIR then name it.
 class Compositor {
 public:
-    bool start()
-    {
-        if (!m_runtime.isValid() || !QFile::setPermissions(m_runtime.path(), QFileDevice::Permissions(0x7700)))
+    bool start() {
+        if (!m_runtime.isValid() ||
+            !QFile::setPermissions(m_runtime.path(), QFileDevice::Permissions(0x7700)))
             return false;
         const QString socket = QStringLiteral("orvelle-test-%1").arg(QCoreApplication::applicationPid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -37,28 +37,24 @@ public:
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_weston.setProcessEnvironment(env);
         m_weston.setProcessChannelMode(QProcess::MergedChannels);
-        m_weston.start(QStringLiteral("weston"), {QStringLiteral("--backend=headless-backend.so"),
-                                                  QStringLiteral("--socket=") + socket, QStringLiteral("--idle-time=0"),
-                                                  QStringLiteral("--width=1280"), QStringLiteral("--height=900")});
-        if (!m_weston.waitForStarted(10000))
-            return false;
+        m_weston.start(QStringLiteral("weston"),
+                       {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + socket,
+                        QStringLiteral("--idle-time=0"), QStringLiteral("--width=1280"),
+                        QStringLiteral("--height=900")});
+        if (!m_weston.waitForStarted(10000)) return false;
         const QString path = m_runtime.filePath(socket);
         for (int i = 0; i < 200 && !QFile::exists(path); ++i)
-            if (m_weston.waitForFinished(50))
-                return false;
-        if (!QFile::exists(path))
-            return false;
+            if (m_weston.waitForFinished(50)) return false;
+        if (!QFile::exists(path)) return false;
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         qputenv("WAYLAND_DISPLAY", socket.toUtf8());
         qputenv("QT_QPA_PLATFORM", "wayland");
         return true;
     }
     QByteArray output() { return m_weston.readAll(); }
-    ~Compositor()
-    {
+    ~Compositor() {
         m_weston.terminate();
-        if (!m_weston.waitForFinished(5000))
-            m_weston.kill();
+        if (!m_weston.waitForFinished(5000)) m_weston.kill();
     }
 
 private:
@@ -75,13 +71,17 @@ class TestWayland : public QObject {
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
 
-    void script()
-    {
+    void script() {
         svc().on("login", Reply::json(WindowFixture::loginReply()));
         svc().on("newmsgs", listReply());
         svc().on("inbox", listReply());
-        svc().on("preview", previewReply(QJsonObject{{"nic", "Bob"}, {"fname", ""}, {"lname", ""}, {"city", "Leeds"},
-                                                     {"country", "UK"}, {"online", "y"}, {"last_logon", "0"},
+        svc().on("preview", previewReply(QJsonObject{{"nic", "Bob"},
+                                                     {"fname", ""},
+                                                     {"lname", ""},
+                                                     {"city", "Leeds"},
+                                                     {"country", "UK"},
+                                                     {"online", "y"},
+                                                     {"last_logon", "0"},
                                                      {"tagtext", ""}}));
         svc().onPathPrefix("/v4/previews/", pictureReply(100, 150));
         svc().on("logout", okReply());
@@ -97,13 +97,13 @@ private slots:
     void quitSignsOutAndEndsTheLoop();
 };
 
-void TestWayland::builtProgramSignsInOnceAndEndsCleanly()
-{
+void TestWayland::builtProgramSignsInOnceAndEndsCleanly() {
     f.make();
     f.destroy();
     script();
     QTemporaryDir home;
-    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("config")) && QDir(home.path()).mkpath(QStringLiteral("tmp")));
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("config")) &&
+            QDir(home.path()).mkpath(QStringLiteral("tmp")));
     QFile prefs(home.filePath(QStringLiteral("config/com.skev.orvelle.ini")));
     QVERIFY(prefs.open(QIODevice::WriteOnly));
     prefs.write("authcode=ABCD1234\nautologin=TRUE\nusername=\naudio=0\n");
@@ -125,7 +125,8 @@ void TestWayland::builtProgramSignsInOnceAndEndsCleanly()
     });
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
     // Downloads go to the program's own folder in the runtime folder.
-    const QString preview = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/orvelle/preview.jpg");
+    const QString preview =
+        QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/orvelle/preview.jpg");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(preview), 60000);
     QCOMPARE(svc().last("login").field("USERKEY"), QStringLiteral("ABCD1234"));
     QCOMPARE(svc().count("inbox"), 1);
@@ -146,29 +147,27 @@ void TestWayland::builtProgramSignsInOnceAndEndsCleanly()
     QCOMPARE(program.exitCode(), 0);
 }
 
-void TestWayland::everyWindowIsShown()
-{
+void TestWayland::everyWindowIsShown() {
     f.make();
     QVERIFY(QTest::qWaitForWindowExposed(w()));
     script();
     f.signInWithCode(QStringLiteral("ABCD1234"));
     QVERIFY(w()->SKEVconnected);
     QCOMPARE(w()->userInfo->text(), QStringLiteral("Welcome to Orvelle, Bob (1234)"));
-    for (const char* item : {"prefsMenu", "aboutMenu", "gotoProfile", "findMembers", "msgSearch", "FileUpload"}) {
+    for (const char* item :
+         {"prefsMenu", "aboutMenu", "gotoProfile", "findMembers", "msgSearch", "FileUpload"}) {
         const QWidgetList before = QApplication::topLevelWidgets();
         w()->menuItem(QLatin1String(item))->trigger();
         QWidget* shown = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (!before.contains(top) && top->isVisible() && top->isWindow())
-                shown = top;
+            if (!before.contains(top) && top->isVisible() && top->isWindow()) shown = top;
         QVERIFY2(shown, item);
         QVERIFY2(QTest::qWaitForWindowExposed(shown), item);
         shown->close();
     }
 }
 
-void TestWayland::quitSignsOutAndEndsTheLoop()
-{
+void TestWayland::quitSignsOutAndEndsTheLoop() {
     f.make();
     script();
     f.signInWithCode(QStringLiteral("ABCD1234"));
@@ -180,8 +179,7 @@ void TestWayland::quitSignsOutAndEndsTheLoop()
     QCOMPARE(svc().count("logout"), 1);
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Compositor weston;
     if (!weston.start()) {
         std::printf("Weston cannot start here: skipped\n%s\n", weston.output().constData());

@@ -12,8 +12,7 @@ inline StandinProcess* g_standin = nullptr;
 
 // The same, with further command-line options for skev-standin (for example "--latest-version").
 #define ORVELLE_STANDIN_TEST_MAIN_WITH(TestClass, standinArguments)                                          \
-    int main(int argc, char** argv)                                                                          \
-    {                                                                                                        \
+    int main(int argc, char** argv) {                                                                        \
         StandinProcess standin{standinArguments};                                                            \
         g_standin = &standin;                                                                                \
         TestClass test;                                                                                      \

@@ -16,8 +16,7 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
     WindowFixture f;
 
-    Orvelle* signInAs(const QString& code)
-    {
+    Orvelle* signInAs(const QString& code) {
         Orvelle* w = f.make();
         f.signInWithCode(code);
         return w;
@@ -32,8 +31,7 @@ class TestEndToEnd : public QObject {
             if (previews.at(row).contains(words)) return row;
         return -1;
     }
-    void chooseView(int index)
-    {
+    void chooseView(int index) {
         w()->msgView->setCurrentIndex(index);
         QCOMPARE(w()->msgView->currentIndex(), index);
     }
@@ -43,8 +41,7 @@ class TestEndToEnd : public QObject {
         QTRY_VERIFY(!w()->messageText->toPlainText().isEmpty());
         QVERIFY(w()->mailboxRowById(id) >= 0);
     }
-    bool menuCommand(const QString& caption)
-    {
+    bool menuCommand(const QString& caption) {
         QMenu menu;
         w()->mBox_ConstructContextualMenu(&menu, QPoint());
         for (QAction* item : menu.actions())
@@ -54,16 +51,14 @@ class TestEndToEnd : public QObject {
             }
         return false;
     }
-    void send(const QString& text)
-    {
+    void send(const QString& text) {
         w()->composer->setPlainText(text);
         QVERIFY(w()->sendMessage->isEnabled());
         QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
     }
     // Selects a message from the other member, then changes tab and back, which ends the reply: what
     // follows is a new message to that member.
-    void sendNewToOther(const QString& text)
-    {
+    void sendNewToOther(const QString& text) {
         int fromB = firstRowWith(5, StandinProcess::memberB());
         QVERIFY(fromB >= 0);
         select(fromB);
@@ -74,8 +69,7 @@ class TestEndToEnd : public QObject {
     }
 
 private slots:
-    void cleanup()
-    {
+    void cleanup() {
         f.signOut();
         f.destroy();
     }
@@ -87,8 +81,7 @@ private slots:
     void purgeSent();
 };
 
-void TestEndToEnd::readAndAnswer()
-{
+void TestEndToEnd::readAndAnswer() {
     signInAs(g_standin->authCodeA());
     QVERIFY(w()->SKEVconnected);
     QCOMPARE(w()->userInfo->text().endsWith(QStringLiteral("(1001)")), true);
@@ -96,7 +89,9 @@ void TestEndToEnd::readAndAnswer()
     int unread = 0;
     unread = int(w()->mBox->columnTexts(0).count(QStringLiteral("•")));
     QVERIFY(unread > 0);
-    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have %1 new messages").arg(unread).replace("1 new messages", "1 new message"));
+    QCOMPARE(
+        w()->newMsgInfo->text(),
+        QStringLiteral("You have %1 new messages").arg(unread).replace("1 new messages", "1 new message"));
 
     // An unread message from the other demo member opens, and its marker and the count drop.
     int row = -1;
@@ -125,8 +120,7 @@ void TestEndToEnd::readAndAnswer()
     QCOMPARE(cell(answer, 0), QStringLiteral("•"));
 }
 
-void TestEndToEnd::fileIntoStarred()
-{
+void TestEndToEnd::fileIntoStarred() {
     signInAs(g_standin->authCodeA());
     QVERIFY(w()->mBox->rowCount() > 0);
     int row = w()->mBox->rowCount() - 1;
@@ -140,12 +134,10 @@ void TestEndToEnd::fileIntoStarred()
     QCOMPARE(w()->mBox->headingText(1), QStringLiteral("Member"));
 }
 
-void TestEndToEnd::revokeFromSent()
-{
+void TestEndToEnd::revokeFromSent() {
     signInAs(g_standin->authCodeA());
     sendNewToOther(QStringLiteral("Sent by mistake, please ignore"));
-    if (QTest::currentTestFailed())
-        return;
+    if (QTest::currentTestFailed()) return;
 
     chooseView(1);
     int sent = -1;
@@ -163,12 +155,10 @@ void TestEndToEnd::revokeFromSent()
     QVERIFY(rowWithPreview(QStringLiteral("Sent by mistake")) < 0);
 }
 
-void TestEndToEnd::searchMessages()
-{
+void TestEndToEnd::searchMessages() {
     signInAs(g_standin->authCodeA());
     sendNewToOther(QStringLiteral("Bring the xylophone please"));
-    if (QTest::currentTestFailed())
-        return;
+    if (QTest::currentTestFailed()) return;
 
     w()->menuItem(QStringLiteral("msgSearch"))->trigger();
     QVERIFY(w()->messageSearchWindow);
@@ -179,8 +169,7 @@ void TestEndToEnd::searchMessages()
     QCOMPARE(cell(rowWithPreview(QStringLiteral("xylophone")), 5), StandinProcess::memberB());
 }
 
-void TestEndToEnd::purgeSent()
-{
+void TestEndToEnd::purgeSent() {
     signInAs(g_standin->authCodeB());
     chooseView(1);
     QTRY_VERIFY(w()->mBox->rowCount() > 0);

@@ -28,26 +28,22 @@ class TestEndToEndUpload : public QObject {
     WindowFixture f;
     Orvelle* w() { return f.window(); }
 
-    QJsonArray photosOf(const QString& memberId)
-    {
+    QJsonArray photosOf(const QString& memberId) {
         Fields fields{{"AUTH", w()->authKey}, {"ACTION", "photos"}, {"ID", memberId}};
         return w()->callSKEVapi(fields).value("photos").toArray();
     }
 
-    uploader* dropFile(const QString& path)
-    {
+    uploader* dropFile(const QString& path) {
         w()->menuItem("FileUpload")->trigger();
         uploader* up = w()->uploaderWindow;
-        if (!up)
-            return nullptr;
+        if (!up) return nullptr;
         QMimeData item;
         item.setUrls({QUrl::fromLocalFile(path)});
         return dropOnto(up->uploadImage, &item) ? up : nullptr;
     }
 
 private slots:
-    void cleanup()
-    {
+    void cleanup() {
         f.signOut();
         f.destroy();
         QVERIFY(!QFile::exists(TempFolder::filePath(QStringLiteral("uploadTMP.jpg"))));
@@ -57,8 +53,7 @@ private slots:
     void notSignedInIsRefused();
 };
 
-void TestEndToEndUpload::shrunkPhotoJoinsMembersPhotos()
-{
+void TestEndToEndUpload::shrunkPhotoJoinsMembersPhotos() {
     f.make();
     f.signInWithCode(g_standin->authCodeA());
     QVERIFY(w()->SKEVconnected);
@@ -74,8 +69,9 @@ void TestEndToEndUpload::shrunkPhotoJoinsMembersPhotos()
 
     uploader* up = dropFile(file);
     QVERIFY(up);
-    QTRY_COMPARE(up->uploadResults->text(),
-                 QStringLiteral("Thank you! Your photo has been uploaded and will be reviewed by the SKEV team."));
+    QTRY_COMPARE(
+        up->uploadResults->text(),
+        QStringLiteral("Thank you! Your photo has been uploaded and will be reviewed by the SKEV team."));
     QCOMPARE(up->uploadImage->picture().size(), QSize(600, 450));
     saveShot(up, "uploader-shrunk");
 
@@ -100,14 +96,14 @@ void TestEndToEndUpload::shrunkPhotoJoinsMembersPhotos()
     QCOMPARE(shown.size(), QSize(600, 450));
     // The dropped photo's dark border and light middle, through two JPEG encodings.
     const auto near = [](QColor a, QColor b) {
-        return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
+        return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 &&
+               qAbs(a.blue() - b.blue()) < 12;
     };
     QVERIFY(near(shown.pixelColor(20, 20), QColor(90, 60, 30)));
     QVERIFY(near(shown.pixelColor(300, 225), QColor(220, 200, 160)));
 }
 
-void TestEndToEndUpload::notSignedInIsRefused()
-{
+void TestEndToEndUpload::notSignedInIsRefused() {
     f.make();
     QTemporaryDir dir;
     const QString file = dir.filePath("small.png");

@@ -12,20 +12,16 @@
 
 namespace {
 
-QString nameOf(QWidget* w)
-{
+QString nameOf(QWidget* w) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
     return a ? a->text(QAccessible::Name) : QString();
 }
 
 // The control that has the focus, by the name the window gives it (the tab bar stands for its panel).
-QString focused()
-{
+QString focused() {
     QWidget* w = QApplication::focusWidget();
-    if (!w)
-        return QStringLiteral("<none>");
-    if (qobject_cast<QTabBar*>(w) && w->parentWidget())
-        return w->parentWidget()->objectName();
+    if (!w) return QStringLiteral("<none>");
+    if (qobject_cast<QTabBar*>(w) && w->parentWidget()) return w->parentWidget()->objectName();
     return w->objectName();
 }
 
@@ -65,14 +61,12 @@ private slots:
     void listBoxesByArrowKeys();
 };
 
-void TestAccessibility::everyControlIsNamed()
-{
+void TestAccessibility::everyControlIsNamed() {
     // Everything the keyboard can reach on this window, the tab panel's inner pieces included.
     QStringList unnamed;
     int reachable = 0;
     for (QWidget* c : w()->findChildren<QWidget*>()) {
-        if (c->window() != w() || !(c->focusPolicy() & Qt::TabFocus))
-            continue;
+        if (c->window() != w() || !(c->focusPolicy() & Qt::TabFocus)) continue;
         ++reachable;
         if (nameOf(c).trimmed().isEmpty())
             unnamed << QString::fromLatin1(c->metaObject()->className()) + QLatin1Char(' ') + c->objectName();
@@ -84,28 +78,38 @@ void TestAccessibility::everyControlIsNamed()
     QCOMPARE(nameOf(w()->listInfo), w()->listInfo->text());
 }
 
-void TestAccessibility::namesFollowCaptionThenHelpTag_data()
-{
+void TestAccessibility::namesFollowCaptionThenHelpTag_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
     // A caption names a control; without one, its help tag does; with neither, what it holds.
-    QTest::newRow("caption") << "sendMessage" << "Send";
-    QTest::newRow("caption on the Events tab") << "calView" << "View on SKEV";
-    QTest::newRow("help tag") << "msgDelete" << "Delete highlighted message from mailbox";
-    QTest::newRow("help tag, hidden at start") << "launchWeb" << "Click to open the link in this message";
-    QTest::newRow("icon without help tag") << "refreshCalendar" << "Refresh calendar";
+    QTest::newRow("caption") << "sendMessage"
+                             << "Send";
+    QTest::newRow("caption on the Events tab") << "calView"
+                                               << "View on SKEV";
+    QTest::newRow("help tag") << "msgDelete"
+                              << "Delete highlighted message from mailbox";
+    QTest::newRow("help tag, hidden at start") << "launchWeb"
+                                               << "Click to open the link in this message";
+    QTest::newRow("icon without help tag") << "refreshCalendar"
+                                           << "Refresh calendar";
     // Qt names a popup after its chosen item on Linux; what it is for is its description.
-    QTest::newRow("mailbox view popup") << "msgView" << "Inbox";
-    QTest::newRow("mailbox list") << "mBox" << "Mailbox";
-    QTest::newRow("member list popup") << "memberView" << "Search";
-    QTest::newRow("member list") << "memberResults" << "Members";
-    QTest::newRow("event list") << "eventList" << "Events";
-    QTest::newRow("composer") << "composer" << "Message to send";
-    QTest::newRow("picture keeps its help tag as description") << "previewPic" << "Member picture";
+    QTest::newRow("mailbox view popup") << "msgView"
+                                        << "Inbox";
+    QTest::newRow("mailbox list") << "mBox"
+                                  << "Mailbox";
+    QTest::newRow("member list popup") << "memberView"
+                                       << "Search";
+    QTest::newRow("member list") << "memberResults"
+                                 << "Members";
+    QTest::newRow("event list") << "eventList"
+                                << "Events";
+    QTest::newRow("composer") << "composer"
+                              << "Message to send";
+    QTest::newRow("picture keeps its help tag as description") << "previewPic"
+                                                               << "Member picture";
 }
 
-void TestAccessibility::namesFollowCaptionThenHelpTag()
-{
+void TestAccessibility::namesFollowCaptionThenHelpTag() {
     QFETCH(QString, control);
     QFETCH(QString, name);
     QWidget* c = w()->findChild<QWidget*>(control);
@@ -116,8 +120,7 @@ void TestAccessibility::namesFollowCaptionThenHelpTag()
         QCOMPARE(QAccessible::queryAccessibleInterface(c)->text(QAccessible::Description), c->toolTip());
 }
 
-void TestAccessibility::popupsTellWhatTheyAreFor()
-{
+void TestAccessibility::popupsTellWhatTheyAreFor() {
     QCOMPARE(QAccessible::queryAccessibleInterface(w()->msgView)->text(QAccessible::Description),
              QStringLiteral("Mailbox view"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w()->memberView)->text(QAccessible::Description),
@@ -126,20 +129,23 @@ void TestAccessibility::popupsTellWhatTheyAreFor()
     QCOMPARE(nameOf(w()->memberView), QStringLiteral("Online"));
 }
 
-void TestAccessibility::tabFollowsReadingOrder_data()
-{
+void TestAccessibility::tabFollowsReadingOrder_data() {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("Messages") << 0
-                              << QStringList{"modePanel", "refreshMailbox", "msgView", "mBox", "msgDelete", "noteAdd",
-                                             "messageText", "attachProfile", "attachmentList", "launchWeb",
-                                             "launchCalendar", "composer", "sendMessage"};
-    QTest::newRow("Members") << 1 << QStringList{"modePanel", "memberView", "memberResults", "composer", "sendMessage"};
-    QTest::newRow("Events") << 2 << QStringList{"modePanel", "eventList", "refreshCalendar", "calView", "eventDesc"};
+    QTest::newRow("Messages") << 0 << QStringList{"modePanel",   "refreshMailbox", "msgView",
+                                                  "mBox",        "msgDelete",      "noteAdd",
+                                                  "messageText", "attachProfile",  "attachmentList",
+                                                  "launchWeb",   "launchCalendar", "composer",
+                                                  "sendMessage"};
+    QTest::newRow("Members") << 1
+                             << QStringList{"modePanel", "memberView", "memberResults", "composer",
+                                            "sendMessage"};
+    QTest::newRow("Events") << 2
+                            << QStringList{"modePanel", "eventList", "refreshCalendar", "calView",
+                                           "eventDesc"};
 }
 
-void TestAccessibility::tabFollowsReadingOrder()
-{
+void TestAccessibility::tabFollowsReadingOrder() {
     QFETCH(int, tab);
     QFETCH(QStringList, order);
     WindowFixture::service().on(QStringLiteral("calendar"),
@@ -163,8 +169,7 @@ void TestAccessibility::tabFollowsReadingOrder()
     QCOMPARE(visited, order + QStringList{"modePanel"});
 }
 
-void TestAccessibility::listBoxesByArrowKeys_data()
-{
+void TestAccessibility::listBoxesByArrowKeys_data() {
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("tab");
     QTest::addColumn<int>("idColumn");
@@ -173,12 +178,12 @@ void TestAccessibility::listBoxesByArrowKeys_data()
     QTest::newRow("events") << "eventList" << 2 << 0;
 }
 
-void TestAccessibility::listBoxesByArrowKeys()
-{
+void TestAccessibility::listBoxesByArrowKeys() {
     QFETCH(QString, list);
     QFETCH(int, tab);
     QFETCH(int, idColumn);
-    svc().on(QStringLiteral("calendar"), FakeService::Reply::json(QByteArray(R"({"status":"ok","calendar":[]})")));
+    svc().on(QStringLiteral("calendar"),
+             FakeService::Reply::json(QByteArray(R"({"status":"ok","calendar":[]})")));
     w()->modePanel->setCurrentIndex(tab);
     ListBox* box = list == QLatin1String("mBox")            ? w()->mBox
                    : list == QLatin1String("memberResults") ? w()->memberResults

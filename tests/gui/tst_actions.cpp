@@ -22,8 +22,7 @@ namespace {
 
 const QString kAnswered = QString::fromUtf8("\u2714");
 
-QStringList texts(const QList<QAction*>& actions)
-{
+QStringList texts(const QList<QAction*>& actions) {
     QStringList t;
     for (const QAction* a : actions)
         t.append(a->text());
@@ -51,31 +50,26 @@ class TestActions : public QObject {
         QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of ") + id);
         QTRY_VERIFY(!w()->working->isVisible());
     }
-    void chooseView(int index)
-    {
+    void chooseView(int index) {
         w()->msgView->setCurrentIndex(index);
         QTRY_VERIFY(!w()->working->isVisible());
         svc().clearRequests();
     }
     QStringList ids() const { return columnTexts(f.window()->mBox, 4); }
-    bool chooseFromMenu(const QString& item)
-    {
+    bool chooseFromMenu(const QString& item) {
         QMenu menu;
         w()->mBox_ConstructContextualMenu(&menu, QPoint());
         QAction* action = menu.findChild<QAction*>(item);
-        if (!action)
-            return false;
+        if (!action) return false;
         return w()->mBox_ContextualMenuAction(action);
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         f.make();
         QVERIFY(f.signInAndClear());
         svc().onRequestHook([](const FakeService::Request& r) -> std::optional<Reply> {
-            if (r.action == QLatin1String("message"))
-                return messageById(r);
+            if (r.action == QLatin1String("message")) return messageById(r);
             return std::nullopt;
         });
     }
@@ -106,8 +100,7 @@ private slots:
     void menuThroughRightClick();
 };
 
-void TestActions::sendsReplyAndMarksRow()
-{
+void TestActions::sendsReplyAndMarksRow() {
     svc().on("send", okReply());
     int row = addRow("555", "m1", "555");
     display(row);
@@ -132,8 +125,7 @@ void TestActions::sendsReplyAndMarksRow()
     QCOMPARE(svc().last("send").field("ID"), QStringLiteral("555"));
 }
 
-void TestActions::sendsNewMessageWithoutIrt()
-{
+void TestActions::sendsNewMessageWithoutIrt() {
     svc().on("send", okReply());
     int row = addRow("555", "m1", "555");
     display(row);
@@ -149,8 +141,7 @@ void TestActions::sendsNewMessageWithoutIrt()
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "send"}, {"ID", "555"}, {"TEXT", ""}}));
 }
 
-void TestActions::answeringMixedViewRowMarksNothing()
-{
+void TestActions::answeringMixedViewRowMarksNothing() {
     chooseView(2);
     svc().on("send", okReply());
     int row = addRow(QString::fromUtf8("\u00bb 1234"), "m1", "1234");
@@ -164,8 +155,7 @@ void TestActions::answeringMixedViewRowMarksNothing()
     QCOMPARE(w()->mBox->cellText(row, 0), QString());
 }
 
-void TestActions::failedSendKeepsText_data()
-{
+void TestActions::failedSendKeepsText_data() {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QStringList>("boxes");
@@ -182,13 +172,12 @@ void TestActions::failedSendKeepsText_data()
         << Reply::json(QByteArray(R"({"status":{}})")) << "Connection failed"
         << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":{}})")};
     // Signing in again failed: the service never took the message.
-    QTest::newRow("reauth left over") << Reply::json(QByteArray(R"({"status":"reauth"})"))
-                                      << "Error: unable to connect to SKEV"
-                                      << QStringList{QStringLiteral("Error: unable to connect to SKEV")};
+    QTest::newRow("reauth left over")
+        << Reply::json(QByteArray(R"({"status":"reauth"})")) << "Error: unable to connect to SKEV"
+        << QStringList{QStringLiteral("Error: unable to connect to SKEV")};
 }
 
-void TestActions::failedSendKeepsText()
-{
+void TestActions::failedSendKeepsText() {
     QFETCH(Reply, reply);
     QFETCH(QString, status);
     QFETCH(QStringList, boxes);
@@ -210,8 +199,7 @@ void TestActions::failedSendKeepsText()
         QCOMPARE(w()->mBox->cellText(still, 0), QString());
 }
 
-void TestActions::checkMarkFollowsMovedRow()
-{
+void TestActions::checkMarkFollowsMovedRow() {
     int row = addRow("555", "m1", "555");
     display(row);
     // A poll lists a newer message from the same member while the answer is on its way.
@@ -232,8 +220,7 @@ void TestActions::checkMarkFollowsMovedRow()
     QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m9"), 0), QString::fromUtf8("\u2022"));
 }
 
-void TestActions::checkMarkSkippedWhenRowGone()
-{
+void TestActions::checkMarkSkippedWhenRowGone() {
     display(addRow("555", "m1", "555"));
     // The list is reloaded while the answer is on its way, and the answered message is no longer in it.
     bool other = false;
@@ -253,8 +240,7 @@ void TestActions::checkMarkSkippedWhenRowGone()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestActions::textTypedDuringSendStays()
-{
+void TestActions::textTypedDuringSendStays() {
     display(addRow("555", "m1", "555"));
     w()->composer->setPlainText("first");
     answerAfterStep(
@@ -269,8 +255,7 @@ void TestActions::textTypedDuringSendStays()
     QCOMPARE(w()->composer->toPlainText(), QStringLiteral(", and more"));
 }
 
-void TestActions::deleteRemovesRow()
-{
+void TestActions::deleteRemovesRow() {
     svc().on("delmsg", okReply());
     addRow("444", "m0", "444");
     int row = addRow("555", "m1", "555");
@@ -291,8 +276,7 @@ void TestActions::deleteRemovesRow()
     QCOMPARE(w()->mailboxRowById("m1"), -1);
 }
 
-void TestActions::notesKeepList()
-{
+void TestActions::notesKeepList() {
     svc().on("msgtonote", okReply());
     int row = addRow("555", "m1", "555");
     display(row);
@@ -306,8 +290,7 @@ void TestActions::notesKeepList()
     QVERIFY(w()->mBox->isSelected(row));
 }
 
-void TestActions::withoutSelectionOnlyResetsSend()
-{
+void TestActions::withoutSelectionOnlyResetsSend() {
     addRow("555", "m1", "555");
     w()->previewID = QStringLiteral("555");
     w()->sendMessage->setText(QStringLiteral("Send to 555"));
@@ -326,8 +309,7 @@ void TestActions::withoutSelectionOnlyResetsSend()
     QCOMPARE(ids(), QStringList{"m1"});
 }
 
-void TestActions::deleteAndNotesFailures_data()
-{
+void TestActions::deleteAndNotesFailures_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("action");
     QTest::addColumn<Reply>("reply");
@@ -357,8 +339,7 @@ void TestActions::deleteAndNotesFailures_data()
     }
 }
 
-void TestActions::deleteAndNotesFailures()
-{
+void TestActions::deleteAndNotesFailures() {
     QFETCH(QString, button);
     QFETCH(QString, action);
     QFETCH(Reply, reply);
@@ -378,8 +359,7 @@ void TestActions::deleteAndNotesFailures()
     QVERIFY(w()->mBox->isSelected(row));
 }
 
-void TestActions::deleteRemovesMovedRow()
-{
+void TestActions::deleteRemovesMovedRow() {
     int row = addRow("555", "m1", "555");
     display(row);
     answerAfterStep(
@@ -394,8 +374,7 @@ void TestActions::deleteRemovesMovedRow()
     QTRY_COMPARE(ids(), QStringList{"m9"});
 }
 
-void TestActions::menuItemsFollowView_data()
-{
+void TestActions::menuItemsFollowView_data() {
     QTest::addColumn<int>("view");
     QTest::addColumn<QStringList>("items");
     const QStringList four{"Inbox", "Save", "Star", "Favourite"};
@@ -406,8 +385,7 @@ void TestActions::menuItemsFollowView_data()
     QTest::newRow("History") << 4 << four;
 }
 
-void TestActions::menuItemsFollowView()
-{
+void TestActions::menuItemsFollowView() {
     QFETCH(int, view);
     QFETCH(QStringList, items);
     chooseView(view);
@@ -421,8 +399,7 @@ void TestActions::menuItemsFollowView()
     }
 }
 
-void TestActions::menuFilesOnlyWhereAllowed_data()
-{
+void TestActions::menuFilesOnlyWhereAllowed_data() {
     QTest::addColumn<int>("view");
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("action"); // empty: nothing is sent
@@ -445,14 +422,12 @@ void TestActions::menuFilesOnlyWhereAllowed_data()
                                     << "REVOKE";
 }
 
-void TestActions::menuFilesOnlyWhereAllowed()
-{
+void TestActions::menuFilesOnlyWhereAllowed() {
     QFETCH(int, view);
     QFETCH(QString, item);
     QFETCH(QString, action);
     chooseView(view);
-    if (!action.isEmpty())
-        svc().on(action, okReply());
+    if (!action.isEmpty()) svc().on(action, okReply());
     int row = addRow("555", "m1", "555");
     addRow("666", "m2", "666");
     display(row);
@@ -473,8 +448,7 @@ void TestActions::menuFilesOnlyWhereAllowed()
     QCOMPARE(svc().count("message"), 1);
 }
 
-void TestActions::menuFailures_data()
-{
+void TestActions::menuFailures_data() {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QStringList>("boxes");
@@ -487,11 +461,11 @@ void TestActions::menuFailures_data()
     QTest::newRow("error with info an array")
         << Reply::json(QByteArray(R"({"status":"error","info":[]})")) << QString() << key;
     QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null})")) << "Connection failed"
-                                 << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})")};
+                                 << QStringList{QStringLiteral(
+                                        R"(Key error in callSKEVapi; result = {"status":null})")};
 }
 
-void TestActions::menuFailures()
-{
+void TestActions::menuFailures() {
     QFETCH(Reply, reply);
     QFETCH(QString, status);
     QFETCH(QStringList, boxes);
@@ -509,8 +483,7 @@ void TestActions::menuFailures()
     QVERIFY(w()->mBox->isSelected(row));
 }
 
-void TestActions::menuWithoutSelectionSendsNothing()
-{
+void TestActions::menuWithoutSelectionSendsNothing() {
     svc().on("MSGSTAR", okReply());
     addRow("555", "m1", "555");
 
@@ -520,8 +493,7 @@ void TestActions::menuWithoutSelectionSendsNothing()
     QCOMPARE(ids(), QStringList{"m1"});
 }
 
-void TestActions::filingRemovesMovedRow()
-{
+void TestActions::filingRemovesMovedRow() {
     int row = addRow("555", "m1", "555");
     display(row);
     answerAfterStep(
@@ -537,8 +509,7 @@ void TestActions::filingRemovesMovedRow()
     QCOMPARE(svc().last("MSGSAVE").field("ID"), QStringLiteral("m1"));
 }
 
-void TestActions::menuThroughRightClick()
-{
+void TestActions::menuThroughRightClick() {
     chooseView(1);
     svc().on("REVOKE", okReply());
     int row = addRow("555", "m1", "555");

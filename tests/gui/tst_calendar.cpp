@@ -19,10 +19,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTest>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -292,12 +292,14 @@ void TestCalendar::descriptionShowsOnlyWhatIsSafe() {
         file.write("p { color: #ff0000; }");
     }
     QString tables;
-    for (int i = 0; i < 40; ++i) tables += QStringLiteral("<table><tr><td>");
+    for (int i = 0; i < 40; ++i)
+        tables += QStringLiteral("<table><tr><td>");
     tables += QStringLiteral("deep");
-    const QString description = "<link rel=\"stylesheet\" href=\"" + css + "\"><style>@import url(\"file://" + css +
-                                "\");</style><p>Bring <b>boots</b></p><script>alert(1)</script>" + tables;
-    svc().on("calendar",
-             calendarReply(QJsonArray{calendarEvent("12", "Club night", "2018-03-05", {{"description", description}})}));
+    const QString description = "<link rel=\"stylesheet\" href=\"" + css + "\"><style>@import url(\"file://" +
+                                css + "\");</style><p>Bring <b>boots</b></p><script>alert(1)</script>" +
+                                tables;
+    svc().on("calendar", calendarReply(QJsonArray{calendarEvent("12", "Club night", "2018-03-05",
+                                                                {{"description", description}})}));
     openEventsTab();
 
     select(QStringLiteral("Club night"));

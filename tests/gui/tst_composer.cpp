@@ -133,7 +133,8 @@ void TestComposer::marksOnlyMisspeltWords_data() {
     QTest::addColumn<QStringList>("marked");
     QTest::newRow("correct sentence") << "This is a test of the composer, isn't it?" << QStringList{};
     QTest::newRow("misspelt words") << "This is a tset of the compser." << QStringList{"tset", "compser"};
-    QTest::newRow("several paragraphs") << "Frist line\nsecnod line\n\nthird" << QStringList{"Frist", "secnod"};
+    QTest::newRow("several paragraphs")
+        << "Frist line\nsecnod line\n\nthird" << QStringList{"Frist", "secnod"};
     QTest::newRow("numbers, names in capitals, addresses")
         << "SKEV member 1234 wrote to sam@skev.example about https://skev.example/e/77" << QStringList{};
 }

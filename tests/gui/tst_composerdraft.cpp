@@ -30,25 +30,23 @@ class TestComposerDraft : public QObject {
     Orvelle* w() { return f.window(); }
 
     static QString fileOf(const QString& member) { return Drafts::filePath(Drafts::folder(), member); }
-    static QJsonObject fileContent(const QString& member)
-    {
+    static QJsonObject fileContent(const QString& member) {
         QFile file(fileOf(member));
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
     }
-    void scriptMessages()
-    {
+    void scriptMessages() {
         svc().on(QStringLiteral("logout"), okReply());
         svc().onRequestHook([](const FakeService::Request& r) -> std::optional<Reply> {
-            if (r.action == QLatin1String("message"))
-                return messageById(r);
+            if (r.action == QLatin1String("message")) return messageById(r);
             return std::nullopt;
         });
     }
     // Signs in as a member whose inbox holds one message from member 77.
-    void signInAs(const QString& member)
-    {
+    void signInAs(const QString& member) {
         svc().queue(QStringLiteral("newmsgs"), listReply());
-        QJsonObject entry = listEntry(QStringLiteral("9001"), QStringLiteral("77"), member, QStringLiteral("y"));
+        QJsonObject entry =
+            listEntry(QStringLiteral("9001"), QStringLiteral("77"), member, QStringLiteral("y"));
         entry.insert(QStringLiteral("replied"), QStringLiteral("n"));
         entry.insert(QStringLiteral("deleted"), QStringLiteral("n"));
         svc().on(QStringLiteral("inbox"), listReply({entry}));
@@ -56,28 +54,24 @@ class TestComposerDraft : public QObject {
         QTRY_COMPARE(w()->mBox->rowCount(), 1);
     }
     // Shows the inbox message, which arms Send as an answer to it.
-    void answerInboxMessage()
-    {
+    void answerInboxMessage() {
         clickRow(w()->mBox, 0);
         QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of 9001"));
         QTRY_VERIFY(!w()->working->isVisible());
         QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 77"));
     }
-    void type(const QString& text)
-    {
+    void type(const QString& text) {
         w()->composer->setFocus();
         QTest::keyClicks(w()->composer, text);
     }
     // A new run of the program for the same folders: a fresh window.
-    void restart()
-    {
+    void restart() {
         f.make();
         scriptMessages();
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         m_data = std::make_unique<QTemporaryDir>();
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path()));
         f.make();
@@ -97,8 +91,7 @@ private slots:
     void nothingSavedBeforeAnySignIn();
 };
 
-void TestComposerDraft::savedShortlyAfterTypingNotOnTheKey()
-{
+void TestComposerDraft::savedShortlyAfterTypingNotOnTheKey() {
     signInAs(QStringLiteral("1234"));
     answerInboxMessage();
     type(QStringLiteral("See you at"));
@@ -107,23 +100,26 @@ void TestComposerDraft::savedShortlyAfterTypingNotOnTheKey()
     QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
     QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
                               QStringLiteral("See you at"), DraftKeeper::kLongestWaitMs * 5);
-    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("to")).toString(), QStringLiteral("77"));
-    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("irt")).toString(), QStringLiteral("9001"));
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("to")).toString(),
+             QStringLiteral("77"));
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("irt")).toString(),
+             QStringLiteral("9001"));
     QCOMPARE(QFile::permissions(fileOf(QStringLiteral("1234"))),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                 QFileDevice::WriteUser);
     // More typing replaces it as a whole.
     type(QStringLiteral(" eight"));
     QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
                               QStringLiteral("See you at eight"), DraftKeeper::kLongestWaitMs * 5);
 }
 
-void TestComposerDraft::otherAddresseeSavedWithoutTyping()
-{
+void TestComposerDraft::otherAddresseeSavedWithoutTyping() {
     // Two messages from two members: choosing the other one makes the text an answer to it, typed or not.
     svc().queue(QStringLiteral("newmsgs"), listReply());
     QJsonArray inbox;
     for (const auto& [id, from] : {std::pair{"9001", "77"}, std::pair{"9002", "78"}}) {
-        QJsonObject entry = listEntry(QLatin1String(id), QLatin1String(from), QStringLiteral("1234"), QStringLiteral("y"));
+        QJsonObject entry =
+            listEntry(QLatin1String(id), QLatin1String(from), QStringLiteral("1234"), QStringLiteral("y"));
         entry.insert(QStringLiteral("replied"), QStringLiteral("n"));
         entry.insert(QStringLiteral("deleted"), QStringLiteral("n"));
         inbox.append(entry);
@@ -148,13 +144,13 @@ void TestComposerDraft::otherAddresseeSavedWithoutTyping()
     QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 78"));
     QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("1234")).value(QStringLiteral("to")).toString(),
                               QStringLiteral("78"), DraftKeeper::kLongestWaitMs * 5);
-    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("irt")).toString(), QStringLiteral("9002"));
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("irt")).toString(),
+             QStringLiteral("9002"));
     QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
              QStringLiteral("See you at eight"));
 }
 
-void TestComposerDraft::comesBackAfterSignInAndIsSentAsAnswer()
-{
+void TestComposerDraft::comesBackAfterSignInAndIsSentAsAnswer() {
     signInAs(QStringLiteral("1234"));
     answerInboxMessage();
     type(QStringLiteral("Yes, gladly"));
@@ -181,8 +177,7 @@ void TestComposerDraft::comesBackAfterSignInAndIsSentAsAnswer()
     QCOMPARE(w()->composer->toPlainText(), QString());
 }
 
-void TestComposerDraft::newMessageComesBackWithoutAddressee()
-{
+void TestComposerDraft::newMessageComesBackWithoutAddressee() {
     signInAs(QStringLiteral("1234"));
     QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
     type(QStringLiteral("Note to self"));
@@ -196,17 +191,16 @@ void TestComposerDraft::newMessageComesBackWithoutAddressee()
     QVERIFY(!w()->sendMessage->isEnabled());
 }
 
-void TestComposerDraft::typedSinceStartIsKeptOverTheFile()
-{
+void TestComposerDraft::typedSinceStartIsKeptOverTheFile() {
     QVERIFY(Drafts::save(Drafts::folder(), QStringLiteral("1234"), Draft{QStringLiteral("old"), {}, {}}));
     type(QStringLiteral("new"));
     signInAs(QStringLiteral("1234"));
     QCOMPARE(w()->composer->toPlainText(), QStringLiteral("new"));
-    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(), QStringLiteral("new"));
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
+             QStringLiteral("new"));
 }
 
-void TestComposerDraft::failedSendKeepsTheDraft()
-{
+void TestComposerDraft::failedSendKeepsTheDraft() {
     signInAs(QStringLiteral("1234"));
     answerInboxMessage();
     type(QStringLiteral("Maybe"));
@@ -217,8 +211,7 @@ void TestComposerDraft::failedSendKeepsTheDraft()
                               QStringLiteral("Maybe"), DraftKeeper::kLongestWaitMs * 5);
 }
 
-void TestComposerDraft::emptiedComposerLeavesNoDraftAtOnce()
-{
+void TestComposerDraft::emptiedComposerLeavesNoDraftAtOnce() {
     signInAs(QStringLiteral("1234"));
     type(QStringLiteral("oops"));
     w()->draftKeeper()->saveNow();
@@ -230,8 +223,7 @@ void TestComposerDraft::emptiedComposerLeavesNoDraftAtOnce()
     QVERIFY(!w()->draftKeeper()->pending());
 }
 
-void TestComposerDraft::purgeAllAndQuitRemovesIt()
-{
+void TestComposerDraft::purgeAllAndQuitRemovesIt() {
     signInAs(QStringLiteral("1234"));
     type(QStringLiteral("never mind"));
     w()->draftKeeper()->saveNow();
@@ -247,10 +239,10 @@ void TestComposerDraft::purgeAllAndQuitRemovesIt()
     QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
 }
 
-void TestComposerDraft::anotherMembersDraftIsNeverShown()
-{
-    QVERIFY(Drafts::save(Drafts::folder(), QStringLiteral("5678"),
-                         Draft{QStringLiteral("for 5678 only"), QStringLiteral("77"), QStringLiteral("9001")}));
+void TestComposerDraft::anotherMembersDraftIsNeverShown() {
+    QVERIFY(
+        Drafts::save(Drafts::folder(), QStringLiteral("5678"),
+                     Draft{QStringLiteral("for 5678 only"), QStringLiteral("77"), QStringLiteral("9001")}));
     signInAs(QStringLiteral("1234"));
     QCOMPARE(w()->composer->toPlainText(), QString());
     type(QStringLiteral("from 1234"));
@@ -259,7 +251,8 @@ void TestComposerDraft::anotherMembersDraftIsNeverShown()
     // The next member at this window sees that member's own draft, not the text left in the composer.
     signInAs(QStringLiteral("5678"));
     QCOMPARE(w()->composer->toPlainText(), QStringLiteral("for 5678 only"));
-    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(), QStringLiteral("from 1234"));
+    QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
+             QStringLiteral("from 1234"));
     type(QStringLiteral("!"));
     f.signOut();
 
@@ -275,8 +268,7 @@ void TestComposerDraft::anotherMembersDraftIsNeverShown()
              QStringLiteral("for 5678 only!"));
 }
 
-void TestComposerDraft::nothingSavedBeforeAnySignIn()
-{
+void TestComposerDraft::nothingSavedBeforeAnySignIn() {
     type(QStringLiteral("who am I"));
     w()->draftKeeper()->saveNow();
     QVERIFY(!QFile::exists(Drafts::folder()));

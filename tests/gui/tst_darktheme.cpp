@@ -17,21 +17,20 @@
 
 namespace {
 
-double luminance(const QColor& c)
-{
-    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+double luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
-double contrast(const QColor& a, const QColor& b)
-{
+double contrast(const QColor& a, const QColor& b) {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The colour most of the widget's area is drawn in, as the window paints it.
-QColor drawnBackground(QWidget* widget)
-{
+QColor drawnBackground(QWidget* widget) {
     const QImage image = widget->grab().toImage();
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
@@ -40,14 +39,12 @@ QColor drawnBackground(QWidget* widget)
     QRgb most = 0;
     int best = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > best)
-            best = it.value(), most = it.key();
+        if (it.value() > best) best = it.value(), most = it.key();
     return QColor(most);
 }
 
 // Adwaita-dark's colours, as a desktop's dark theme hands them to the program.
-QPalette darkPalette()
-{
+QPalette darkPalette() {
     QPalette p;
     p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
     p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xec));
@@ -75,21 +72,20 @@ class TestDarkTheme : public QObject {
     Orvelle* w() { return f.window(); }
 
     // Every label, text control and list in the window, each with the colour its text is drawn in.
-    void checkWindow(QWidget* window)
-    {
+    void checkWindow(QWidget* window) {
         QVERIFY(QTest::qWaitForWindowExposed(window));
         int checked = 0;
         for (QWidget* widget : window->findChildren<QWidget*>()) {
             QColor text;
             QWidget* area = widget;
             if (auto* label = qobject_cast<QLabel*>(widget)) {
-                if (!label->pixmap().isNull())
-                    continue; // a picture canvas
+                if (!label->pixmap().isNull()) continue; // a picture canvas
                 text = label->palette().color(QPalette::Active, label->foregroundRole());
             } else if (qobject_cast<QLineEdit*>(widget)) {
                 text = widget->palette().color(QPalette::Active, QPalette::Text);
             } else if (auto* view = qobject_cast<QAbstractScrollArea*>(widget);
-                       view && (qobject_cast<QTextEdit*>(widget) || qobject_cast<QAbstractItemView*>(widget))) {
+                       view &&
+                       (qobject_cast<QTextEdit*>(widget) || qobject_cast<QAbstractItemView*>(widget))) {
                 text = view->viewport()->palette().color(QPalette::Active, QPalette::Text);
                 area = view->viewport();
             } else {
@@ -97,14 +93,14 @@ class TestDarkTheme : public QObject {
             }
             // Shown on its own page, as the member sees it.
             for (QWidget* up = area; up && up != window; up = up->parentWidget())
-                if (auto* tabs = qobject_cast<QTabWidget*>(up->parentWidget() ? up->parentWidget()->parentWidget() : nullptr))
-                    if (tabs->indexOf(up) >= 0)
-                        tabs->setCurrentWidget(up);
+                if (auto* tabs = qobject_cast<QTabWidget*>(
+                        up->parentWidget() ? up->parentWidget()->parentWidget() : nullptr))
+                    if (tabs->indexOf(up) >= 0) tabs->setCurrentWidget(up);
             const QColor behind = drawnBackground(area);
             const double ratio = contrast(text, behind);
             QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 in %2: %3 on %4 is %5:1")
-                                                  .arg(widget->objectName(), window->objectName(), text.name(),
-                                                       behind.name())
+                                                  .arg(widget->objectName(), window->objectName(),
+                                                       text.name(), behind.name())
                                                   .arg(ratio, 0, 'f', 2)));
             ++checked;
         }
@@ -112,8 +108,7 @@ class TestDarkTheme : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(darkPalette());
     }
@@ -124,8 +119,7 @@ private slots:
     void everyWindowReadable();
 };
 
-void TestDarkTheme::everyWindowReadable_data()
-{
+void TestDarkTheme::everyWindowReadable_data() {
     QTest::addColumn<QString>("command"); // the menu item that opens the window; empty: the main window
     QTest::newRow("main window") << "";
     QTest::newRow("Settings") << "prefsMenu";
@@ -137,8 +131,7 @@ void TestDarkTheme::everyWindowReadable_data()
     QTest::newRow("profile viewer") << "profileViewer";
 }
 
-void TestDarkTheme::everyWindowReadable()
-{
+void TestDarkTheme::everyWindowReadable() {
     QFETCH(QString, command);
     QWidget* window = w();
     if (command == QLatin1String("profileViewer")) {
@@ -148,8 +141,7 @@ void TestDarkTheme::everyWindowReadable()
         const QWidgetList before = QApplication::topLevelWidgets();
         w()->menuItem(command)->trigger();
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (!before.contains(top) && top->isVisible())
-                window = top;
+            if (!before.contains(top) && top->isVisible()) window = top;
         QVERIFY(window != w());
     }
     checkWindow(window);

@@ -24,8 +24,7 @@ const QString kUnread = QString::fromUtf8("\u2022");
 
 // The preview line of the member who wrote.
 // Sam with no town and no tags: the preview line names the country alone.
-QJsonObject sam()
-{
+QJsonObject sam() {
     return sampleMember({{"city", ""}, {"tagtext", ""}});
 }
 
@@ -45,15 +44,13 @@ class TestDisplay : public QObject {
         return row;
     }
     void click(int row) { clickRow(w()->mBox, row); }
-    void chooseView(int index)
-    {
+    void chooseView(int index) {
         w()->msgView->setCurrentIndex(index);
         svc().clearRequests();
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         f.make();
         QVERIFY(f.signInAndClear());
     }
@@ -78,8 +75,7 @@ private slots:
     void screenshot();
 };
 
-void TestDisplay::showsMessageAndArmsReply()
-{
+void TestDisplay::showsMessageAndArmsReply() {
     svc().on("message", messageReply("m1", "Hello there"));
     svc().on("preview", previewReply(sam()));
     addRow(QString(), "777", "m0", "777");
@@ -104,8 +100,7 @@ void TestDisplay::showsMessageAndArmsReply()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestDisplay::readMarkerAndCountOnlyInInbox_data()
-{
+void TestDisplay::readMarkerAndCountOnlyInInbox_data() {
     QTest::addColumn<int>("view");
     QTest::addColumn<int>("before");
     QTest::addColumn<QString>("marker");
@@ -118,8 +113,7 @@ void TestDisplay::readMarkerAndCountOnlyInInbox_data()
     QTest::newRow("favourites") << 3 << 3 << kUnread << 3;
 }
 
-void TestDisplay::readMarkerAndCountOnlyInInbox()
-{
+void TestDisplay::readMarkerAndCountOnlyInInbox() {
     QFETCH(int, view);
     QFETCH(int, before);
     QFETCH(QString, marker);
@@ -136,8 +130,7 @@ void TestDisplay::readMarkerAndCountOnlyInInbox()
     QCOMPARE(w()->mBox->cellText(row, 0), marker);
     QCOMPARE(w()->mBox->helpTag(row, 0), marker.isEmpty() ? QString() : QStringLiteral("Unread"));
     QCOMPARE(w()->unreadMsgs, unread);
-    if (view == 0)
-        QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have %1 new messages").arg(unread));
+    if (view == 0) QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have %1 new messages").arg(unread));
 
     // Shown again on every selection, but read only once.
     click(other);
@@ -146,8 +139,7 @@ void TestDisplay::readMarkerAndCountOnlyInInbox()
     QCOMPARE(w()->unreadMsgs, unread);
 }
 
-void TestDisplay::alertCannotBeAnswered()
-{
+void TestDisplay::alertCannotBeAnswered() {
     svc().on("message", messageReply("a1", "Scheduled maintenance"));
     int alert = addRow(kUnread, "SKEV", "a1", "0");
 
@@ -165,8 +157,7 @@ void TestDisplay::alertCannotBeAnswered()
     QCOMPARE(svc().requestsTo(QStringLiteral("/v4/previews/KEY-1/0")).size(), 0);
 }
 
-void TestDisplay::previewFetchedOncePerMember()
-{
+void TestDisplay::previewFetchedOncePerMember() {
     svc().on("message", messageReply("m", "x"));
     svc().on("preview", previewReply(sam()));
     int first = addRow(QString(), "555", "m1", "555");
@@ -182,8 +173,7 @@ void TestDisplay::previewFetchedOncePerMember()
     QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("666"));
 }
 
-void TestDisplay::historyKeepsPreviewAndAddressee()
-{
+void TestDisplay::historyKeepsPreviewAndAddressee() {
     chooseView(4);
     w()->previewID = QStringLiteral("555");
     w()->previewInfo->setText(QStringLiteral("Sam from UK. Online now"));
@@ -202,8 +192,7 @@ void TestDisplay::historyKeepsPreviewAndAddressee()
     QCOMPARE(svc().count("preview"), 0);
 }
 
-void TestDisplay::errorKeepsShownMessage()
-{
+void TestDisplay::errorKeepsShownMessage() {
     svc().queue("message", messageReply("m1", "First", {{"calendar", "7"}}));
     svc().queue("message", errorReply("Message not found"));
     svc().on("preview", previewReply(sam()));
@@ -223,8 +212,7 @@ void TestDisplay::errorKeepsShownMessage()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestDisplay::unusableRepliesAreReported_data()
-{
+void TestDisplay::unusableRepliesAreReported_data() {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("box");
@@ -238,7 +226,8 @@ void TestDisplay::unusableRepliesAreReported_data()
         << Reply::json(QByteArray(R"({"status":"error"})")) << QString() << key << "before";
     // A status that is not text is the envelope's key error, and the reply is the failed connection's.
     QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null})")) << "Connection failed"
-                                 << QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})") << "before";
+                                 << QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})")
+                                 << "before";
     QTest::newRow("no message") << Reply::json(QByteArray(R"({"status":"ok"})")) << QString() << key
                                 << "before";
     QTest::newRow("message is an array")
@@ -246,15 +235,14 @@ void TestDisplay::unusableRepliesAreReported_data()
     QTest::newRow("content missing") << Reply::json(QByteArray(R"({"status":"ok","message":{"msgid":"m2"}})"))
                                      << QString() << key << "before";
     QTest::newRow("msgid missing") << Reply::json(
-        QByteArray(R"({"status":"ok","message":{"content":"New"}})"))
+                                          QByteArray(R"({"status":"ok","message":{"content":"New"}})"))
                                    << QString() << key << "New";
     QTest::newRow("content an object")
         << Reply::json(QByteArray(R"({"status":"ok","message":{"content":{},"msgid":"m2"}})")) << QString()
         << key << "before";
 }
 
-void TestDisplay::unusableRepliesAreReported()
-{
+void TestDisplay::unusableRepliesAreReported() {
     QFETCH(Reply, reply);
     QFETCH(QString, status);
     QFETCH(QString, box);
@@ -277,8 +265,7 @@ void TestDisplay::unusableRepliesAreReported()
     QCOMPARE(svc().count("preview"), 1);
 }
 
-void TestDisplay::emptySelectionDisablesActions()
-{
+void TestDisplay::emptySelectionDisablesActions() {
     svc().on("message", messageReply("m1", "Shown"));
     svc().on("preview", previewReply(sam()));
     click(addRow(QString(), "555", "m1", "555"));
@@ -294,8 +281,7 @@ void TestDisplay::emptySelectionDisablesActions()
     QCOMPARE(svc().count("message"), 1);
 }
 
-void TestDisplay::attachmentButtons_data()
-{
+void TestDisplay::attachmentButtons_data() {
     QTest::addColumn<QJsonObject>("extra");
     QTest::addColumn<bool>("profilesShown");
     QTest::addColumn<QStringList>("entries");
@@ -346,8 +332,7 @@ void TestDisplay::attachmentButtons_data()
                                << "http://a.org";
 }
 
-void TestDisplay::attachmentButtons()
-{
+void TestDisplay::attachmentButtons() {
     QFETCH(QJsonObject, extra);
     QFETCH(bool, profilesShown);
     QFETCH(QStringList, entries);
@@ -380,8 +365,7 @@ void TestDisplay::attachmentButtons()
     QCOMPARE(!w()->launchCalendar->isHidden(), calendarShown);
     QCOMPARE(w()->messageLinkedURL, link);
     QCOMPARE(!w()->launchWeb->isHidden(), !linkTag.isEmpty());
-    if (!linkTag.isEmpty())
-        QCOMPARE(w()->launchWeb->toolTip(), linkTag);
+    if (!linkTag.isEmpty()) QCOMPARE(w()->launchWeb->toolTip(), linkTag);
     QVERIFY(f.boxes().isEmpty());
 
     // Run even where the button is hidden: a foreign address never reaches the browser, and an empty
@@ -392,8 +376,7 @@ void TestDisplay::attachmentButtons()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestDisplay::referenceButtonsOpen()
-{
+void TestDisplay::referenceButtonsOpen() {
     svc().on("message", messageReply("m1", "See you there", {{"calendar", "77"}, {"url", "www.x.org/a"}}));
     svc().on("preview", previewReply(sam()));
     click(addRow(QString(), "555", "m1", "555"));
@@ -414,8 +397,7 @@ void TestDisplay::referenceButtonsOpen()
     QCOMPARE(f.openedUrls().last().toString(QUrl::FullyEncoded), web + "/e/..%2F..%2Fadmin%3Fx%3D1");
 }
 
-void TestDisplay::rowMovedByPollDuringFetch()
-{
+void TestDisplay::rowMovedByPollDuringFetch() {
     svc().on("preview", previewReply(sam()));
     addRow(QString(), "777", "m0", "777");
     int row = addRow(kUnread, "555", "m1", "555");
@@ -438,8 +420,7 @@ void TestDisplay::rowMovedByPollDuringFetch()
     QCOMPARE(w()->unreadMsgs, 0);
 }
 
-void TestDisplay::rowGoneDuringFetch()
-{
+void TestDisplay::rowGoneDuringFetch() {
     int row = addRow(kUnread, "555", "m1", "555");
     w()->unreadMsgs = 1;
     answerAfterStep(
@@ -455,8 +436,7 @@ void TestDisplay::rowGoneDuringFetch()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestDisplay::otherRowSelectedDuringFetch()
-{
+void TestDisplay::otherRowSelectedDuringFetch() {
     svc().on("preview", previewReply(sam()));
     int first = addRow(QString(), "555", "m1", "555");
     int second = addRow(QString(), "666", "m2", "666");
@@ -475,11 +455,9 @@ void TestDisplay::otherRowSelectedDuringFetch()
     QCOMPARE(w()->previewID, QStringLiteral("666"));
 }
 
-void TestDisplay::screenshot()
-{
+void TestDisplay::screenshot() {
     const QString shots = QString::fromLocal8Bit(qgetenv("ORVELLE_SHOTS"));
-    if (shots.isEmpty())
-        QSKIP("set ORVELLE_SHOTS to a folder to take screenshots");
+    if (shots.isEmpty()) QSKIP("set ORVELLE_SHOTS to a folder to take screenshots");
     svc().on("message",
              messageReply(
                  "m2",

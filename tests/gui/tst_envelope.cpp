@@ -42,8 +42,7 @@ private slots:
     void stuckServiceSignsInThreeTimesInAll();
 };
 
-void TestEnvelope::sendsFormFieldsExactly_data()
-{
+void TestEnvelope::sendsFormFieldsExactly_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("encoded");
     QTest::newRow("plus and space") << "1 + 1" << QByteArray("1+%2B+1");
@@ -52,8 +51,7 @@ void TestEnvelope::sendsFormFieldsExactly_data()
     QTest::newRow("line breaks") << "a\nb" << QByteArray("a%0Ab");
 }
 
-void TestEnvelope::sendsFormFieldsExactly()
-{
+void TestEnvelope::sendsFormFieldsExactly() {
     QFETCH(QString, text);
     QFETCH(QByteArray, encoded);
     svc().on("send", okReply());
@@ -64,8 +62,7 @@ void TestEnvelope::sendsFormFieldsExactly()
     QVERIFY2(req.body.contains("MSG=" + encoded), req.body.constData());
 }
 
-void TestEnvelope::sendsHeaders()
-{
+void TestEnvelope::sendsHeaders() {
     svc().on("version", okReply());
     call({{"AUTH", "k"}, {"ACTION", "version"}});
     const FakeService::Request req = svc().last("version");
@@ -76,8 +73,7 @@ void TestEnvelope::sendsHeaders()
     QCOMPARE(req.header("content-length").toInt(), req.body.size());
 }
 
-void TestEnvelope::unusableAnswersBecomeConnectionFailed_data()
-{
+void TestEnvelope::unusableAnswersBecomeConnectionFailed_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("httpStatus");
     QTest::newRow("empty") << QByteArray() << 200;
@@ -87,8 +83,7 @@ void TestEnvelope::unusableAnswersBecomeConnectionFailed_data()
     QTest::newRow("bare string") << QByteArray("\"ok\"") << 200;
 }
 
-void TestEnvelope::unusableAnswersBecomeConnectionFailed()
-{
+void TestEnvelope::unusableAnswersBecomeConnectionFailed() {
     QFETCH(QByteArray, body);
     QFETCH(int, httpStatus);
     svc().on("inbox", Reply::bytes(body, "text/html").withStatus(httpStatus));
@@ -98,8 +93,7 @@ void TestEnvelope::unusableAnswersBecomeConnectionFailed()
     QVERIFY(!f.window()->working->isVisible());
 }
 
-void TestEnvelope::replyWithoutStatusShowsKeyError()
-{
+void TestEnvelope::replyWithoutStatusShowsKeyError() {
     svc().on("inbox", Reply::json(QByteArray("{}")));
     const QJsonObject reply = call({{"AUTH", "k"}, {"ACTION", "inbox"}});
     QCOMPARE(f.boxes(), QStringList{"Key error in callSKEVapi; result = {}"});
@@ -108,8 +102,7 @@ void TestEnvelope::replyWithoutStatusShowsKeyError()
     QVERIFY(!f.window()->working->isVisible());
 }
 
-void TestEnvelope::timeOutGivesConnectionFailed()
-{
+void TestEnvelope::timeOutGivesConnectionFailed() {
     Http::setTransferTimeout(300);
     svc().on("inbox", Reply::stalled());
     const QJsonObject reply = call({{"AUTH", "k"}, {"ACTION", "inbox"}});
@@ -117,14 +110,15 @@ void TestEnvelope::timeOutGivesConnectionFailed()
     QVERIFY(!f.window()->working->isVisible());
 
     // Progress restarts the time-out: a slow drip that never pauses for long is read whole. It takes
-    // longer than the time-out in all, and each pause is a tenth of it, so a busy machine is no cause to fail.
+    // longer than the time-out in all, and each pause is a tenth of it, so a busy machine is no cause to
+    // fail.
     Http::setTransferTimeout(1000);
     svc().on("inbox", Reply::json(QByteArray(R"({"status":"ok","info":"all of it"})")).dripped(2, 100));
-    QCOMPARE(call({{"AUTH", "k"}, {"ACTION", "inbox"}}).value("info").toString(), QStringLiteral("all of it"));
+    QCOMPARE(call({{"AUTH", "k"}, {"ACTION", "inbox"}}).value("info").toString(),
+             QStringLiteral("all of it"));
 }
 
-void TestEnvelope::statusLineEmptyAndBusyWhileWaiting()
-{
+void TestEnvelope::statusLineEmptyAndBusyWhileWaiting() {
     Orvelle* w = f.window();
     w->statusInfo->setText("old text");
     QString seenStatus = "not seen";
@@ -142,13 +136,11 @@ void TestEnvelope::statusLineEmptyAndBusyWhileWaiting()
     QVERIFY(!w->working->isVisible());
 }
 
-void TestEnvelope::waitYieldsToTimers()
-{
+void TestEnvelope::waitYieldsToTimers() {
     // The reply is held until the timer has run, so the call returns in time only if its wait lets it run.
     auto timerRan = std::make_shared<QSemaphore>();
     svc().onRequestHook([timerRan](const FakeService::Request& r) -> std::optional<Reply> {
-        if (r.action != QLatin1String("inbox"))
-            return std::nullopt;
+        if (r.action != QLatin1String("inbox")) return std::nullopt;
         timerRan->tryAcquire(1, 20000);
         return okReply();
     });
@@ -161,8 +153,7 @@ void TestEnvelope::waitYieldsToTimers()
     QVERIFY(ran);
 }
 
-void TestEnvelope::reauthRepeatsWithNewKey()
-{
+void TestEnvelope::reauthRepeatsWithNewKey() {
     svc().queue("version", Reply::json(QByteArray(R"({"status":"reauth"})")));
     svc().on("version", Reply::json(QByteArray(R"({"status":"ok","version":{"version":"147"}})")));
     svc().on("login", Reply::json(WindowFixture::loginReply("NEW-KEY")));
@@ -181,8 +172,7 @@ void TestEnvelope::reauthRepeatsWithNewKey()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestEnvelope::reauthWithFailedSignInReturnsReauth()
-{
+void TestEnvelope::reauthWithFailedSignInReturnsReauth() {
     svc().on("version", Reply::json(QByteArray(R"({"status":"reauth"})")));
     svc().on("login", errorReply("Unknown auth code"));
     const QJsonObject reply = call({{"AUTH", "OLD"}, {"ACTION", "version"}});
@@ -193,8 +183,7 @@ void TestEnvelope::reauthWithFailedSignInReturnsReauth()
     QVERIFY(!f.window()->working->isVisible());
 }
 
-void TestEnvelope::endlessReauthIsBounded()
-{
+void TestEnvelope::endlessReauthIsBounded() {
     svc().on("version", Reply::json(QByteArray(R"({"status":"reauth"})")));
     svc().on("login", Reply::json(WindowFixture::loginReply()));
     const QJsonObject reply = call({{"AUTH", "OLD"}, {"ACTION", "version"}});
@@ -205,15 +194,13 @@ void TestEnvelope::endlessReauthIsBounded()
     QVERIFY(!f.window()->working->isVisible());
 }
 
-void TestEnvelope::stuckServiceSignsInThreeTimesInAll()
-{
+void TestEnvelope::stuckServiceSignsInThreeTimesInAll() {
     // Every request is answered "reauth", and each sign-in starts requests of its own (new messages,
     // inbox, own preview) that meet "reauth" again.
     svc().on("login", Reply::json(WindowFixture::loginReply()));
     const auto stuck = std::make_shared<std::atomic<bool>>(true);
     svc().onRequestHook([stuck](const FakeService::Request& r) -> std::optional<Reply> {
-        if (r.action.isEmpty() || !*stuck)
-            return std::nullopt;
+        if (r.action.isEmpty() || !*stuck) return std::nullopt;
         return Reply::json(QByteArray(R"({"status":"reauth"})"));
     });
 

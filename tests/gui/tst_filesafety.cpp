@@ -24,8 +24,7 @@ class TestFileSafety : public QObject {
     FakeService& svc() { return WindowFixture::service(); }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(scratch.isValid());
         tempFolder = QDir(scratch.path()).filePath(QStringLiteral("a/b/tmp"));
         QVERIFY(QDir().mkpath(tempFolder));
@@ -35,8 +34,7 @@ private slots:
         QCOMPARE(QDir::tempPath(), QDir(tempFolder).canonicalPath());
         QVERIFY(TempFolder::path().startsWith(tempFolder + QLatin1Char('/')));
     }
-    void init()
-    {
+    void init() {
         // Bait beside and above the temporary folder for a write that climbs out, laid anew for each row so
         // that a picture an earlier row left there cannot hide the next one.
         for (const char* name : {"x", "a/x", "a/b/x", "a/b/preview.jpg", "a/target", "etc/passwd"}) {
@@ -52,8 +50,7 @@ private slots:
     void hostileValuesStayInTemporaryFolder();
 };
 
-void TestFileSafety::hostileValuesStayInTemporaryFolder_data()
-{
+void TestFileSafety::hostileValuesStayInTemporaryFolder_data() {
     QTest::addColumn<int>("path");
     QTest::addColumn<QString>("value");
     // Every climb and absolute path ends inside the scratch root: a faulty program under test, run as root,
@@ -85,15 +82,13 @@ void TestFileSafety::hostileValuesStayInTemporaryFolder_data()
             QTest::addRow("%s: %s", qPrintable(paths.at(i).name), name) << i << value;
 }
 
-void TestFileSafety::hostileValuesStayInTemporaryFolder()
-{
+void TestFileSafety::hostileValuesStayInTemporaryFolder() {
     QFETCH(int, path);
     QFETCH(QString, value);
     const DownloadPath download = downloadPaths().at(path);
     const FolderTree before = FolderTree::of(scratch.path());
     svc().onRequestHook([](const FakeService::Request& r) -> std::optional<FakeService::Reply> {
-        if (r.method == "GET")
-            return pictureReply(40, 60);
+        if (r.method == "GET") return pictureReply(40, 60);
         return std::nullopt;
     });
 

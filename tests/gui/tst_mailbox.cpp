@@ -13,10 +13,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -30,8 +30,7 @@ const QString kDot = QStringLiteral("\u2022");
 
 // An entry of the mailbox listings, which carry "replied" and "deleted" as well.
 QJsonObject msg(const QString& id, const QString& sender, const QString& recipient, const QString& opened,
-                qint64 created = 1700000000, const QString& replied = QStringLiteral("n"))
-{
+                qint64 created = 1700000000, const QString& replied = QStringLiteral("n")) {
     QJsonObject entry = listEntry(id, sender, recipient, opened, created);
     entry.insert(QStringLiteral("replied"), replied);
     entry.insert(QStringLiteral("deleted"), QStringLiteral("n"));
@@ -70,8 +69,7 @@ private slots:
     void overtakenListingIsDropped();
 };
 
-void TestMailbox::signInListsInbox()
-{
+void TestMailbox::signInListsInbox() {
     f.signInWithInbox(
         {msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"), 1700000300),
          msg(QStringLiteral("m2"), QStringLiteral("88"), kOwn, QStringLiteral("y"), 1700000200,
@@ -100,8 +98,7 @@ void TestMailbox::signInListsInbox()
     saveShot(w(), "inbox");
 }
 
-void TestMailbox::views_data()
-{
+void TestMailbox::views_data() {
     QTest::addColumn<int>("view");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("heading");
@@ -112,18 +109,20 @@ void TestMailbox::views_data()
 
     const QJsonArray mixed{msg(QStringLiteral("s1"), kOwn, QStringLiteral("55"), QStringLiteral("y")),
                            msg(QStringLiteral("r1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))};
-    QTest::newRow("sent") << 1 << "outbox" << "To"
-                          << QJsonArray{msg(QStringLiteral("s1"), kOwn, QStringLiteral("55"), QStringLiteral("y"),
-                                            1700000000, QStringLiteral("y"))}
+    QTest::newRow("sent") << 1 << "outbox"
+                          << "To"
+                          << QJsonArray{msg(QStringLiteral("s1"), kOwn, QStringLiteral("55"),
+                                            QStringLiteral("y"), 1700000000, QStringLiteral("y"))}
                           << QStringList{"55"} << QStringList{"55"} << QStringList{""};
-    QTest::newRow("starred") << 2 << "starmsgs" << "Member" << mixed << QStringList{"\u00BB 55", "77"}
-                             << QStringList{"55", "77"} << QStringList{"", kDot};
-    QTest::newRow("favourites") << 3 << "favemsgs" << "Member" << mixed << QStringList{"\u00BB 55", "77"}
+    QTest::newRow("starred") << 2 << "starmsgs"
+                             << "Member" << mixed << QStringList{"\u00BB 55", "77"} << QStringList{"55", "77"}
+                             << QStringList{"", kDot};
+    QTest::newRow("favourites") << 3 << "favemsgs"
+                                << "Member" << mixed << QStringList{"\u00BB 55", "77"}
                                 << QStringList{"55", "77"} << QStringList{"", kDot};
 }
 
-void TestMailbox::views()
-{
+void TestMailbox::views() {
     QFETCH(int, view);
     QFETCH(QString, action);
     QFETCH(QString, heading);
@@ -149,8 +148,7 @@ void TestMailbox::views()
     QCOMPARE(w()->unreadMsgs, 1);
 }
 
-void TestMailbox::emptyInboxKeepsCounter()
-{
+void TestMailbox::emptyInboxKeepsCounter() {
     svc().on(QStringLiteral("newmsgs"),
              listReply({msg(QStringLiteral("a"), QStringLiteral("7"), kOwn, QStringLiteral("n")),
                         msg(QStringLiteral("b"), QStringLiteral("7"), kOwn, QStringLiteral("n"))}));
@@ -169,8 +167,7 @@ void TestMailbox::emptyInboxKeepsCounter()
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 2 new messages"));
 }
 
-void TestMailbox::errorReplyKeepsRows()
-{
+void TestMailbox::errorReplyKeepsRows() {
     f.signInWithInbox({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
     svc().on(QStringLiteral("inbox"), errorReply(QStringLiteral("Server busy")));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
@@ -179,8 +176,7 @@ void TestMailbox::errorReplyKeepsRows()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestMailbox::faultyReplies_data()
-{
+void TestMailbox::faultyReplies_data() {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("status");
@@ -188,12 +184,13 @@ void TestMailbox::faultyReplies_data()
 
     const QStringList before{"old"};
     QTest::newRow("empty") << Reply::empty() << QString() << "Connection failed" << before;
-    QTest::newRow("not JSON") << Reply::text("<html>busy</html>") << QString() << "Connection failed" << before;
-    QTest::newRow("msglist missing") << Reply::json(QByteArray(R"({"status":"ok"})")) << "Key error in mailboxFetch"
-                                     << QString() << before;
+    QTest::newRow("not JSON") << Reply::text("<html>busy</html>") << QString() << "Connection failed"
+                              << before;
+    QTest::newRow("msglist missing") << Reply::json(QByteArray(R"({"status":"ok"})"))
+                                     << "Key error in mailboxFetch" << QString() << before;
     QTest::newRow("msglist an object")
-        << Reply::json(QByteArray(R"({"status":"ok","msglist":{"msgid":"n1"}})")) << "Key error in mailboxFetch"
-        << QString() << before;
+        << Reply::json(QByteArray(R"({"status":"ok","msglist":{"msgid":"n1"}})"))
+        << "Key error in mailboxFetch" << QString() << before;
     QTest::newRow("msglist null") << Reply::json(QByteArray(R"({"status":"ok","msglist":null})"))
                                   << "Key error in mailboxFetch" << QString() << before;
     QTest::newRow("second entry faulty: the first stays")
@@ -205,8 +202,7 @@ void TestMailbox::faultyReplies_data()
                                             << "Key error in mailboxFetch" << QString() << before;
 }
 
-void TestMailbox::faultyReplies()
-{
+void TestMailbox::faultyReplies() {
     QFETCH(Reply, reply);
     QFETCH(QString, box);
     QFETCH(QString, status);
@@ -220,8 +216,7 @@ void TestMailbox::faultyReplies()
     QVERIFY(w()->isVisible());
 }
 
-void TestMailbox::historyNeedsMember()
-{
+void TestMailbox::historyNeedsMember() {
     f.signInWithInbox({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
     w()->msgView->setCurrentIndex(4);
     QCOMPARE(w()->mBox->headingText(1), QStringLiteral("Sender"));
@@ -230,10 +225,10 @@ void TestMailbox::historyNeedsMember()
     QCOMPARE(svc().count(QStringLiteral("folder")), 0);
 }
 
-void TestMailbox::historyListsCorrespondence()
-{
+void TestMailbox::historyListsCorrespondence() {
     f.signInWithInbox({});
-    QJsonObject deleted = msg(QStringLiteral("h2"), QStringLiteral("77"), kOwn, QStringLiteral("n"), 1700000100);
+    QJsonObject deleted =
+        msg(QStringLiteral("h2"), QStringLiteral("77"), kOwn, QStringLiteral("n"), 1700000100);
     deleted[QStringLiteral("deleted")] = QStringLiteral("y");
     svc().on(
         QStringLiteral("history"),
@@ -268,8 +263,7 @@ void TestMailbox::historyListsCorrespondence()
     QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"x1"});
 }
 
-void TestMailbox::refreshNeverSendsFolderWithoutId()
-{
+void TestMailbox::refreshNeverSendsFolderWithoutId() {
     f.signInWithInbox({});
     svc().on(QStringLiteral("history"),
              listReply({msg(QStringLiteral("h1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
@@ -286,8 +280,7 @@ void TestMailbox::refreshNeverSendsFolderWithoutId()
     // Search results stay as they are: nothing is sent at all.
     w()->msgView->setCurrentIndex(5);
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top != w() && top->isVisible())
-            top->close();
+        if (top != w() && top->isVisible()) top->close();
     w()->appendMailboxRow({"", "77", "d", "found", "s1", "77"}, 1);
     const int sent = int(svc().requests().size());
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
@@ -296,11 +289,11 @@ void TestMailbox::refreshNeverSendsFolderWithoutId()
     QCOMPARE(svc().count(QStringLiteral("folder")), 0);
 }
 
-void TestMailbox::getFoldersThenInbox()
-{
+void TestMailbox::getFoldersThenInbox() {
     f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
     svc().on(QStringLiteral("listfolders"),
-             Reply::json(QByteArray(R"({"status":"ok","folderlist":[{"name":"Work","id":"3"},{"name":"Fun","id":17}]})")));
+             Reply::json(QByteArray(
+                 R"({"status":"ok","folderlist":[{"name":"Work","id":"3"},{"name":"Fun","id":17}]})")));
     const int inboxBefore = svc().count(QStringLiteral("inbox"));
     w()->msgView->setCurrentIndex(6); // "Get folders..."
     QCOMPARE(svc().last(QStringLiteral("listfolders")).fields,
@@ -328,22 +321,22 @@ void TestMailbox::getFoldersThenInbox()
     QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"i1"});
 }
 
-void TestMailbox::folderFaultsKeepPopup_data()
-{
+void TestMailbox::folderFaultsKeepPopup_data() {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("box");
     QTest::newRow("error") << errorReply(QStringLiteral("No folders today")) << QString();
     QTest::newRow("empty") << Reply::empty() << QString();
-    QTest::newRow("folderlist missing") << Reply::json(QByteArray(R"({"status":"ok"})")) << "Key error in updateFolders";
-    QTest::newRow("folder id missing") << Reply::json(QByteArray(R"({"status":"ok","folderlist":[{"name":"Work"}]})"))
-                                       << "Key error in updateFolders";
+    QTest::newRow("folderlist missing")
+        << Reply::json(QByteArray(R"({"status":"ok"})")) << "Key error in updateFolders";
+    QTest::newRow("folder id missing")
+        << Reply::json(QByteArray(R"({"status":"ok","folderlist":[{"name":"Work"}]})"))
+        << "Key error in updateFolders";
     QTest::newRow("folderlist an object")
         << Reply::json(QByteArray(R"({"status":"ok","folderlist":{"name":"Work","id":"3"}})"))
         << "Key error in updateFolders";
 }
 
-void TestMailbox::folderFaultsKeepPopup()
-{
+void TestMailbox::folderFaultsKeepPopup() {
     QFETCH(Reply, reply);
     QFETCH(QString, box);
     f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
@@ -365,8 +358,7 @@ void TestMailbox::folderFaultsKeepPopup()
     QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"i2"});
 }
 
-void TestMailbox::longRowNeverScrollsSideways()
-{
+void TestMailbox::longRowNeverScrollsSideways() {
     QJsonObject longRow = msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("y"));
     longRow[QStringLiteral("preview")] = QString(300, QLatin1Char('x'));
     f.signInWithInbox({longRow});
@@ -382,8 +374,7 @@ void TestMailbox::longRowNeverScrollsSideways()
     QCOMPARE(qobject_cast<QAbstractScrollArea*>(box->widget())->horizontalScrollBar()->value(), 0);
 }
 
-void TestMailbox::headingClicksSort()
-{
+void TestMailbox::headingClicksSort() {
     // Dates chosen so that their texts sort the other way round from their times.
     f.signInWithInbox(
         {msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 1700000000),
@@ -415,8 +406,7 @@ void TestMailbox::headingClicksSort()
     QCOMPARE(columnTexts(box, 4), (QStringList{"new", "b", "c", "d", "a"}));
 }
 
-void TestMailbox::compareRowsByNumber()
-{
+void TestMailbox::compareRowsByNumber() {
     f.signInWithInbox({msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 5),
                        msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 5)});
     // The rows carry the keys a heading click orders them by; columns without keys go by their texts.
@@ -427,8 +417,7 @@ void TestMailbox::compareRowsByNumber()
     QVERIFY(!box->cellTag(9, 1).isValid());
 }
 
-void TestMailbox::viewChangeDuringFillStopsIt()
-{
+void TestMailbox::viewChangeDuringFillStopsIt() {
     f.signInWithInbox({});
     QJsonArray big;
     for (int i = 0; i < 700; ++i)
@@ -453,8 +442,7 @@ void TestMailbox::viewChangeDuringFillStopsIt()
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 0 new messages"));
 }
 
-void TestMailbox::overtakenListingIsDropped()
-{
+void TestMailbox::overtakenListingIsDropped() {
     // The inbox is scripted for the sign-in only: the refresh's listing comes from the step below.
     svc().on(QStringLiteral("newmsgs"), listReply({}));
     svc().queue(QStringLiteral("inbox"), listReply({}));

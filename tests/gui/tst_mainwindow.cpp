@@ -4,8 +4,8 @@
 #include "windowfixture.h"
 
 #include "shell/draftkeeper.h"
-#include "shell/orvelle.h"
 #include "shell/messagebox.h"
+#include "shell/orvelle.h"
 #include "shell/preferences.h"
 #include "shell/widgets.h"
 
@@ -27,8 +27,7 @@ class TestMainWindow : public QObject {
     WindowFixture f;
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
-    QByteArray preferencesFile()
-    {
+    QByteArray preferencesFile() {
         QFile file(f.userFolder() + "/com.skev.orvelle.ini");
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
@@ -60,31 +59,34 @@ private slots:
     void realMessageBoxShowsServiceTextAsPlainText();
 };
 
-void TestMainWindow::controlsSitWhereDesigned_data()
-{
+void TestMainWindow::controlsSitWhereDesigned_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("rect");
     const struct {
         const char* name;
         int x, y, w, h;
     } table[] = {
-        {"modePanel", 20, 54, 559, 352},     {"msgView", 450, 80, 120, 20},     {"refreshMailbox", 428, 80, 20, 20},
-        {"mBox", 30, 106, 540, 118},         {"msgDelete", 30, 229, 20, 20},    {"launchCalendar", 550, 373, 20, 20},
-        {"thumbnail", 30, 252, 100, 150},    {"attachProfile", 142, 372, 20, 20}, {"attachmentList", 165, 372, 75, 15},
-        {"messageText", 142, 252, 428, 109}, {"memberResults", 142, 91, 428, 311}, {"previewPic", 30, 252, 100, 150},
-        {"memberView", 30, 90, 100, 20},     {"previewInfo", 87, 229, 483, 20}, {"listInfo", 30, 116, 100, 111},
-        {"noteAdd", 55, 229, 20, 20},        {"launchWeb", 525, 373, 20, 20},   {"eventList", 33, 100, 316, 294},
-        {"eventName", 370, 100, 200, 32},    {"refreshCalendar", 370, 374, 20, 20}, {"calView", 459, 374, 111, 20},
-        {"eventCanvas", 370, 162, 200, 200}, {"eventTime", 370, 134, 198, 22},  {"statusInfo", 20, 470, 401, 25},
-        {"userInfo", 207, 8, 372, 29},       {"composer", 20, 413, 559, 46},    {"sendMessage", 459, 465, 120, 35},
-        {"newMsgInfo", 406, 33, 173, 19},    {"working", 20, 465, 34, 29},      {"eventDesc", 21, 414, 559, 84},
+        {"modePanel", 20, 54, 559, 352},      {"msgView", 450, 80, 120, 20},
+        {"refreshMailbox", 428, 80, 20, 20},  {"mBox", 30, 106, 540, 118},
+        {"msgDelete", 30, 229, 20, 20},       {"launchCalendar", 550, 373, 20, 20},
+        {"thumbnail", 30, 252, 100, 150},     {"attachProfile", 142, 372, 20, 20},
+        {"attachmentList", 165, 372, 75, 15}, {"messageText", 142, 252, 428, 109},
+        {"memberResults", 142, 91, 428, 311}, {"previewPic", 30, 252, 100, 150},
+        {"memberView", 30, 90, 100, 20},      {"previewInfo", 87, 229, 483, 20},
+        {"listInfo", 30, 116, 100, 111},      {"noteAdd", 55, 229, 20, 20},
+        {"launchWeb", 525, 373, 20, 20},      {"eventList", 33, 100, 316, 294},
+        {"eventName", 370, 100, 200, 32},     {"refreshCalendar", 370, 374, 20, 20},
+        {"calView", 459, 374, 111, 20},       {"eventCanvas", 370, 162, 200, 200},
+        {"eventTime", 370, 134, 198, 22},     {"statusInfo", 20, 470, 401, 25},
+        {"userInfo", 207, 8, 372, 29},        {"composer", 20, 413, 559, 46},
+        {"sendMessage", 459, 465, 120, 35},   {"newMsgInfo", 406, 33, 173, 19},
+        {"working", 20, 465, 34, 29},         {"eventDesc", 21, 414, 559, 84},
     };
     for (const auto& row : table)
         QTest::newRow(row.name) << QString::fromLatin1(row.name) << QRect(row.x, row.y, row.w, row.h);
 }
 
-void TestMainWindow::controlsSitWhereDesigned()
-{
+void TestMainWindow::controlsSitWhereDesigned() {
     QFETCH(QString, name);
     QFETCH(QRect, rect);
     QWidget* content = w()->centralWidget();
@@ -94,14 +96,12 @@ void TestMainWindow::controlsSitWhereDesigned()
     // Controls on a tab are placed when their tab is shown.
     for (int tab = 0; tab < 3; ++tab) {
         w()->modePanel->setCurrentIndex(tab);
-        if (control->parentWidget()->isVisible())
-            break;
+        if (control->parentWidget()->isVisible()) break;
     }
     QCOMPARE(QRect(control->mapTo(content, QPoint(0, 0)), control->size()), rect);
 }
 
-void TestMainWindow::initialStates()
-{
+void TestMainWindow::initialStates() {
     QCOMPARE(w()->windowTitle(), QStringLiteral("Orvelle"));
     QCOMPARE(w()->modePanel->count(), 3);
     QCOMPARE(w()->modePanel->tabText(0), QStringLiteral("Messages"));
@@ -111,7 +111,8 @@ void TestMainWindow::initialStates()
     QStringList views;
     for (int i = 0; i < w()->msgView->count(); ++i)
         views << w()->msgView->itemText(i);
-    QCOMPARE(views, (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History", "Search ...", "Get folders..."}));
+    QCOMPARE(views, (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History", "Search ...",
+                                 "Get folders..."}));
     QCOMPARE(w()->mBox->columnCount(), 6);
     QVERIFY(w()->mBox->isColumnHidden(4) && w()->mBox->isColumnHidden(5));
     QCOMPARE(w()->mBox->headingText(1), QStringLiteral("From"));
@@ -123,8 +124,9 @@ void TestMainWindow::initialStates()
     QVERIFY(!w()->sendMessage->isEnabled());
     QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
     QVERIFY(w()->sendMessage->isDefault());
-    QVERIFY(w()->launchCalendar->isHidden() && w()->attachProfile->isHidden() && w()->attachmentList->isHidden()
-            && w()->launchWeb->isHidden() && w()->working->isHidden() && w()->eventDesc->isHidden());
+    QVERIFY(w()->launchCalendar->isHidden() && w()->attachProfile->isHidden() &&
+            w()->attachmentList->isHidden() && w()->launchWeb->isHidden() && w()->working->isHidden() &&
+            w()->eventDesc->isHidden());
     QVERIFY(!w()->calView->isEnabled());
     QCOMPARE(w()->calView->text(), QStringLiteral("View on SKEV"));
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 0 new messages"));
@@ -141,8 +143,7 @@ void TestMainWindow::initialStates()
     QCOMPARE(w()->SKEVmemberid, QStringLiteral("0"));
 }
 
-void TestMainWindow::captionsAreNotClipped()
-{
+void TestMainWindow::captionsAreNotClipped() {
     const auto fits = [](QWidget* widget, const QString& text, int extra) {
         return widget->fontMetrics().horizontalAdvance(text) + extra <= widget->width();
     };
@@ -154,8 +155,7 @@ void TestMainWindow::captionsAreNotClipped()
         QVERIFY(w()->modePanel->tabBar()->tabRect(i).right() < w()->modePanel->width());
 }
 
-void TestMainWindow::windowCannotBeClosed()
-{
+void TestMainWindow::windowCannotBeClosed() {
     QVERIFY(!(w()->windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(!(w()->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w()->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -165,13 +165,11 @@ void TestMainWindow::windowCannotBeClosed()
 
 // The settings window is a window of its own that works on the main window's fields; the composer's
 // draft keeper watches its text. Neither may outlive the main window or act while it goes.
-void TestMainWindow::windowGoesCleanlyWithTypingAndSettingsOpen()
-{
+void TestMainWindow::windowGoesCleanlyWithTypingAndSettingsOpen() {
     w()->menuItem(QStringLiteral("prefsMenu"))->trigger();
     QPointer<QWidget> settings;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == QLatin1String("Settings"))
-            settings = top;
+        if (top->objectName() == QLatin1String("Settings")) settings = top;
     QVERIFY(settings && settings->isVisible());
     QTest::keyClicks(w()->composer, QStringLiteral("half a reply"));
     QVERIFY(w()->draftKeeper()->pending());
@@ -179,8 +177,7 @@ void TestMainWindow::windowGoesCleanlyWithTypingAndSettingsOpen()
     QVERIFY(settings.isNull());
 }
 
-void TestMainWindow::eventsTabFetchesCalendarOnce()
-{
+void TestMainWindow::eventsTabFetchesCalendarOnce() {
     svc().on("calendar", errorReply("none"));
     w()->modePanel->setCurrentIndex(2);
     QVERIFY(w()->composer->isHidden() && !w()->composer->isEnabled());
@@ -194,8 +191,7 @@ void TestMainWindow::eventsTabFetchesCalendarOnce()
     QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
 }
 
-void TestMainWindow::tabChangeEndsReply()
-{
+void TestMainWindow::tabChangeEndsReply() {
     w()->messageIRT = "m42";
     w()->modePanel->setCurrentIndex(1);
     QCOMPARE(w()->messageIRT, QString());
@@ -204,8 +200,7 @@ void TestMainWindow::tabChangeEndsReply()
     QCOMPARE(w()->messageIRT, QString());
 }
 
-void TestMainWindow::membersTabArmsSendForSelectedMember()
-{
+void TestMainWindow::membersTabArmsSendForSelectedMember() {
     w()->currentMember = "5150";
     w()->modePanel->setCurrentIndex(1);
     QCOMPARE(w()->previewID, QStringLiteral("5150"));
@@ -213,8 +208,7 @@ void TestMainWindow::membersTabArmsSendForSelectedMember()
     QVERIFY(w()->sendMessage->isEnabled());
 }
 
-void TestMainWindow::messagesTabFollowsSelectedRow()
-{
+void TestMainWindow::messagesTabFollowsSelectedRow() {
     w()->modePanel->setCurrentIndex(1);
     int row = w()->appendMailboxRow({"", "77", "d", "p", "m1", "77"}, 1);
     QSignalBlocker block(w()->mBox);
@@ -226,8 +220,7 @@ void TestMainWindow::messagesTabFollowsSelectedRow()
     QVERIFY(w()->sendMessage->isEnabled() && w()->msgDelete->isEnabled() && w()->noteAdd->isEnabled());
 }
 
-void TestMainWindow::menuItems_data()
-{
+void TestMainWindow::menuItems_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("caption");
@@ -266,8 +259,7 @@ void TestMainWindow::menuItems_data()
         QTest::newRow(r.item) << r.menu << r.item << r.caption << QKeySequence(QString::fromLatin1(r.keys));
 }
 
-void TestMainWindow::menuItems()
-{
+void TestMainWindow::menuItems() {
     QFETCH(QString, menu);
     QFETCH(QString, item);
     QFETCH(QString, caption);
@@ -278,33 +270,30 @@ void TestMainWindow::menuItems()
     QVERIFY(a);
     QVERIFY(m->actions().contains(a));
     QCOMPARE(a->isSeparator(), caption.isEmpty());
-    if (!a->isSeparator())
-        QCOMPARE(a->text(), caption);
+    if (!a->isSeparator()) QCOMPARE(a->text(), caption);
     QCOMPARE(a->shortcut(), shortcut);
     QVERIFY(a->isEnabled());
 }
 
-void TestMainWindow::shortcutRuleForSignIn_data()
-{
+void TestMainWindow::shortcutRuleForSignIn_data() {
     QTest::addColumn<QString>("code");
     QTest::newRow("empty") << "";
     QTest::newRow("seven") << "ABCD123";
     QTest::newRow("nine") << "ABCD12345";
 }
 
-void TestMainWindow::shortcutRuleForSignIn()
-{
+void TestMainWindow::shortcutRuleForSignIn() {
     QFETCH(QString, code);
     w()->authCode = code;
     w()->activateWindow();
     QTest::keyClick(w(), Qt::Key_G, Qt::ControlModifier);
-    QTRY_COMPARE(f.boxes(), QStringList{"You must enter a valid auth code. Click Settings to authorise Orvelle"});
+    QTRY_COMPARE(f.boxes(),
+                 QStringList{"You must enter a valid auth code. Click Settings to authorise Orvelle"});
     QVERIFY(svc().requests().isEmpty());
     QVERIFY(!w()->SKEVconnected);
 }
 
-void TestMainWindow::signInToggles()
-{
+void TestMainWindow::signInToggles() {
     svc().on("login", Reply::json(WindowFixture::loginReply()));
     svc().on("logout", okReply());
     w()->authCode = "ABCD1234";
@@ -316,15 +305,13 @@ void TestMainWindow::signInToggles()
     QCOMPARE(svc().count("logout"), 1);
 }
 
-void TestMainWindow::quitWhileSignedOutSendsNothing()
-{
+void TestMainWindow::quitWhileSignedOutSendsNothing() {
     w()->menuItem("FileQuit")->trigger();
     QCOMPARE(f.quits(), 1);
     QVERIFY(svc().requests().isEmpty());
 }
 
-void TestMainWindow::quitSignsOutFirst()
-{
+void TestMainWindow::quitSignsOutFirst() {
     f.signIn();
     svc().clearRequests();
     // Even a failed sign-out ends the program.
@@ -334,8 +321,7 @@ void TestMainWindow::quitSignsOutFirst()
     QCOMPARE(svc().count("logout"), 1);
 }
 
-void TestMainWindow::autoConnectTogglesAndSaves()
-{
+void TestMainWindow::autoConnectTogglesAndSaves() {
     QAction* item = w()->autoConnect();
     QVERIFY(item->isCheckable());
     item->trigger();
@@ -349,8 +335,7 @@ void TestMainWindow::autoConnectTogglesAndSaves()
     QCOMPARE(preferencesFile(), QByteArray("authcode=\nautologin=false\nusername=\naudio=0\n"));
 }
 
-void TestMainWindow::nameItemDoesNothing()
-{
+void TestMainWindow::nameItemDoesNothing() {
     w()->appendUserNameItem("Tom & Jerry");
     QAction* name = w()->usersMenu()->actions().last();
     QCOMPARE(name->objectName(), QStringLiteral("Untitled"));
@@ -361,8 +346,7 @@ void TestMainWindow::nameItemDoesNothing()
     QCOMPARE(w()->modePanel->currentIndex(), 0);
 }
 
-void TestMainWindow::realMessageBoxIsModal()
-{
+void TestMainWindow::realMessageBoxIsModal() {
     MessageBox::stopRecording();
     w()->authCode = "short";
     QString text;
@@ -379,8 +363,7 @@ void TestMainWindow::realMessageBoxIsModal()
 }
 
 // What the service and other members write reaches boxes as text: markup in it is neither drawn nor followed.
-void TestMainWindow::realMessageBoxShowsServiceTextAsPlainText()
-{
+void TestMainWindow::realMessageBoxShowsServiceTextAsPlainText() {
     const QString text =
         QStringLiteral("Key error in callSKEVapi; result = <img src=\"file:///etc/passwd\"><b>bold</b>");
     MessageBox::stopRecording();

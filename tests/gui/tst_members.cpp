@@ -37,7 +37,7 @@ QJsonObject member(const QString& id, const QString& nic, const QString& online 
 }
 
 Reply memberListReply(const QString& info, const QJsonArray& members,
-                const QString& key = QStringLiteral("members")) {
+                      const QString& key = QStringLiteral("members")) {
     return Reply::json(QJsonObject{{"status", "ok"}, {"info", info}, {key, members}});
 }
 
@@ -138,7 +138,7 @@ void TestMembers::listsChosenList() {
     QFETCH(QString, title);
     QCOMPARE(w()->modePanel->currentIndex(), 0);
     svc().on(kind, memberListReply(kind, {member("21", "Dee"), member("22", "Eve")},
-                             kind == "visitors" ? kind : "members"));
+                                   kind == "visitors" ? kind : "members"));
 
     w()->memberView->setCurrentIndex(entry);
 
@@ -156,7 +156,7 @@ void TestMembers::rowsShowEntries() {
     named.insert("fname", "Ann");
     named.insert("lname", "Lee");
     svc().on("online", memberListReply("online", {member("95", "Sam", "Y", "1700000000", "Wales"), named,
-                                            member("7", "Kim", "n", "1600000000", "France")}));
+                                                  member("7", "Kim", "n", "1600000000", "France")}));
     // A picture and tags from an earlier member, which a new list replaces.
     w()->modePanel->setCurrentIndex(1);
     w()->previewPic->setBackdrop(QPixmap(20, 20));
@@ -414,9 +414,9 @@ void TestMembers::columnsKeepTheirShares() {
 }
 
 void TestMembers::headingsSort() {
-    svc().on("online",
-             memberListReply("online", {member("1021", "Zed", "n", "1700000000"), member("95", "amy", "n", ""),
-                                  member("300", "Bob", "n", "1500000000")}));
+    svc().on("online", memberListReply("online", {member("1021", "Zed", "n", "1700000000"),
+                                                  member("95", "amy", "n", ""),
+                                                  member("300", "Bob", "n", "1500000000")}));
     w()->showMemberList("online");
     QCOMPARE(columnTexts(list(), 1), (QStringList{"1021", "95", "300"}));
 

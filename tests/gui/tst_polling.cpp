@@ -18,8 +18,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTest>
-#include <cstdio>
 #include <QTimer>
+#include <cstdio>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -29,25 +29,27 @@ namespace {
 const QString kOwn = QStringLiteral("1234");
 const QString kDot = QStringLiteral("\u2022");
 
-QJsonObject read(const QString& id)
-{
+QJsonObject read(const QString& id) {
     QJsonObject m = unreadEntry(id);
     m[QStringLiteral("opened")] = QStringLiteral("y");
     m[QStringLiteral("replied")] = QStringLiteral("n");
     return m;
 }
 
-QJsonArray unreadList(int count)
-{
+QJsonArray unreadList(int count) {
     QJsonArray list;
     for (int i = 0; i < count; ++i)
         list.append(unreadEntry(QStringLiteral("u%1").arg(i)));
     return list;
 }
 
-QImage iconImage(const QIcon& icon) { return icon.pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage iconImage(const QIcon& icon) {
+    return icon.pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
-QString shotsDir() { return qEnvironmentVariable("ORVELLE_SHOTS"); }
+QString shotsDir() {
+    return qEnvironmentVariable("ORVELLE_SHOTS");
+}
 
 } // namespace
 
@@ -86,8 +88,7 @@ private slots:
     void launcherCountOnSessionBus();
 };
 
-void TestPolling::timerTickPolls()
-{
+void TestPolling::timerTickPolls() {
     f.signInWithInbox({}, unreadList(1));
     QVERIFY(w()->msgCheck->isActive());
     QCOMPARE(w()->msgCheck->interval(), 30000);
@@ -100,8 +101,7 @@ void TestPolling::timerTickPolls()
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 1 new message"));
 }
 
-void TestPolling::alertSound_data()
-{
+void TestPolling::alertSound_data() {
     QTest::addColumn<int>("audio");
     QTest::addColumn<int>("known");
     QTest::addColumn<int>("reported");
@@ -114,8 +114,7 @@ void TestPolling::alertSound_data()
     QTest::newRow("fewer") << 2 << 5 << 2 << QStringList();
 }
 
-void TestPolling::alertSound()
-{
+void TestPolling::alertSound() {
     QFETCH(int, audio);
     QFETCH(int, known);
     QFETCH(int, reported);
@@ -131,8 +130,7 @@ void TestPolling::alertSound()
     QCOMPARE(f.sounds(), sounds);
 }
 
-void TestPolling::counterAndBadge_data()
-{
+void TestPolling::counterAndBadge_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("line");
     QTest::newRow("none") << 0 << "You have 0 new messages";
@@ -141,8 +139,7 @@ void TestPolling::counterAndBadge_data()
     QTest::newRow("twelve") << 12 << "You have 12 new messages";
 }
 
-void TestPolling::counterAndBadge()
-{
+void TestPolling::counterAndBadge() {
     QFETCH(int, count);
     QFETCH(QString, line);
     w()->msgView->setCurrentIndex(1); // no merge: only the count matters here
@@ -153,7 +150,8 @@ void TestPolling::counterAndBadge()
     w()->SKEVmsgCheck();
     QCOMPARE(w()->newMsgInfo->text(), line);
 
-    const QImage own = Resources::picture(QStringLiteral("orvelle.png")).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage own =
+        Resources::picture(QStringLiteral("orvelle.png")).toImage().convertToFormat(QImage::Format_ARGB32);
     for (const QImage& shown : {iconImage(w()->windowIcon()), iconImage(QApplication::windowIcon())}) {
         QCOMPARE(shown.size(), own.size());
         if (count == 0) {
@@ -165,16 +163,15 @@ void TestPolling::counterAndBadge()
         int left = 45;
         for (int y = 0; y < 45; ++y)
             for (int x = 0; x < 45; ++x)
-                if (shown.pixelColor(x, y) == QColor(255, 255, 255))
-                    left = std::min(left, x);
-        QVERIFY2(left >= (count < 10 ? 15 : 7) && left <= (count < 10 ? 19 : 11), qPrintable(QString::number(left)));
+                if (shown.pixelColor(x, y) == QColor(255, 255, 255)) left = std::min(left, x);
+        QVERIFY2(left >= (count < 10 ? 15 : 7) && left <= (count < 10 ? 19 : 11),
+                 qPrintable(QString::number(left)));
     }
     if (!shotsDir().isEmpty())
         iconImage(w()->windowIcon()).save(shotsDir() + QStringLiteral("/badge-%1.png").arg(count));
 }
 
-void TestPolling::mergesIntoInbox()
-{
+void TestPolling::mergesIntoInbox() {
     f.signInWithInbox({read(QStringLiteral("L"))},
                       {unreadEntry(QStringLiteral("A"), QStringLiteral("77"), 1700000100),
                        unreadEntry(QStringLiteral("L")),
@@ -198,20 +195,17 @@ void TestPolling::mergesIntoInbox()
     // Polled again: nothing doubles.
     w()->SKEVmsgCheck();
     QCOMPARE(columnTexts(box, 4), (QStringList{"B", "A", "L"}));
-    if (!shotsDir().isEmpty())
-        w()->grab().save(shotsDir() + QStringLiteral("/inbox-after-poll.png"));
+    if (!shotsDir().isEmpty()) w()->grab().save(shotsDir() + QStringLiteral("/inbox-after-poll.png"));
 }
 
-void TestPolling::alertFromService()
-{
+void TestPolling::alertFromService() {
     f.signInWithInbox({}, {unreadEntry(QStringLiteral("S"), QStringLiteral("-1"))});
     w()->SKEVmsgCheck();
     QCOMPARE(columnTexts(w()->mBox, 1), QStringList{"SKEV"});
     QCOMPARE(columnTexts(w()->mBox, 5), QStringList{""});
 }
 
-void TestPolling::otherViewsOnlyCount()
-{
+void TestPolling::otherViewsOnlyCount() {
     f.signInWithInbox({}, {unreadEntry(QStringLiteral("A")), unreadEntry(QStringLiteral("B"))});
     svc().on(QStringLiteral("outbox"), listReply({}));
     w()->msgView->setCurrentIndex(1);
@@ -221,8 +215,7 @@ void TestPolling::otherViewsOnlyCount()
     QCOMPARE(iconImage(w()->windowIcon()).pixelColor(3, 22), QColor(255, 0, 0));
 }
 
-void TestPolling::mergeFollowsTheIndex()
-{
+void TestPolling::mergeFollowsTheIndex() {
     f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))},
                       {unreadEntry(QStringLiteral("L")), unreadEntry(QStringLiteral("R"))});
     // Rows removed and added by other operations are seen by the next poll.
@@ -232,8 +225,7 @@ void TestPolling::mergeFollowsTheIndex()
     QCOMPARE(columnTexts(w()->mBox, 4), (QStringList{"L", "K", "R"}));
 }
 
-void TestPolling::selectionSurvivesMerge()
-{
+void TestPolling::selectionSurvivesMerge() {
     f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))},
                       {unreadEntry(QStringLiteral("N"))});
     svc().on(QStringLiteral("message"), errorReply("not now"));
@@ -244,8 +236,7 @@ void TestPolling::selectionSurvivesMerge()
     QCOMPARE(w()->mailboxRowById(QStringLiteral("K")), 2);
 }
 
-void TestPolling::faultyReplies_data()
-{
+void TestPolling::faultyReplies_data() {
     QTest::addColumn<int>("view");
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("box");
@@ -257,26 +248,26 @@ void TestPolling::faultyReplies_data()
     QTest::newRow("error") << 0 << errorReply("Slow down") << QString() << "Slow down" << 4 << before;
     QTest::newRow("no answer") << 0 << Reply::empty() << QString() << "Connection failed" << 4 << before;
     QTest::newRow("not JSON") << 0 << Reply::text("oops") << QString() << "Connection failed" << 4 << before;
-    QTest::newRow("msglist missing") << 0 << Reply::json(QByteArray(R"({"status":"ok"})")) << "Key error in SKEVmsgCheck"
-                                     << QString() << 4 << before;
+    QTest::newRow("msglist missing") << 0 << Reply::json(QByteArray(R"({"status":"ok"})"))
+                                     << "Key error in SKEVmsgCheck" << QString() << 4 << before;
     QTest::newRow("msglist text") << 0 << Reply::json(QByteArray(R"({"status":"ok","msglist":"3"})"))
                                   << "Key error in SKEVmsgCheck" << QString() << 4 << before;
-    QTest::newRow("entry faulty: rows before it stay") << 0
-        << Reply::json(QByteArray(R"({"status":"ok","msglist":[
+    QTest::newRow("entry faulty: rows before it stay")
+        << 0 << Reply::json(QByteArray(R"({"status":"ok","msglist":[
                {"msgid":"A","created":"1","preview":"p","sender":"7"},
                {"msgid":"B","created":"1","preview":{},"sender":"7"},
                {"msgid":"C","created":"1","preview":"p","sender":"7"}]})"))
         << "Key error in SKEVmsgCheck" << QString() << 3 << QStringList{"A", "L"};
-    QTest::newRow("entry not an object") << 0 << Reply::json(QByteArray(R"({"status":"ok","msglist":[null]})"))
-                                         << "Key error in SKEVmsgCheck" << QString() << 1 << before;
+    QTest::newRow("entry not an object")
+        << 0 << Reply::json(QByteArray(R"({"status":"ok","msglist":[null]})")) << "Key error in SKEVmsgCheck"
+        << QString() << 1 << before;
     // Outside the inbox the entries are only counted.
-    QTest::newRow("faulty entries, other view") << 1
-        << Reply::json(QByteArray(R"({"status":"ok","msglist":[null, 5]})")) << QString() << QString() << 2
-        << QStringList();
+    QTest::newRow("faulty entries, other view")
+        << 1 << Reply::json(QByteArray(R"({"status":"ok","msglist":[null, 5]})")) << QString() << QString()
+        << 2 << QStringList();
 }
 
-void TestPolling::faultyReplies()
-{
+void TestPolling::faultyReplies() {
     QFETCH(int, view);
     QFETCH(Reply, reply);
     QFETCH(QString, box);
@@ -299,8 +290,7 @@ void TestPolling::faultyReplies()
     QVERIFY(w()->msgCheck->isActive());
 }
 
-void TestPolling::pollDuringFillAddsNoDuplicate()
-{
+void TestPolling::pollDuringFillAddsNoDuplicate() {
     QJsonArray big;
     for (int i = 0; i < 700; ++i)
         big.append(read(QStringLiteral("m%1").arg(i)));
@@ -324,8 +314,7 @@ void TestPolling::pollDuringFillAddsNoDuplicate()
     QCOMPARE(w()->mailboxRowById(QStringLiteral("m600")), ids.indexOf(QStringLiteral("m600")));
 }
 
-void TestPolling::launcherCountOnSessionBus()
-{
+void TestPolling::launcherCountOnSessionBus() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY(bus.isConnected());
     LauncherListener listener;
@@ -343,13 +332,14 @@ void TestPolling::launcherCountOnSessionBus()
     w()->unreadMsgs = 0;
     w()->updateCounters();
     QTRY_COMPARE(listener.updates.size(), 2);
-    QCOMPARE(qdbus_cast<QVariantMap>(listener.updates.last().value(1)).value(QStringLiteral("count-visible")).toBool(),
+    QCOMPARE(qdbus_cast<QVariantMap>(listener.updates.last().value(1))
+                 .value(QStringLiteral("count-visible"))
+                 .toBool(),
              false);
 }
 
 // The launcher count goes over a session bus of the test's own.
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     PrivateSessionBus bus;
     if (!bus.start()) {
         std::fprintf(stderr, "dbus-daemon could not be started (Debian package dbus)\n");

@@ -1,8 +1,8 @@
 // The member preview: its line, its picture and where that goes, and the picture files at quit.
 #include "duringrequest.h"
 #include "jsonchanges.h"
-#include "samplemember.h"
 #include "replies.h"
+#include "samplemember.h"
 #include "windowfixture.h"
 
 #include "service/http.h"
@@ -11,8 +11,8 @@
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
@@ -28,8 +28,7 @@ namespace {
 const QString kHint = QChar(13) + QStringLiteral("Double click to view profile");
 
 // Sam with tags written as the preview gives them.
-QJsonObject sam(const QJsonObject& changes = {})
-{
+QJsonObject sam(const QJsonObject& changes = {}) {
     return withChanges(sampleMember({{"tagtext", "Music&nbsp;&bull;Film"}}), changes);
 }
 
@@ -42,26 +41,22 @@ class TestPreview : public QObject {
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
     QString tempFile(const char* name) const { return TempFolder::filePath(QLatin1String(name)); }
-    QList<FakeService::Request> pictureRequests() const
-    {
+    QList<FakeService::Request> pictureRequests() const {
         QList<FakeService::Request> gets;
         const QList<FakeService::Request> all = WindowFixture::service().requests();
         for (const FakeService::Request& r : all)
-            if (r.method == "GET")
-                gets.append(r);
+            if (r.method == "GET") gets.append(r);
         return gets;
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(temp.isValid());
         // The program's temporary folder, so the picture files can be watched.
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         QCOMPARE(QDir::tempPath(), QDir(temp.path()).canonicalPath());
     }
-    void init()
-    {
+    void init() {
         f.make();
         QVERIFY(f.signInAndClear());
         QFile::remove(tempFile("preview.jpg"));
@@ -90,8 +85,7 @@ private slots:
     void quitDeletesPictureFiles();
 };
 
-void TestPreview::showsLineAndPicture()
-{
+void TestPreview::showsLineAndPicture() {
     svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", pictureReply(100, 150));
 
@@ -111,8 +105,7 @@ void TestPreview::showsLineAndPicture()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestPreview::helpTagShowsItsLineBreak()
-{
+void TestPreview::helpTagShowsItsLineBreak() {
     svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", pictureReply(100, 150));
     w()->getSKEVpreview("555");
@@ -125,8 +118,7 @@ void TestPreview::helpTagShowsItsLineBreak()
     QTRY_VERIFY(QToolTip::isVisible());
     QLabel* tip = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == QStringLiteral("qtooltip_label"))
-            tip = qobject_cast<QLabel*>(top);
+        if (top->objectName() == QStringLiteral("qtooltip_label")) tip = qobject_cast<QLabel*>(top);
     QVERIFY(tip);
     // Two lines on the screen, where a carriage return would have been drawn as a space.
     QVERIFY(!QToolTip::text().contains(QChar(13)));
@@ -137,8 +129,7 @@ void TestPreview::helpTagShowsItsLineBreak()
     QToolTip::hideText();
 }
 
-void TestPreview::formsLine_data()
-{
+void TestPreview::formsLine_data() {
     QTest::addColumn<QJsonObject>("changes");
     QTest::addColumn<QString>("line");
 
@@ -154,8 +145,7 @@ void TestPreview::formsLine_data()
         << QJsonObject{{"fname", kAbsent}, {"lname", kAbsent}} << "Sam from Leeds, UK. Online now";
 }
 
-void TestPreview::formsLine()
-{
+void TestPreview::formsLine() {
     QFETCH(QJsonObject, changes);
     QFETCH(QString, line);
     svc().on("preview", previewReply(sam(changes)));
@@ -166,8 +156,7 @@ void TestPreview::formsLine()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestPreview::offlineLineShowsLastSignIn()
-{
+void TestPreview::offlineLineShowsLastSignIn() {
     svc().on("preview", previewReply(sam({{"online", "n"}, {"city", ""}, {"last_logon", "0"}})));
     w()->getSKEVpreview("555");
     const QString epoch = w()->previewInfo->text();
@@ -185,8 +174,7 @@ void TestPreview::offlineLineShowsLastSignIn()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestPreview::pictureFollowsTabShownAfterDownload()
-{
+void TestPreview::pictureFollowsTabShownAfterDownload() {
     svc().on("preview", previewReply(sam()));
     const QSize before = w()->thumbnail->backdrop().size();
     // The member moves to the Members tab while the picture is on its way.
@@ -204,8 +192,7 @@ void TestPreview::pictureFollowsTabShownAfterDownload()
     QCOMPARE(w()->thumbnail->backdrop().size(), before);
 }
 
-void TestPreview::noLineOutsideMessagesTab()
-{
+void TestPreview::noLineOutsideMessagesTab() {
     w()->modePanel->setCurrentIndex(2);
     QTRY_VERIFY(!w()->working->isVisible());
     svc().clearRequests();
@@ -220,8 +207,7 @@ void TestPreview::noLineOutsideMessagesTab()
     QCOMPARE(w()->previewPic->toolTip(), kHint);
 }
 
-void TestPreview::errorShowsInfoOnly()
-{
+void TestPreview::errorShowsInfoOnly() {
     w()->previewInfo->setText("earlier line");
     svc().on("preview", errorReply("No such member"));
     svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
@@ -234,8 +220,7 @@ void TestPreview::errorShowsInfoOnly()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestPreview::unusableReplies_data()
-{
+void TestPreview::unusableReplies_data() {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("box");
@@ -260,8 +245,7 @@ void TestPreview::unusableReplies_data()
         << previewReply(sam({{"online", "n"}, {"last_logon", kAbsent}})) << QString() << key;
 }
 
-void TestPreview::unusableReplies()
-{
+void TestPreview::unusableReplies() {
     QFETCH(Reply, reply);
     QFETCH(QString, status);
     QFETCH(QString, box);
@@ -279,8 +263,7 @@ void TestPreview::unusableReplies()
     QCOMPARE(w()->thumbnail->backdrop().size(), before);
 }
 
-void TestPreview::tagsMissingAfterPicture()
-{
+void TestPreview::tagsMissingAfterPicture() {
     w()->thumbnail->setToolTip("old tags");
     svc().on("preview", previewReply(sam({{"tagtext", kAbsent}})));
     svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
@@ -293,8 +276,7 @@ void TestPreview::tagsMissingAfterPicture()
     QCOMPARE(f.boxes(), QStringList{"Key error in getSKEVpreview"});
 }
 
-void TestPreview::nextPictureOfSameFileSizeShows()
-{
+void TestPreview::nextPictureOfSameFileSizeShows() {
     // Two pictures whose files are the same size, written within one second into the one file.
     const Reply tall = pictureReply(100, 150);
     const Reply wide = pictureReply(150, 100);
@@ -308,8 +290,7 @@ void TestPreview::nextPictureOfSameFileSizeShows()
     QCOMPARE(w()->thumbnail->backdrop().size(), QSize(150, 100));
 }
 
-void TestPreview::failedDownloadChangesNothing()
-{
+void TestPreview::failedDownloadChangesNothing() {
     w()->thumbnail->setToolTip("old tags");
     const QSize before = w()->thumbnail->backdrop().size();
     svc().on("preview", previewReply(sam()));
@@ -326,8 +307,7 @@ void TestPreview::failedDownloadChangesNothing()
     QCOMPARE(w()->statusInfo->text(), QString());
 }
 
-void TestPreview::undecodablePictureLeavesCanvasEmpty_data()
-{
+void TestPreview::undecodablePictureLeavesCanvasEmpty_data() {
     QTest::addColumn<Reply>("answer");
     QTest::newRow("not a picture") << Reply::bytes("not a picture", "image/jpeg");
     // The status code is not looked at: an error page is a complete answer, just not a picture.
@@ -335,8 +315,7 @@ void TestPreview::undecodablePictureLeavesCanvasEmpty_data()
     QTest::newRow("500 page") << Reply::text("Internal error").withStatus(500);
 }
 
-void TestPreview::undecodablePictureLeavesCanvasEmpty()
-{
+void TestPreview::undecodablePictureLeavesCanvasEmpty() {
     QFETCH(Reply, answer);
     svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", answer);
@@ -348,8 +327,7 @@ void TestPreview::undecodablePictureLeavesCanvasEmpty()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestPreview::addressPartsStayInTheirSegments_data()
-{
+void TestPreview::addressPartsStayInTheirSegments_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("member");
     QTest::addColumn<QByteArray>("target"); // empty: no download
@@ -366,8 +344,7 @@ void TestPreview::addressPartsStayInTheirSegments_data()
                                        << ".." << QByteArray();
 }
 
-void TestPreview::addressPartsStayInTheirSegments()
-{
+void TestPreview::addressPartsStayInTheirSegments() {
     QFETCH(QString, key);
     QFETCH(QString, member);
     QFETCH(QByteArray, target);
@@ -379,13 +356,11 @@ void TestPreview::addressPartsStayInTheirSegments()
     QCOMPARE(svc().last("preview").field("ID"), member);
     const QList<FakeService::Request> gets = pictureRequests();
     QCOMPARE(gets.size(), target.isEmpty() ? 0 : 1);
-    if (!target.isEmpty())
-        QCOMPARE(gets.first().target, target);
+    if (!target.isEmpty()) QCOMPARE(gets.first().target, target);
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestPreview::signInShowsOwnPreview()
-{
+void TestPreview::signInShowsOwnPreview() {
     w()->SKEVconnected = false;
     svc().on("preview", previewReply(sam({{"nic", "Bob"}, {"city", ""}})));
     svc().onPath("/v4/previews/KEY-1/1234", pictureReply(100, 150));
@@ -398,8 +373,7 @@ void TestPreview::signInShowsOwnPreview()
     QCOMPARE(w()->thumbnail->backdrop().size(), QSize(100, 150));
 }
 
-void TestPreview::cleanupDeletesPictureFiles()
-{
+void TestPreview::cleanupDeletesPictureFiles() {
     for (const char* name : {"preview.jpg", "profile.jpg", "uploadTMP.jpg"}) {
         QFile file(tempFile(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -415,8 +389,7 @@ void TestPreview::cleanupDeletesPictureFiles()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestPreview::quitDeletesPictureFiles()
-{
+void TestPreview::quitDeletesPictureFiles() {
     svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", pictureReply(100, 150));
     w()->getSKEVpreview("555");

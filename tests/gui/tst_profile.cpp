@@ -2,9 +2,9 @@
 // website tab, the page's pictures, links, style sheet and file, and the member-number entry window.
 #include "duringrequest.h"
 #include "jsonchanges.h"
-#include "samplemember.h"
 #include "pictures.h"
 #include "replies.h"
+#include "samplemember.h"
 #include "widgetprobes.h"
 #include "windowfixture.h"
 
@@ -46,7 +46,6 @@ namespace {
 const QString kKeyError = QStringLiteral("Key error in getProfile");
 const QString kWait = QStringLiteral("Please wait... images loading");
 const QByteArray kStyles = "h1 { color: #7a0c0c; }\nem { color: #555555; }\n";
-
 
 Reply profileReply(const QJsonObject& profile = sampleMember()) {
     return Reply::json(QJsonObject{{"status", "ok"}, {"profile", profile}});
@@ -461,7 +460,7 @@ void TestProfile::photoAddressNotHttps() {
     svc().onPath("/v4/photos/members/1.jpg", pictureReply(300, 200));
     const QString http = svc().baseUrl().replace("https://", "http://") + "/v4/photos/members/1.jpg";
     openProfile(sampleMember(), {QJsonObject{{"src", http}, {"caption", "x"}},
-                        QJsonObject{{"src", "file:///etc/hostname"}, {"caption", "y"}}});
+                                 QJsonObject{{"src", "file:///etc/hostname"}, {"caption", "y"}}});
     QVERIFY(gets("/v4/photos/members/1.jpg").isEmpty());
     QVERIFY(v()->photoBox->backdrop().size() != QSize(300, 200));
     QVERIFY(v()->photoInfoCaption->text().isEmpty());
@@ -511,10 +510,10 @@ void TestProfile::websiteTabOpensMemberPage() {
 
 void TestProfile::pageShowsMemberTextAsText() {
     openProfile(sampleMember({{"nic", "<i>Sam</i> & co"},
-                     {"city", "<b>Leeds</b>"},
-                     {"tagtext", "<u>Boots</u>,a&amp;b"},
-                     {"profile", "<p>Hello <b>there</b></p><script>document.write('x')</script>"},
-                     {"notes", "<i>met</i>"}}));
+                              {"city", "<b>Leeds</b>"},
+                              {"tagtext", "<u>Boots</u>,a&amp;b"},
+                              {"profile", "<p>Hello <b>there</b></p><script>document.write('x')</script>"},
+                              {"notes", "<i>met</i>"}}));
     const QString text = v()->profileView->toPlainText();
     QVERIFY2(text.startsWith(
                  QString::fromUtf8("<i>Sam</i> & co\nFrom <b>Leeds</b>, UK\n<u>Boots</u> \u2022 a&amp;b\n")),
@@ -527,10 +526,10 @@ void TestProfile::pageShowsMemberTextAsText() {
 
 void TestProfile::pageLinksOpenOnlyWebAddresses() {
     openProfile(sampleMember({{"profile", "<p><a href=\"https://example.org/a\">web page</a> "
-                                 "<a href=\"http://example.org/b\">old page</a> "
-                                 "<a href=\"javascript:alert(1)\">script link</a> "
-                                 "<a href=\"file:///etc/passwd\">file link</a> "
-                                 "<a href=\"notes.html\">relative link</a></p>"}}));
+                                          "<a href=\"http://example.org/b\">old page</a> "
+                                          "<a href=\"javascript:alert(1)\">script link</a> "
+                                          "<a href=\"file:///etc/passwd\">file link</a> "
+                                          "<a href=\"notes.html\">relative link</a></p>"}}));
     for (const char* text : {"web page", "old page", "script link", "file link", "relative link"})
         clickLink(QLatin1String(text));
     QCOMPARE(f.openedUrls(), (QList<QUrl>{QUrl("https://example.org/a"), QUrl("http://example.org/b")}));
@@ -549,17 +548,17 @@ void TestProfile::pagePicturesOnlyFromService() {
         file.write(pictureBytes(40, 900, "PNG"));
     }
     openProfile(sampleMember({{"profile", "<p><img src=\"" + svc().baseUrl() +
-                                     "/pics/a.png\"></p>"
-                                     "<p><img src=\"" +
-                                     elsewhere.baseUrl() +
-                                     "/tracker.png\"></p>"
-                                     "<p><img src=\"" +
-                                     local +
-                                     "\"></p>"
-                                     "<p><img src=\"" +
-                                     QUrl::fromLocalFile(local).toString() +
-                                     "\"></p>"
-                                     "<p><img src=\"local.png\"></p>"}}));
+                                              "/pics/a.png\"></p>"
+                                              "<p><img src=\"" +
+                                              elsewhere.baseUrl() +
+                                              "/tracker.png\"></p>"
+                                              "<p><img src=\"" +
+                                              local +
+                                              "\"></p>"
+                                              "<p><img src=\"" +
+                                              QUrl::fromLocalFile(local).toString() +
+                                              "\"></p>"
+                                              "<p><img src=\"local.png\"></p>"}}));
     QTRY_COMPARE(gets("/pics/a.png").size(), 1);
     QAbstractTextDocumentLayout* layout = v()->profileView->document()->documentLayout();
     QTRY_VERIFY(layout->documentSize().height() > 300);
@@ -573,9 +572,11 @@ void TestProfile::viewReadsNoLocalStyleSheet_data() {
     // Markup that reaches the view itself, past the page builder: every way a page names a style sheet.
     QTest::newRow("link, absolute path") << "<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">";
     QTest::newRow("link, file address") << "<link rel=\"stylesheet\" type=\"text/css\" href=\"file://%1\">";
-    QTest::newRow("link, relative to the page") << "<link rel=\"stylesheet\" type=\"text/css\" href=\"red.css\">";
+    QTest::newRow("link, relative to the page")
+        << "<link rel=\"stylesheet\" type=\"text/css\" href=\"red.css\">";
     QTest::newRow("import in a style") << "<style>@import url(\"file://%1\");</style>";
-    QTest::newRow("device that never ends") << "<link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\">";
+    QTest::newRow("device that never ends")
+        << "<link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\">";
 }
 
 void TestProfile::viewReadsNoLocalStyleSheet() {
@@ -697,7 +698,8 @@ void TestProfile::viewerClosedDuringPhotosRequest() {
     QVERIFY(f.boxes().isEmpty());
 
     // Closed while a photo downloads.
-    openProfile(sampleMember(), {photo("/v4/photos/members/1.jpg", ""), photo("/v4/photos/members/2.jpg", "")});
+    openProfile(sampleMember(),
+                {photo("/v4/photos/members/1.jpg", ""), photo("/v4/photos/members/2.jpg", "")});
     answerAfterStep(
         svc(), [](const FakeService::Request& r) { return r.path == "/v4/photos/members/2.jpg"; },
         [&] { v()->close(); }, [](const FakeService::Request&) { return pictureReply(200, 300); });

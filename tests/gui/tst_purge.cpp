@@ -17,21 +17,19 @@ Q_DECLARE_METATYPE(FakeService::Reply)
 namespace {
 
 // Every request since the last clear, as ACTION, or ACTION:ID when it carries an "ID".
-QStringList sentActions()
-{
+QStringList sentActions() {
     QStringList actions;
     for (const FakeService::Request& r : WindowFixture::service().requests()) {
         QString a = r.action;
-        if (r.fields.contains(QStringLiteral("ID")))
-            a += QLatin1Char(':') + r.field("ID");
+        if (r.fields.contains(QStringLiteral("ID"))) a += QLatin1Char(':') + r.field("ID");
         actions.append(a);
     }
     return actions;
 }
 
-QMap<QString, QString> plainFields(const char* action)
-{
-    return {{QStringLiteral("AUTH"), QStringLiteral("KEY-1")}, {QStringLiteral("ACTION"), QLatin1String(action)}};
+QMap<QString, QString> plainFields(const char* action) {
+    return {{QStringLiteral("AUTH"), QStringLiteral("KEY-1")},
+            {QStringLiteral("ACTION"), QLatin1String(action)}};
 }
 
 } // namespace
@@ -70,8 +68,7 @@ private:
     Orvelle* w = nullptr;
 };
 
-void TestPurge::init()
-{
+void TestPurge::init() {
     w = f.make();
     WindowFixture::service().on("inbox", listReply());
     WindowFixture::service().on("outbox", listReply());
@@ -83,31 +80,29 @@ void TestPurge::init()
     QVERIFY(f.signInAndClear());
 }
 
-void TestPurge::cleanup() { f.destroy(); }
+void TestPurge::cleanup() {
+    f.destroy();
+}
 
 // Selects a view without listing it, so only what the command itself sends is seen.
-void TestPurge::showView(int index)
-{
+void TestPurge::showView(int index) {
     QSignalBlocker quiet(w->msgView);
     w->msgView->setCurrentIndex(index);
 }
 
-void TestPurge::trigger(const char* item)
-{
+void TestPurge::trigger(const char* item) {
     QAction* action = w->menuItem(QLatin1String(item));
     QVERIFY(action);
     action->trigger();
 }
 
-void TestPurge::addListedRow()
-{
+void TestPurge::addListedRow() {
     w->appendMailboxRow({QString(), QStringLiteral("7"), QStringLiteral("date"), QStringLiteral("kept"),
                          QStringLiteral("900"), QStringLiteral("7")},
                         1700000000);
 }
 
-void TestPurge::purgeReloadsShownBox_data()
-{
+void TestPurge::purgeReloadsShownBox_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<int>("view");
     QTest::addColumn<QStringList>("sent");
@@ -119,8 +114,7 @@ void TestPurge::purgeReloadsShownBox_data()
     QTest::newRow("sent purged, inbox shown") << "purgeSent" << 0 << QStringList{"purgeout"};
 }
 
-void TestPurge::purgeReloadsShownBox()
-{
+void TestPurge::purgeReloadsShownBox() {
     QFETCH(QString, item);
     QFETCH(int, view);
     QFETCH(QStringList, sent);
@@ -130,14 +124,14 @@ void TestPurge::purgeReloadsShownBox()
     trigger(item.toLatin1().constData());
 
     QCOMPARE(sentActions(), sent);
-    QCOMPARE(WindowFixture::service().requests().first().fields, plainFields(sent.first().toLatin1().constData()));
+    QCOMPARE(WindowFixture::service().requests().first().fields,
+             plainFields(sent.first().toLatin1().constData()));
     QCOMPARE(w->statusInfo->text(), QStringLiteral("Mailbox purged"));
     QVERIFY(f.boxes().isEmpty());
     QCOMPARE(w->msgView->currentIndex(), view);
 }
 
-void TestPurge::purgeFailures_data()
-{
+void TestPurge::purgeFailures_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<int>("view");
     QTest::addColumn<Reply>("reply");
@@ -150,33 +144,33 @@ void TestPurge::purgeFailures_data()
     QTest::newRow("inbox: error") << "purgeIn" << 0 << errorReply("Inbox is locked") << none
                                   << "Inbox is locked";
     QTest::newRow("inbox: empty answer") << "purgeIn" << 0 << Reply::empty() << none << "Connection failed";
-    QTest::newRow("inbox: not JSON") << "purgeIn" << 0 << Reply::text("Bad gateway") << none << "Connection failed";
-    QTest::newRow("inbox: JSON array") << "purgeIn" << 0 << Reply::json(QByteArray("[1]")) << none
-                                       << "Connection failed";
+    QTest::newRow("inbox: not JSON") << "purgeIn" << 0 << Reply::text("Bad gateway") << none
+                                     << "Connection failed";
+    QTest::newRow("inbox: JSON array")
+        << "purgeIn" << 0 << Reply::json(QByteArray("[1]")) << none << "Connection failed";
     QTest::newRow("inbox: status null")
         << "purgeIn" << 0 << Reply::json(QByteArray(R"({"status":null})"))
-        << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})")} << "Connection failed";
+        << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null})")}
+        << "Connection failed";
     QTest::newRow("inbox: status is an object")
         << "purgeIn" << 0 << Reply::json(QByteArray(R"({"status":{}})"))
-        << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":{}})")} << "Connection failed";
-    QTest::newRow("inbox: error without info") << "purgeIn" << 0 << Reply::json(QByteArray(R"({"status":"error"})"))
-                                               << inKeyError << "";
-    QTest::newRow("inbox: info is a Boolean") << "purgeIn" << 0
-                                              << Reply::json(QByteArray(R"({"status":"error","info":true})"))
-                                              << inKeyError << "";
+        << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":{}})")}
+        << "Connection failed";
+    QTest::newRow("inbox: error without info")
+        << "purgeIn" << 0 << Reply::json(QByteArray(R"({"status":"error"})")) << inKeyError << "";
+    QTest::newRow("inbox: info is a Boolean")
+        << "purgeIn" << 0 << Reply::json(QByteArray(R"({"status":"error","info":true})")) << inKeyError << "";
     QTest::newRow("sent: error") << "purgeSent" << 1 << errorReply("Try later") << none << "Try later";
     QTest::newRow("sent: empty answer") << "purgeSent" << 1 << Reply::empty() << none << "Connection failed";
-    QTest::newRow("sent: error without info") << "purgeSent" << 1
-                                              << Reply::json(QByteArray(R"({"status":"error"})")) << outKeyError
-                                              << "";
+    QTest::newRow("sent: error without info")
+        << "purgeSent" << 1 << Reply::json(QByteArray(R"({"status":"error"})")) << outKeyError << "";
     // A null reads as empty text: the error is told, with nothing to say.
     QTest::newRow("sent: info null") << "purgeSent" << 1
-                                     << Reply::json(QByteArray(R"({"status":"error","info":null})")) << QStringList()
-                                     << "";
+                                     << Reply::json(QByteArray(R"({"status":"error","info":null})"))
+                                     << QStringList() << "";
 }
 
-void TestPurge::purgeFailures()
-{
+void TestPurge::purgeFailures() {
     QFETCH(QString, item);
     QFETCH(int, view);
     QFETCH(Reply, reply);
@@ -194,8 +188,7 @@ void TestPurge::purgeFailures()
     QCOMPARE(w->mBox->cellText(0, 3), QStringLiteral("kept"));
 }
 
-void TestPurge::purgeNotReportedAfterFailedReauth()
-{
+void TestPurge::purgeNotReportedAfterFailedReauth() {
     WindowFixture::service().on("purgein", Reply::json(QByteArray(R"({"status":"reauth"})")));
     WindowFixture::service().on("login", errorReply("Unknown auth code"));
     trigger("purgeIn");
@@ -206,8 +199,7 @@ void TestPurge::purgeNotReportedAfterFailedReauth()
     QCOMPARE(w->statusInfo->text(), QStringLiteral("Error: unable to connect to SKEV"));
 }
 
-void TestPurge::quitPurgeSignedIn_data()
-{
+void TestPurge::quitPurgeSignedIn_data() {
     QTest::addColumn<Reply>("purgeIn");
     QTest::addColumn<Reply>("purgeOut");
     QTest::addColumn<Reply>("logout");
@@ -226,8 +218,7 @@ void TestPurge::quitPurgeSignedIn_data()
                                     << "Error: signout not complete";
 }
 
-void TestPurge::quitPurgeSignedIn()
-{
+void TestPurge::quitPurgeSignedIn() {
     QFETCH(Reply, purgeIn);
     QFETCH(Reply, purgeOut);
     QFETCH(Reply, logout);
@@ -252,8 +243,7 @@ void TestPurge::quitPurgeSignedIn()
         QVERIFY2(box.startsWith(QLatin1String("Key error in callSKEVapi")), qPrintable(box));
 }
 
-void TestPurge::quitPurgeSignedOut()
-{
+void TestPurge::quitPurgeSignedOut() {
     w = f.make();
     trigger("quitPurge");
     QCOMPARE(WindowFixture::service().requests().size(), 0);
@@ -261,8 +251,7 @@ void TestPurge::quitPurgeSignedOut()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestPurge::quitPurgeAfterSignOutDuringWait()
-{
+void TestPurge::quitPurgeAfterSignOutDuringWait() {
     // Signing out while the purge waits must not turn the sign-out of the command into a new sign-in.
     WindowFixture::service().on("purgeout", okReply());
     WindowFixture::service().on("logout", okReply());
@@ -277,8 +266,7 @@ void TestPurge::quitPurgeAfterSignOutDuringWait()
     QCOMPARE(f.quits(), 1);
 }
 
-void TestPurge::saveReadReloadsShownView_data()
-{
+void TestPurge::saveReadReloadsShownView_data() {
     QTest::addColumn<int>("view");
     QTest::addColumn<QString>("member");
     QTest::addColumn<QStringList>("reload");
@@ -294,8 +282,7 @@ void TestPurge::saveReadReloadsShownView_data()
     QTest::newRow("folder") << 6 << "" << QStringList{"folder:F9"} << false;
 }
 
-void TestPurge::saveReadReloadsShownView()
-{
+void TestPurge::saveReadReloadsShownView() {
     QFETCH(int, view);
     QFETCH(QString, member);
     QFETCH(QStringList, reload);
@@ -320,8 +307,7 @@ void TestPurge::saveReadReloadsShownView()
     if (keepsRows) QCOMPARE(w->mBox->rowCount(), 1);
 }
 
-void TestPurge::saveReadFailures_data()
-{
+void TestPurge::saveReadFailures_data() {
     QTest::addColumn<Reply>("fileIn");
     QTest::addColumn<Reply>("fileOut");
     QTest::addColumn<QStringList>("sent");
@@ -349,8 +335,7 @@ void TestPurge::saveReadFailures_data()
         << okReply() << Reply::json(QByteArray(R"({"status":"error","info":{}})")) << both << keyError << "";
 }
 
-void TestPurge::saveReadFailures()
-{
+void TestPurge::saveReadFailures() {
     QFETCH(Reply, fileIn);
     QFETCH(Reply, fileOut);
     QFETCH(QStringList, sent);
@@ -368,25 +353,30 @@ void TestPurge::saveReadFailures()
     QCOMPARE(w->mBox->rowCount(), 1);
 }
 
-void TestPurge::getHistory_data()
-{
+void TestPurge::getHistory_data() {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("selectedMember");
     QTest::addColumn<QString>("inView");
     QTest::addColumn<int>("startView");
     QTest::addColumn<QStringList>("sent");
 
-    QTest::newRow("Messages tab") << 0 << "" << "55" << 0 << QStringList{"history:55"};
-    QTest::newRow("Messages tab keeps the member in view") << 0 << "77" << "55" << 0 << QStringList{"history:55"};
-    QTest::newRow("Members tab takes the selected member") << 1 << "77" << "55" << 0 << QStringList{"history:77"};
-    QTest::newRow("Events tab takes the selected member") << 2 << "77" << "" << 2 << QStringList{"history:77"};
-    QTest::newRow("nobody in view") << 0 << "" << "" << 0 << QStringList{};
-    QTest::newRow("Members tab, nobody selected") << 1 << "" << "55" << 0 << QStringList{};
-    QTest::newRow("history shown, another member selected") << 1 << "77" << "55" << 4 << QStringList{"history:77"};
+    QTest::newRow("Messages tab") << 0 << ""
+                                  << "55" << 0 << QStringList{"history:55"};
+    QTest::newRow("Messages tab keeps the member in view") << 0 << "77"
+                                                           << "55" << 0 << QStringList{"history:55"};
+    QTest::newRow("Members tab takes the selected member") << 1 << "77"
+                                                           << "55" << 0 << QStringList{"history:77"};
+    QTest::newRow("Events tab takes the selected member") << 2 << "77"
+                                                          << "" << 2 << QStringList{"history:77"};
+    QTest::newRow("nobody in view") << 0 << ""
+                                    << "" << 0 << QStringList{};
+    QTest::newRow("Members tab, nobody selected") << 1 << ""
+                                                  << "55" << 0 << QStringList{};
+    QTest::newRow("history shown, another member selected") << 1 << "77"
+                                                            << "55" << 4 << QStringList{"history:77"};
 }
 
-void TestPurge::getHistory()
-{
+void TestPurge::getHistory() {
     QFETCH(int, tab);
     QFETCH(QString, selectedMember);
     QFETCH(QString, inView);
@@ -404,8 +394,7 @@ void TestPurge::getHistory()
     QCOMPARE(w->modePanel->currentIndex(), 0);
     QStringList histories;
     for (const QString& a : sentActions())
-        if (a.startsWith(QLatin1String("history")))
-            histories.append(a);
+        if (a.startsWith(QLatin1String("history"))) histories.append(a);
     QCOMPARE(histories, sent);
     QVERIFY(f.boxes().isEmpty());
 }

@@ -29,17 +29,14 @@ private slots:
     void busyWheelAtDevicePixels();
 };
 
-void TestScale::picturesAtDevicePixels_data()
-{
+void TestScale::picturesAtDevicePixels_data() {
     QTest::addColumn<QString>("name");
     const QStringList names = QDir(Resources::folder()).entryList({QStringLiteral("*.png")}, QDir::Files);
     for (const QString& name : names)
-        if (!name.contains(QLatin1Char('@')))
-            QTest::newRow(qPrintable(name)) << name;
+        if (!name.contains(QLatin1Char('@'))) QTest::newRow(qPrintable(name)) << name;
 }
 
-void TestScale::picturesAtDevicePixels()
-{
+void TestScale::picturesAtDevicePixels() {
     QFETCH(QString, name);
     const QImage plain(Resources::folder() + QLatin1Char('/') + name);
     const QPixmap shown = Resources::picture(name);
@@ -51,24 +48,24 @@ void TestScale::picturesAtDevicePixels()
     const QImage sharp(Resources::folder() + QLatin1Char('/') + stem + QStringLiteral("@2x.png"));
     QCOMPARE(sharp.size(), plain.size() * 2);
     const auto same = [](const QImage& a, const QImage& b) {
-        return a.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-               == b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return a.convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+               b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
-    if (ratio() == 2.0)
-        QVERIFY(same(shown.toImage(), sharp));
+    if (ratio() == 2.0) QVERIFY(same(shown.toImage(), sharp));
     // Icons take the sharp copy for a screen of ratio 2.
     const QPixmap icon = Resources::icon(name).pixmap(plain.size(), 2.0);
     QCOMPARE(icon.size(), sharp.size());
     QVERIFY(same(icon.toImage(), sharp));
 }
 
-void TestScale::badgeAtDevicePixels()
-{
+void TestScale::badgeAtDevicePixels() {
     w()->unreadMsgs = 7;
     w()->updateCounters();
     const QImage icon = w()->windowIcon().pixmap(QSize(256, 256), ratio()).toImage();
     QCOMPARE(icon.size(), (QSizeF(256, 256) * ratio()).toSize());
-    const auto at = [&](qreal x, qreal y) { return icon.pixelColor(qRound(x * ratio()), qRound(y * ratio())); };
+    const auto at = [&](qreal x, qreal y) {
+        return icon.pixelColor(qRound(x * ratio()), qRound(y * ratio()));
+    };
     // The disc spans 45 units, the number starts near x = 15: in device pixels, not a 1x badge scaled.
     QCOMPARE(at(3, 22), QColor(255, 0, 0));
     QCOMPARE(at(22, 42), QColor(255, 0, 0));
@@ -76,13 +73,11 @@ void TestScale::badgeAtDevicePixels()
     int left = icon.width();
     for (int y = 0; y < qRound(45 * ratio()); ++y)
         for (int x = 0; x < qRound(45 * ratio()); ++x)
-            if (icon.pixelColor(x, y) == QColor(255, 255, 255))
-                left = std::min(left, x);
+            if (icon.pixelColor(x, y) == QColor(255, 255, 255)) left = std::min(left, x);
     QVERIFY2(left >= qRound(15 * ratio()) && left <= qRound(19 * ratio()), qPrintable(QString::number(left)));
 }
 
-void TestScale::busyWheelAtDevicePixels()
-{
+void TestScale::busyWheelAtDevicePixels() {
     w()->working->show();
     const QPixmap grabbed = w()->working->grab();
     QCOMPARE(grabbed.devicePixelRatio(), ratio());
@@ -95,7 +90,8 @@ void TestScale::busyWheelAtDevicePixels()
             colours.insert(image.pixel(x, y));
     QVERIFY(colours.size() > 10);
     if (!qEnvironmentVariableIsEmpty("ORVELLE_SHOTS"))
-        w()->grab().save(qEnvironmentVariable("ORVELLE_SHOTS") + QStringLiteral("/scale-%1.png").arg(ratio()));
+        w()->grab().save(qEnvironmentVariable("ORVELLE_SHOTS") +
+                         QStringLiteral("/scale-%1.png").arg(ratio()));
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestScale)

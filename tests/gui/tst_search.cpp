@@ -25,16 +25,14 @@ namespace {
 
 const QString kOwnId = QStringLiteral("500");
 
-QJsonObject entry(const char* id, qint64 created, const char* opened, const char* sender, const char* recipient,
-                  const char* preview = "text")
-{
+QJsonObject entry(const char* id, qint64 created, const char* opened, const char* sender,
+                  const char* recipient, const char* preview = "text") {
     return listEntry(QLatin1String(id), QLatin1String(sender), QLatin1String(recipient),
                      QLatin1String(opened), created, QString::fromUtf8(preview));
 }
 
 // Types like a member: keystroke by keystroke, letters beyond ASCII as the text of their key.
-void typeInto(QLineEdit* field, const QString& text)
-{
+void typeInto(QLineEdit* field, const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() < 128)
             QTest::keyClick(field, c.toLatin1());
@@ -77,24 +75,23 @@ private:
     Orvelle* w = nullptr;
 };
 
-void TestSearch::init()
-{
+void TestSearch::init() {
     w = f.make();
     QVERIFY(f.signInAndClear(WindowFixture::loginReply(QStringLiteral("KEY-1"), kOwnId)));
 }
 
-void TestSearch::cleanup() { f.destroy(); }
+void TestSearch::cleanup() {
+    f.destroy();
+}
 
-messageSearch* TestSearch::openWindow()
-{
+messageSearch* TestSearch::openWindow() {
     w->menuItem(QStringLiteral("msgSearch"))->trigger();
     messageSearch* window = w->messageSearchWindow;
     return window;
 }
 
 // Two rows from an earlier search, to see what a later one keeps.
-void TestSearch::listPrevious()
-{
+void TestSearch::listPrevious() {
     WindowFixture::service().queue("msgsearch", listReply({entry("1", 1700000000, "y", "7", "500"),
                                                            entry("2", 1700000100, "y", "8", "500")}));
     w->doMSGsearch(QStringLiteral("earlier"));
@@ -102,8 +99,7 @@ void TestSearch::listPrevious()
     WindowFixture::service().clearRequests();
 }
 
-void TestSearch::windowLayout()
-{
+void TestSearch::windowLayout() {
     messageSearch* window = openWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
@@ -123,8 +119,7 @@ void TestSearch::windowLayout()
     saveShot(window, "search-window");
 }
 
-void TestSearch::windowIsSingle()
-{
+void TestSearch::windowIsSingle() {
     messageSearch* first = openWindow();
     QTest::keyClicks(first->searchReq, QStringLiteral("abc"));
     QCOMPARE(openWindow(), first);
@@ -140,8 +135,7 @@ void TestSearch::windowIsSingle()
     QCOMPARE(WindowFixture::service().count("msgsearch"), 0);
 }
 
-void TestSearch::searchSendsWordsAsTyped_data()
-{
+void TestSearch::searchSendsWordsAsTyped_data() {
     QTest::addColumn<QString>("words");
     QTest::newRow("two words") << QStringLiteral("summer party");
     QTest::newRow("spaces kept at both ends") << QStringLiteral("  padded ");
@@ -150,8 +144,7 @@ void TestSearch::searchSendsWordsAsTyped_data()
     QTest::newRow("nothing typed") << QString();
 }
 
-void TestSearch::searchSendsWordsAsTyped()
-{
+void TestSearch::searchSendsWordsAsTyped() {
     QFETCH(QString, words);
     WindowFixture::service().on("msgsearch", listReply({}));
     messageSearch* window = openWindow();
@@ -162,11 +155,11 @@ void TestSearch::searchSendsWordsAsTyped()
     QTRY_VERIFY(!w->messageSearchWindow);
     const QList<FakeService::Request> sent = WindowFixture::service().requests("msgsearch");
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent[0].fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "msgsearch"}, {"TEXT", words}}));
+    QCOMPARE(sent[0].fields,
+             (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "msgsearch"}, {"TEXT", words}}));
 }
 
-void TestSearch::returnKeySearches()
-{
+void TestSearch::returnKeySearches() {
     WindowFixture::service().on("msgsearch", listReply({entry("3", 1700000000, "y", "7", "500")}));
     messageSearch* window = openWindow();
     QTest::keyClicks(window->searchReq, QStringLiteral("boat"));
@@ -177,22 +170,21 @@ void TestSearch::returnKeySearches()
     QCOMPARE(columnTexts(w->mBox, 4), QStringList{"3"});
 }
 
-void TestSearch::closeKey_data()
-{
+void TestSearch::closeKey_data() {
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("onButton");
     QTest::addColumn<bool>("closes");
     QTest::newRow("Ctrl+w") << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x17" << false << true;
-    QTest::newRow("Ctrl+W") << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << "\x17" << false
-                            << true;
-    QTest::newRow("Ctrl+W, button focused") << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x17" << true << true;
+    QTest::newRow("Ctrl+W") << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << "\x17"
+                            << false << true;
+    QTest::newRow("Ctrl+W, button focused")
+        << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x17" << true << true;
     QTest::newRow("w alone is typed") << Qt::KeyboardModifiers(Qt::NoModifier) << "w" << false << false;
     QTest::newRow("W alone is typed") << Qt::KeyboardModifiers(Qt::ShiftModifier) << "W" << false << false;
 }
 
-void TestSearch::closeKey()
-{
+void TestSearch::closeKey() {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, text);
     QFETCH(bool, onButton);
@@ -201,7 +193,8 @@ void TestSearch::closeKey()
     QTest::keyClicks(window->searchReq, QStringLiteral("ab"));
 
     QKeyEvent press(QEvent::KeyPress, Qt::Key_W, modifiers, text);
-    QApplication::sendEvent(onButton ? static_cast<QWidget*>(window->startSearch) : window->searchReq, &press);
+    QApplication::sendEvent(onButton ? static_cast<QWidget*>(window->startSearch) : window->searchReq,
+                            &press);
 
     if (closes) {
         QVERIFY2(!press.isAccepted(), "the close key is left to others");
@@ -214,8 +207,7 @@ void TestSearch::closeKey()
     QCOMPARE(WindowFixture::service().count("msgsearch"), 0);
 }
 
-void TestSearch::listsResults()
-{
+void TestSearch::listsResults() {
     w->modePanel->setCurrentIndex(1);
     QSignalBlocker quiet(w->msgView);
     w->msgView->setCurrentIndex(5);
@@ -249,8 +241,7 @@ void TestSearch::listsResults()
     saveShot(w, "search-results");
 }
 
-void TestSearch::keepsReceivedOrder()
-{
+void TestSearch::keepsReceivedOrder() {
     w->mBox->header()->setSortIndicator(2, Qt::DescendingOrder);
     WindowFixture::service().on("msgsearch", listReply({entry("1", 1700000100, "y", "7", "500"),
                                                         entry("2", 1700000300, "y", "7", "500"),
@@ -259,8 +250,7 @@ void TestSearch::keepsReceivedOrder()
     QCOMPARE(columnTexts(w->mBox, 4), (QStringList{"1", "2", "3"}));
 }
 
-void TestSearch::noResultsEmptyTheList()
-{
+void TestSearch::noResultsEmptyTheList() {
     listPrevious();
     w->modePanel->setCurrentIndex(2);
     const QString counter = w->newMsgInfo->text();
@@ -274,16 +264,14 @@ void TestSearch::noResultsEmptyTheList()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestSearch::unreadResultsCountInInboxOnly_data()
-{
+void TestSearch::unreadResultsCountInInboxOnly_data() {
     QTest::addColumn<int>("view");
     QTest::addColumn<QString>("counter");
     QTest::newRow("inbox shown") << 0 << "You have 2 new messages";
     QTest::newRow("sent shown") << 1 << "You have 5 new messages";
 }
 
-void TestSearch::unreadResultsCountInInboxOnly()
-{
+void TestSearch::unreadResultsCountInInboxOnly() {
     QFETCH(int, view);
     QFETCH(QString, counter);
     // A poll's count, which a search in the inbox view replaces until the next poll.
@@ -305,8 +293,7 @@ void TestSearch::unreadResultsCountInInboxOnly()
     QCOMPARE(w->msgView->currentIndex(), view);
 }
 
-void TestSearch::failuresKeepTheList_data()
-{
+void TestSearch::failuresKeepTheList_data() {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QString>("status");
@@ -320,18 +307,18 @@ void TestSearch::failuresKeepTheList_data()
                                << QStringList{QStringLiteral("Key error in callSKEVapi; result = {}")}
                                << "Connection failed";
     QTest::newRow("status null") << Reply::json(QByteArray(R"({"status":null,"msglist":[]})"))
-                                 << QStringList{QStringLiteral(R"(Key error in callSKEVapi; result = {"status":null,"msglist":[]})")}
+                                 << QStringList{QStringLiteral(
+                                        R"(Key error in callSKEVapi; result = {"status":null,"msglist":[]})")}
                                  << "Connection failed";
     QTest::newRow("error without info") << Reply::json(QByteArray(R"({"status":"error"})")) << keyError << "";
     QTest::newRow("no msglist") << Reply::json(QByteArray(R"({"status":"ok"})")) << keyError << "";
-    QTest::newRow("msglist is an object") << Reply::json(QByteArray(R"({"status":"ok","msglist":{"a":1}})"))
-                                          << keyError << "";
-    QTest::newRow("msglist is null") << Reply::json(QByteArray(R"({"status":"ok","msglist":null})")) << keyError
-                                     << "";
+    QTest::newRow("msglist is an object")
+        << Reply::json(QByteArray(R"({"status":"ok","msglist":{"a":1}})")) << keyError << "";
+    QTest::newRow("msglist is null") << Reply::json(QByteArray(R"({"status":"ok","msglist":null})"))
+                                     << keyError << "";
 }
 
-void TestSearch::failuresKeepTheList()
-{
+void TestSearch::failuresKeepTheList() {
     QFETCH(Reply, reply);
     QFETCH(QStringList, boxes);
     QFETCH(QString, status);
@@ -350,8 +337,7 @@ void TestSearch::failuresKeepTheList()
     QCOMPARE(w->modePanel->currentIndex(), 1);
 }
 
-void TestSearch::brokenEntryKeepsEarlierRows()
-{
+void TestSearch::brokenEntryKeepsEarlierRows() {
     listPrevious();
     w->modePanel->setCurrentIndex(1);
     QJsonObject broken = entry("42", 1700000000, "y", "7", "500");
@@ -365,15 +351,13 @@ void TestSearch::brokenEntryKeepsEarlierRows()
     QCOMPARE(w->modePanel->currentIndex(), 1);
 }
 
-void TestSearch::windowClosedDuringWait()
-{
+void TestSearch::windowClosedDuringWait() {
     messageSearch* window = openWindow();
     const QPointer<messageSearch> held(window);
     answerAfterStep(
         WindowFixture::service(), actionIs("msgsearch"),
         [held] {
-            if (held)
-                held->close();
+            if (held) held->close();
         },
         [](const FakeService::Request&) { return listReply({entry("5", 1700000000, "y", "7", "500")}); });
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
@@ -382,8 +366,7 @@ void TestSearch::windowClosedDuringWait()
     QCOMPARE(columnTexts(w->mBox, 4), QStringList{"5"});
 }
 
-void TestSearch::secondSearchDuringWait()
-{
+void TestSearch::secondSearchDuringWait() {
     // The first search waits longest; each clears the list only when its own reply is in, so the last
     // reply to arrive is what stays listed.
     messageSearch* window = openWindow();

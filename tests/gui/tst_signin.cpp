@@ -42,28 +42,29 @@ private slots:
     void signInResetsWindow();
 };
 
-void TestSignIn::welcomeLine_data()
-{
+void TestSignIn::welcomeLine_data() {
     QTest::addColumn<QJsonValue>("nic");
     QTest::addColumn<QString>("fname");
     QTest::addColumn<QString>("lname");
     QTest::addColumn<QJsonValue>("memberId");
     QTest::addColumn<QString>("line");
-    QTest::newRow("nickname") << QJsonValue("Bob") << "Robert" << "Smith" << QJsonValue("1234")
-                              << "Welcome to Orvelle, Bob (1234)";
-    QTest::newRow("first and last") << QJsonValue("") << "Robert" << "Smith" << QJsonValue("1234")
+    QTest::newRow("nickname") << QJsonValue("Bob") << "Robert"
+                              << "Smith" << QJsonValue("1234") << "Welcome to Orvelle, Bob (1234)";
+    QTest::newRow("first and last") << QJsonValue("") << "Robert"
+                                    << "Smith" << QJsonValue("1234")
                                     << "Welcome to Orvelle, Robert Smith (1234)";
-    QTest::newRow("last only") << QJsonValue("") << "" << "Smith" << QJsonValue("1234")
-                               << "Welcome to Orvelle, Smith (1234)";
-    QTest::newRow("no names") << QJsonValue("") << "" << "" << QJsonValue("1234") << "Welcome to Orvelle,  (1234)";
-    QTest::newRow("number as JSON number") << QJsonValue("Bob") << "" << "" << QJsonValue(1234)
-                                           << "Welcome to Orvelle, Bob (1234)";
-    QTest::newRow("markup shown as text") << QJsonValue("<b>Bo</b>") << "" << "" << QJsonValue("1234")
-                                          << "Welcome to Orvelle, <b>Bo</b> (1234)";
+    QTest::newRow("last only") << QJsonValue("") << ""
+                               << "Smith" << QJsonValue("1234") << "Welcome to Orvelle, Smith (1234)";
+    QTest::newRow("no names") << QJsonValue("") << ""
+                              << "" << QJsonValue("1234") << "Welcome to Orvelle,  (1234)";
+    QTest::newRow("number as JSON number") << QJsonValue("Bob") << ""
+                                           << "" << QJsonValue(1234) << "Welcome to Orvelle, Bob (1234)";
+    QTest::newRow("markup shown as text")
+        << QJsonValue("<b>Bo</b>") << ""
+        << "" << QJsonValue("1234") << "Welcome to Orvelle, <b>Bo</b> (1234)";
 }
 
-void TestSignIn::welcomeLine()
-{
+void TestSignIn::welcomeLine() {
     QFETCH(QJsonValue, nic);
     QFETCH(QString, fname);
     QFETCH(QString, lname);
@@ -82,8 +83,7 @@ void TestSignIn::welcomeLine()
     QCOMPARE(w()->SKEVmemberid, QStringLiteral("1234"));
 }
 
-void TestSignIn::signInSendsCodeAndStartsPolling()
-{
+void TestSignIn::signInSendsCodeAndStartsPolling() {
     f.signIn();
     const FakeService::Request req = svc().last("login");
     QCOMPARE(req.fields.size(), 3);
@@ -102,8 +102,7 @@ void TestSignIn::signInSendsCodeAndStartsPolling()
     QVERIFY(!w()->working->isVisible());
 }
 
-void TestSignIn::secondSignInAddsNoSecondNameItem()
-{
+void TestSignIn::secondSignInAddsNoSecondNameItem() {
     f.signIn();
     svc().on("logout", okReply());
     f.signOut();
@@ -114,8 +113,7 @@ void TestSignIn::secondSignInAddsNoSecondNameItem()
     QCOMPARE(w()->userName, QStringLiteral("Robbie"));
 }
 
-void TestSignIn::wrongCodeShowsServiceText()
-{
+void TestSignIn::wrongCodeShowsServiceText() {
     f.signIn(QJsonObject{{"status", "error"}, {"info", "Invalid auth code"}});
     QVERIFY(!w()->SKEVconnected);
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("Invalid auth code"));
@@ -125,8 +123,7 @@ void TestSignIn::wrongCodeShowsServiceText()
     QVERIFY(!w()->working->isVisible());
 }
 
-void TestSignIn::unreachableService()
-{
+void TestSignIn::unreachableService() {
     // A port nothing listens on.
     qputenv("ORVELLE_API_URL", "https://127.0.0.1:1");
     w()->authCode = "ABCD1234";
@@ -138,16 +135,14 @@ void TestSignIn::unreachableService()
     QVERIFY(!w()->working->isVisible());
 }
 
-void TestSignIn::otherStatusLeavesStatusLineEmpty()
-{
+void TestSignIn::otherStatusLeavesStatusLineEmpty() {
     f.signIn(QJsonObject{{"status", "maintenance"}, {"info", "back soon"}});
     QVERIFY(!w()->SKEVconnected);
     QCOMPARE(w()->statusInfo->text(), QString());
     QVERIFY(!w()->msgCheck->isActive());
 }
 
-void TestSignIn::missingMember_data()
-{
+void TestSignIn::missingMember_data() {
     QTest::addColumn<QString>("path"); // "auth", "server", "auth/key", "server/timestamp", ...
     QTest::addColumn<bool>("keySet");
     QTest::newRow("auth") << "auth" << false;
@@ -160,15 +155,16 @@ void TestSignIn::missingMember_data()
     QTest::newRow("nic as object") << "auth/nic=object" << true;
 }
 
-void TestSignIn::missingMember()
-{
+void TestSignIn::missingMember() {
     QFETCH(QString, path);
     QFETCH(bool, keySet);
     QJsonObject reply = WindowFixture::loginReply();
     const QString target = path.section('=', 0, 0);
     const QString kind = path.section('=', 1);
-    const QJsonValue replacement = kind == "text" ? QJsonValue("x") : kind == "null" ? QJsonValue(QJsonValue::Null)
-                                   : kind == "object" ? QJsonValue(QJsonObject{}) : QJsonValue(QJsonValue::Undefined);
+    const QJsonValue replacement = kind == "text"     ? QJsonValue("x")
+                                   : kind == "null"   ? QJsonValue(QJsonValue::Null)
+                                   : kind == "object" ? QJsonValue(QJsonObject{})
+                                                      : QJsonValue(QJsonValue::Undefined);
     if (target.contains('/')) {
         const QString outer = target.section('/', 0, 0), inner = target.section('/', 1);
         QJsonObject o = reply[outer].toObject();
@@ -189,8 +185,7 @@ void TestSignIn::missingMember()
     QVERIFY(!w()->working->isVisible());
 }
 
-void TestSignIn::signOut()
-{
+void TestSignIn::signOut() {
     f.signIn();
     svc().on("logout", Reply::json(QByteArray(R"({"status":"OK"})")));
     f.signOut();
@@ -205,8 +200,7 @@ void TestSignIn::signOut()
     QCOMPARE(nameItems(), 1);
 }
 
-void TestSignIn::signOutFailureKeepsSignedIn_data()
-{
+void TestSignIn::signOutFailureKeepsSignedIn_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("stall");
     QTest::newRow("empty answer") << QByteArray() << false;
@@ -215,8 +209,7 @@ void TestSignIn::signOutFailureKeepsSignedIn_data()
     QTest::newRow("time-out") << QByteArray() << true;
 }
 
-void TestSignIn::signOutFailureKeepsSignedIn()
-{
+void TestSignIn::signOutFailureKeepsSignedIn() {
     QFETCH(QByteArray, body);
     QFETCH(bool, stall);
     f.signIn();
@@ -230,8 +223,7 @@ void TestSignIn::signOutFailureKeepsSignedIn()
     QVERIFY(!w()->working->isVisible());
 }
 
-void TestSignIn::signOutHandlesNoEventsWhileWaiting()
-{
+void TestSignIn::signOutHandlesNoEventsWhileWaiting() {
     f.signIn();
     // A wait that let timers run would run this one well within the time the reply is held back.
     svc().on("logout", okReply().delayed(300));
@@ -243,8 +235,7 @@ void TestSignIn::signOutHandlesNoEventsWhileWaiting()
     QTRY_VERIFY(timerRan);
 }
 
-void TestSignIn::signInResetsWindow()
-{
+void TestSignIn::signInResetsWindow() {
     w()->messageText->setPlainText("old");
     w()->previewInfo->setText("old");
     w()->newMsgInfo->setText("You have 3 new messages");

@@ -24,37 +24,30 @@ class TestStartup : public QObject {
     WindowFixture f;
     FakeService& svc() { return WindowFixture::service(); }
     Orvelle* w() { return f.window(); }
-    static void write(const QString& folder, const QByteArray& content)
-    {
+    static void write(const QString& folder, const QByteArray& content) {
         QFile file(folder + "/com.skev.orvelle.ini");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    QByteArray saved(const QString& folder)
-    {
+    QByteArray saved(const QString& folder) {
         QFile file(folder + "/com.skev.orvelle.ini");
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
-    QStringList nameItems()
-    {
+    QStringList nameItems() {
         QStringList names;
         for (QAction* a : w()->usersMenu()->actions())
-            if (a->objectName() == "Untitled")
-                names << a->text();
+            if (a->objectName() == "Untitled") names << a->text();
         return names;
     }
-    Settings* openSettings()
-    {
+    Settings* openSettings() {
         w()->menuItem("prefsMenu")->trigger();
         return w()->settingsWindow;
     }
 
 private slots:
     void init() { f.make(); }
-    void cleanup()
-    {
-        if (w() && w()->settingsWindow)
-            delete w()->settingsWindow;
+    void cleanup() {
+        if (w() && w()->settingsWindow) delete w()->settingsWindow;
         f.destroy();
     }
 
@@ -78,8 +71,7 @@ private slots:
     void settingsMasksCode();
 };
 
-void TestStartup::applicationFolderWins()
-{
+void TestStartup::applicationFolderWins() {
     write(f.applicationFolder(), "authcode=APPCODE1\nautologin=false\n");
     write(f.userFolder(), "authcode=USRCODE1\nusername=Other\n");
     App::openHandling(w());
@@ -90,30 +82,27 @@ void TestStartup::applicationFolderWins()
     QVERIFY(!w()->settingsWindow);
     // Later saves go to the application folder.
     w()->savePreferences(w()->portableMode);
-    QCOMPARE(saved(f.applicationFolder()), QByteArray("authcode=APPCODE1\nautologin=false\nusername=\naudio=0\n"));
+    QCOMPARE(saved(f.applicationFolder()),
+             QByteArray("authcode=APPCODE1\nautologin=false\nusername=\naudio=0\n"));
 }
 
-void TestStartup::userFolderFile()
-{
+void TestStartup::userFolderFile() {
     write(f.userFolder(), "authcode=USRCODE1\n");
     App::openHandling(w());
     QCOMPARE(w()->authCode, QStringLiteral("USRCODE1"));
     QVERIFY(!w()->portableMode);
 }
 
-void TestStartup::noCodeOpensSettings_data()
-{
+void TestStartup::noCodeOpensSettings_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::newRow("no file") << QByteArray("<none>");
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("no auth code") << QByteArray("autologin=true\naudio=2\n");
 }
 
-void TestStartup::noCodeOpensSettings()
-{
+void TestStartup::noCodeOpensSettings() {
     QFETCH(QByteArray, file);
-    if (file != "<none>")
-        write(f.userFolder(), file);
+    if (file != "<none>") write(f.userFolder(), file);
     App::openHandling(w());
     QVERIFY(w()->settingsWindow);
     QVERIFY(w()->settingsWindow->isVisible());
@@ -121,8 +110,7 @@ void TestStartup::noCodeOpensSettings()
     QVERIFY(!w()->SKEVconnected);
 }
 
-void TestStartup::codeWithoutAutoLoginStaysSignedOut()
-{
+void TestStartup::codeWithoutAutoLoginStaysSignedOut() {
     write(f.userFolder(), "authcode=ABCD1234\nautologin=false\n");
     App::openHandling(w());
     QVERIFY(!w()->SKEVconnected);
@@ -132,8 +120,7 @@ void TestStartup::codeWithoutAutoLoginStaysSignedOut()
     QVERIFY(!w()->settingsWindow);
 }
 
-void TestStartup::autoLoginSignsIn()
-{
+void TestStartup::autoLoginSignsIn() {
     svc().on("login", Reply::json(WindowFixture::loginReply()));
     write(f.userFolder(), "AUTOLOGIN=TRUE\r\nauthcode=ABCD1234\r\n");
     App::openHandling(w());
@@ -143,18 +130,16 @@ void TestStartup::autoLoginSignsIn()
     QVERIFY(w()->msgCheck->isActive());
 }
 
-void TestStartup::namesAndCheckMarkFromFile()
-{
+void TestStartup::namesAndCheckMarkFromFile() {
     svc().on("login", Reply::json(WindowFixture::loginReply()));
     write(f.userFolder(), "authcode=ABCD1234\rautologin=true\rusername=Ann\rusername=Bea\raudio=2x\r");
     App::openHandling(w());
     QCOMPARE(w()->audioAlert, 2);
-    QCOMPARE(w()->userName, QStringLiteral("Bob")); // the sign-in's name replaces the stored one
+    QCOMPARE(w()->userName, QStringLiteral("Bob"));     // the sign-in's name replaces the stored one
     QCOMPARE(nameItems(), (QStringList{"Ann", "Bea"})); // sign-in adds none when the menu has a name
 }
 
-void TestStartup::oddFileStillStarts()
-{
+void TestStartup::oddFileStillStarts() {
     QByteArray junk("\x00\xff\xfe=\x01", 5);
     junk += QByteArray(3 << 20, 'z');
     write(f.userFolder(), "authcode=ABCD1234\n" + junk);
@@ -163,8 +148,7 @@ void TestStartup::oddFileStillStarts()
     QVERIFY(!w()->SKEVconnected);
 }
 
-void TestStartup::saveAfterEmptyStartWritesDefaults()
-{
+void TestStartup::saveAfterEmptyStartWritesDefaults() {
     App::openHandling(w());
     w()->savePreferences(false);
     QCOMPARE(saved(f.userFolder()), QByteArray("authcode=\nautologin=false\nusername=\naudio=0\n"));
@@ -172,8 +156,7 @@ void TestStartup::saveAfterEmptyStartWritesDefaults()
     QVERIFY(!(QFile(f.userFolder() + "/com.skev.orvelle.ini").permissions() & QFile::ReadOther));
 }
 
-void TestStartup::settingsShowsStoredValues_data()
-{
+void TestStartup::settingsShowsStoredValues_data() {
     QTest::addColumn<int>("audio");
     QTest::addColumn<QString>("shown");
     QTest::newRow("pin") << 2 << "Pin";
@@ -182,8 +165,7 @@ void TestStartup::settingsShowsStoredValues_data()
     QTest::newRow("negative") << -1 << "Silent";
 }
 
-void TestStartup::settingsShowsStoredValues()
-{
+void TestStartup::settingsShowsStoredValues() {
     QFETCH(int, audio);
     QFETCH(QString, shown);
     w()->authCode = "ABCD1234";
@@ -201,8 +183,7 @@ void TestStartup::settingsShowsStoredValues()
     QCOMPARE(openSettings(), s);
 }
 
-void TestStartup::settingsSaveWhileSignedOutSignsIn()
-{
+void TestStartup::settingsSaveWhileSignedOutSignsIn() {
     svc().on("login", Reply::json(WindowFixture::loginReply()));
     Settings* s = openSettings();
     s->authCode->setText("NEWCODE1");
@@ -210,14 +191,14 @@ void TestStartup::settingsSaveWhileSignedOutSignsIn()
     QTest::mouseClick(s->saveAuth, Qt::LeftButton);
     QCOMPARE(w()->authCode, QStringLiteral("NEWCODE1"));
     QCOMPARE(w()->audioAlert, 2);
-    QCOMPARE(saved(f.userFolder()), QByteArray("authcode=NEWCODE1\nautologin=false\nusername=Bob\naudio=2\n").replace("Bob", ""));
+    QCOMPARE(saved(f.userFolder()),
+             QByteArray("authcode=NEWCODE1\nautologin=false\nusername=Bob\naudio=2\n").replace("Bob", ""));
     QCOMPARE(svc().last("login").field("USERKEY"), QStringLiteral("NEWCODE1"));
     QVERIFY(w()->SKEVconnected);
     QTRY_VERIFY(!w()->settingsWindow);
 }
 
-void TestStartup::settingsSaveWhileSignedInKeepsKey()
-{
+void TestStartup::settingsSaveWhileSignedInKeepsKey() {
     f.signIn();
     svc().clearRequests();
     Settings* s = openSettings();
@@ -230,8 +211,7 @@ void TestStartup::settingsSaveWhileSignedInKeepsKey()
     QTRY_VERIFY(!w()->settingsWindow);
 }
 
-void TestStartup::settingsReturnPressesSave()
-{
+void TestStartup::settingsReturnPressesSave() {
     svc().on("login", errorReply("Invalid auth code"));
     Settings* s = openSettings();
     QApplication::setActiveWindow(s);
@@ -244,8 +224,7 @@ void TestStartup::settingsReturnPressesSave()
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("Invalid auth code"));
 }
 
-void TestStartup::settingsCloseKey_data()
-{
+void TestStartup::settingsCloseKey_data() {
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<bool>("closes");
     QTest::newRow("Ctrl+W") << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
@@ -253,8 +232,7 @@ void TestStartup::settingsCloseKey_data()
     QTest::newRow("W alone") << Qt::KeyboardModifiers() << false;
 }
 
-void TestStartup::settingsCloseKey()
-{
+void TestStartup::settingsCloseKey() {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, closes);
     Settings* s = openSettings();
@@ -268,8 +246,7 @@ void TestStartup::settingsCloseKey()
     QVERIFY(svc().requests().isEmpty());
 }
 
-void TestStartup::settingsKeyOpensAuthPage()
-{
+void TestStartup::settingsKeyOpensAuthPage() {
     Settings* s = openSettings();
     QTest::mouseClick(s->getAuth, Qt::LeftButton);
     QCOMPARE(f.openedUrls().size(), 1);
@@ -281,8 +258,7 @@ void TestStartup::settingsKeyOpensAuthPage()
     QVERIFY(!s->getAuth->icon().isNull());
 }
 
-void TestStartup::settingsMasksCode()
-{
+void TestStartup::settingsMasksCode() {
     w()->authCode = "SECRET12";
     Settings* s = openSettings();
     QApplication::setActiveWindow(s);

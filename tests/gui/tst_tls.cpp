@@ -34,8 +34,7 @@ namespace {
 enum class Cert { Trusted, UntrustedCa, OtherHost, Expired };
 
 // A second fake service with the certificate of the row; the requests of the test are sent to it.
-std::unique_ptr<FakeService> serviceWith(Cert cert)
-{
+std::unique_ptr<FakeService> serviceWith(Cert cert) {
     auto service = std::make_unique<FakeService>();
     bool started = false;
     switch (cert) {
@@ -53,20 +52,17 @@ std::unique_ptr<FakeService> serviceWith(Cert cert)
         break;
     }
     }
-    if (!started)
-        qFatal("the second fake service cannot listen");
+    if (!started) qFatal("the second fake service cannot listen");
     return service;
 }
 
-void sendRequestsTo(const FakeService& service)
-{
+void sendRequestsTo(const FakeService& service) {
     const QByteArray url = service.baseUrl().toUtf8();
     qputenv("ORVELLE_API_URL", url);
     qputenv("ORVELLE_WEB_URL", url);
 }
 
-void addCertificateRows(const std::function<void(const QByteArray& certName, Cert cert)>& add)
-{
+void addCertificateRows(const std::function<void(const QByteArray& certName, Cert cert)>& add) {
     add("trusted (control)", Cert::Trusted);
     add("untrusted CA", Cert::UntrustedCa);
     add("other host name", Cert::OtherHost);
@@ -85,8 +81,7 @@ class TestTls : public QObject {
     Orvelle* w() { return f.window(); }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(temp.isValid());
         // The program's temporary folders, so a picture that got through would show.
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
@@ -98,8 +93,7 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
     void init() { f.make(); }
-    void cleanup()
-    {
+    void cleanup() {
         f.destroy();
         for (const QString& folder : {temp.path(), TempFolder::path()})
             for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
@@ -115,26 +109,26 @@ private slots:
     void upload();
 };
 
-void TestTls::apiCalls_data()
-{
+void TestTls::apiCalls_data() {
     QTest::addColumn<Cert>("cert");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("failure"); // the status line when the certificate is refused
     addCertificateRows([](const QByteArray& certName, Cert cert) {
-        QTest::newRow(certName + ", operation") << cert << "newmsgs" << "Connection failed";
-        QTest::newRow(certName + ", sign-in") << cert << "login" << "Connection failed in login";
-        QTest::newRow(certName + ", sign-out") << cert << "logout" << "Error: signout not complete";
+        QTest::newRow(certName + ", operation") << cert << "newmsgs"
+                                                << "Connection failed";
+        QTest::newRow(certName + ", sign-in") << cert << "login"
+                                              << "Connection failed in login";
+        QTest::newRow(certName + ", sign-out") << cert << "logout"
+                                               << "Error: signout not complete";
     });
 }
 
-void TestTls::apiCalls()
-{
+void TestTls::apiCalls() {
     QFETCH(Cert, cert);
     QFETCH(QString, action);
     QFETCH(QString, failure);
     const bool signingIn = action == QLatin1String("login");
-    if (!signingIn)
-        f.signIn();
+    if (!signingIn) f.signIn();
     const std::unique_ptr<FakeService> other = serviceWith(cert);
     other->on("login", Reply::json(WindowFixture::loginReply()));
     other->on("logout", okReply());
@@ -160,8 +154,7 @@ void TestTls::apiCalls()
     QVERIFY(f.boxes().isEmpty());
 }
 
-void TestTls::downloads_data()
-{
+void TestTls::downloads_data() {
     QTest::addColumn<Cert>("cert");
     QTest::addColumn<int>("path");
     const QList<DownloadPath> paths = downloadPaths();
@@ -173,8 +166,7 @@ void TestTls::downloads_data()
 
 // The answer that names the picture comes from the trusted service; the picture itself is to come from
 // the second one, named while the window waits for that answer.
-void TestTls::downloads()
-{
+void TestTls::downloads() {
     QFETCH(Cert, cert);
     QFETCH(int, path);
     const DownloadPath download = downloadPaths().at(path);
@@ -182,15 +174,15 @@ void TestTls::downloads()
     const QString value = QStringLiteral("555");
     const std::unique_ptr<FakeService> other = serviceWith(cert);
     other->onRequestHook([](const FakeService::Request& r) -> std::optional<Reply> {
-        if (r.method == "GET")
-            return pictureReply(40, 60);
+        if (r.method == "GET") return pictureReply(40, 60);
         return std::nullopt;
     });
     download.prepare(f, value);
     svc().clearRequests();
     const FolderTree before = FolderTree::of(temp.path());
-    answerAfterStep(svc(), actionIs(download.action), [&] { sendRequestsTo(*other); },
-                    [&](const FakeService::Request&) { return download.answer(value); });
+    answerAfterStep(
+        svc(), actionIs(download.action), [&] { sendRequestsTo(*other); },
+        [&](const FakeService::Request&) { return download.answer(value); });
 
     download.run(f, value);
 
@@ -209,22 +201,21 @@ void TestTls::downloads()
     }
 }
 
-void TestTls::upload_data()
-{
+void TestTls::upload_data() {
     QTest::addColumn<Cert>("cert");
     addCertificateRows([](const QByteArray& certName, Cert cert) { QTest::newRow(certName) << cert; });
 }
 
 // The photo goes to the second service; the temporary JPEG must be gone whether it was refused or sent.
-void TestTls::upload()
-{
+void TestTls::upload() {
     QFETCH(Cert, cert);
     f.signIn();
     w()->menuItem(QStringLiteral("FileUpload"))->trigger();
     MessageBox::clearShown();
     const std::unique_ptr<FakeService> other = serviceWith(cert);
-    other->onPath(QStringLiteral("/v4/upload.php"),
-                  Reply::json(QJsonObject{{"status", "ok"}, {"success", "Thank you, your photo will be reviewed"}}));
+    other->onPath(
+        QStringLiteral("/v4/upload.php"),
+        Reply::json(QJsonObject{{"status", "ok"}, {"success", "Thank you, your photo will be reviewed"}}));
     sendRequestsTo(*other);
 
     QMimeData item;

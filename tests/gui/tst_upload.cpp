@@ -41,7 +41,8 @@ namespace {
 
 const QString kUploadPath = QStringLiteral("/v4/upload.php");
 const QString kDragHere = QStringLiteral("Drag a photo into the box below");
-const QString kConfirm = QStringLiteral("Does this photo match the SKEV dresscode? Click Yes to start the upload");
+const QString kConfirm =
+    QStringLiteral("Does this photo match the SKEV dresscode? Click Yes to start the upload");
 const QString kFailed = QStringLiteral("Sorry, an error occurred during uploading");
 const QString kThanks = QStringLiteral("Thank you, your photo will be reviewed");
 
@@ -80,35 +81,36 @@ bool writeLargeJpeg(const QString& path, int width, int height) {
     return std::fclose(out) == 0;
 }
 
-QByteArray boundary() { return "KWX" + Endpoints::appId().toLatin1(); }
-
-QByteArray bodyHead(const QByteArray& authKey)
-{
-    return "\r\n--" + boundary() + "\r\nContent-Disposition: form-data; name=\"AUTH\"\r\n\r\n" + authKey + "\r\n--"
-           + boundary()
-           + "\r\nContent-Disposition: form-data; name=\"SKEVupload\"; filename=\"uploadTMP.jpg\"\r\n"
-             "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+QByteArray boundary() {
+    return "KWX" + Endpoints::appId().toLatin1();
 }
 
-QByteArray bodyTail() { return "\r\n--" + boundary() + "--\r\n"; }
+QByteArray bodyHead(const QByteArray& authKey) {
+    return "\r\n--" + boundary() + "\r\nContent-Disposition: form-data; name=\"AUTH\"\r\n\r\n" + authKey +
+           "\r\n--" + boundary() +
+           "\r\nContent-Disposition: form-data; name=\"SKEVupload\"; filename=\"uploadTMP.jpg\"\r\n"
+           "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+}
+
+QByteArray bodyTail() {
+    return "\r\n--" + boundary() + "--\r\n";
+}
 
 // The picture the service received, from a body with the expected frame around it.
-QImage uploadedPicture(const QByteArray& body, const QByteArray& authKey)
-{
+QImage uploadedPicture(const QByteArray& body, const QByteArray& authKey) {
     const QByteArray head = bodyHead(authKey);
     const QByteArray tail = bodyTail();
-    if (!body.startsWith(head) || !body.endsWith(tail))
-        return QImage();
+    if (!body.startsWith(head) || !body.endsWith(tail)) return QImage();
     return QImage::fromData(body.mid(head.size(), body.size() - head.size() - tail.size()), "JPEG");
 }
 
-QImage logo() { return Resources::picture(QStringLiteral("SKEVlogoTrans.png")).toImage(); }
+QImage logo() {
+    return Resources::picture(QStringLiteral("SKEVlogoTrans.png")).toImage();
+}
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
     return file.fileName();
 }
 
@@ -121,22 +123,19 @@ class TestUpload : public QObject {
     Orvelle* w() { return f.window(); }
     uploader* up() { return w()->uploaderWindow; }
 
-    uploader* open()
-    {
+    uploader* open() {
         w()->menuItem(QStringLiteral("FileUpload"))->trigger();
         return w()->uploaderWindow;
     }
 
-    static QMimeData* pictureData(const QImage& picture)
-    {
+    static QMimeData* pictureData(const QImage& picture) {
         auto* item = new QMimeData;
         item->setImageData(picture);
         return item;
     }
 
     // Drops the picture and waits for the upload to end with the given text.
-    void dropAndWait(const QImage& picture, const QString& endText)
-    {
+    void dropAndWait(const QImage& picture, const QString& endText) {
         std::unique_ptr<QMimeData> item(pictureData(picture));
         QVERIFY(dropOnto(up()->uploadImage, item.get()));
         QTRY_COMPARE(up()->uploadResults->text(), endText);
@@ -149,14 +148,12 @@ class TestUpload : public QObject {
         bool tempFileThere = true;
         QString status;
     };
-    std::shared_ptr<AtSend> watchSend(const Reply& reply)
-    {
+    std::shared_ptr<AtSend> watchSend(const Reply& reply) {
         auto at = std::make_shared<AtSend>();
         // The UI thread is held in the upload while the hook runs, so reading the label here races nothing.
         svc().onRequestHook([at, reply, label = QPointer<QLabel>(up()->uploadResults)](
                                 const FakeService::Request& r) -> std::optional<Reply> {
-            if (r.path != kUploadPath)
-                return std::nullopt;
+            if (r.path != kUploadPath) return std::nullopt;
             std::lock_guard guard(at->lock);
             at->seen = true;
             at->tempFileThere = QFile::exists(tempFile());
@@ -167,13 +164,11 @@ class TestUpload : public QObject {
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         f.make();
         QFile::remove(tempFile());
     }
-    void cleanup()
-    {
+    void cleanup() {
         f.destroy();
         QVERIFY2(!QFile::exists(tempFile()), "uploadTMP.jpg stayed behind");
     }
@@ -200,8 +195,7 @@ private slots:
     void ownTimeOutNotTheRequestOne();
 };
 
-void TestUpload::opensWithDressCodeOnce()
-{
+void TestUpload::opensWithDressCodeOnce() {
     uploader* first = open();
     QVERIFY(first);
     QVERIFY(first->isVisible());
@@ -214,11 +208,12 @@ void TestUpload::opensWithDressCodeOnce()
     const QString host = QUrl(QString::fromUtf8(qgetenv("ORVELLE_WEB_URL"))).host();
     const QString dressCode =
         "All photos will be reviewed by the SKEV team after upload. Remember they must conform to the SKEV "
-        "dresscode, which can be found at "
-        + host
-        + "/dresscode\n\nWhat's allowed:\nLeather uniform\nBreeches\nPolice bike leathers\n\nWhat's NOT allowed:\n"
-          "Other bike leathers\nChaps\nHarnesses\nRubber\nSkinhead\nSports gear\nT-shirts, underwear\nNudity\n"
-          "Nazi or SS";
+        "dresscode, which can be found at " +
+        host +
+        "/dresscode\n\nWhat's allowed:\nLeather uniform\nBreeches\nPolice bike leathers\n\nWhat's NOT "
+        "allowed:\n"
+        "Other bike leathers\nChaps\nHarnesses\nRubber\nSkinhead\nSports gear\nT-shirts, underwear\nNudity\n"
+        "Nazi or SS";
     QCOMPARE(f.boxes(), QStringList{dressCode});
     QCOMPARE(first->uploadImage->picture(), logo());
     QVERIFY(!first->uploadImage->picture().isNull());
@@ -238,8 +233,7 @@ void TestUpload::opensWithDressCodeOnce()
     QVERIFY(!second->uploadTypeHD->isChecked());
 }
 
-void TestUpload::upperControlsAndGroup()
-{
+void TestUpload::upperControlsAndGroup() {
     open();
     QCOMPARE(up()->uploadResults->text(), kDragHere);
     QCOMPARE(up()->uploadResults->geometry(), QRect(20, 0, 608, 26));
@@ -268,8 +262,7 @@ void TestUpload::upperControlsAndGroup()
     QCOMPARE(up()->uploadTypeHD->geometry(), QRect(485, 35, 152, 20));
 }
 
-void TestUpload::closeKeyLeavesItOpen()
-{
+void TestUpload::closeKeyLeavesItOpen() {
     open();
     QTest::keyClick(up(), Qt::Key_W, Qt::ControlModifier);
     QTest::keyClick(up()->uploadTypeSmall, Qt::Key_W, Qt::ControlModifier);
@@ -278,8 +271,7 @@ void TestUpload::closeKeyLeavesItOpen()
     QVERIFY(up()->isVisible());
 }
 
-void TestUpload::picturesUploadExactBody()
-{
+void TestUpload::picturesUploadExactBody() {
     QVERIFY(f.signInAndClear());
     open();
     const auto at = watchSend(Reply::json(QJsonObject{{"status", "ok"}, {"success", kThanks}}));
@@ -303,8 +295,7 @@ void TestUpload::picturesUploadExactBody()
     QCOMPARE(up()->uploadImage->picture(), picture);
 }
 
-void TestUpload::firstPictureFileOfSeveral()
-{
+void TestUpload::firstPictureFileOfSeveral() {
     QTemporaryDir dir;
     const QString text = writeFile(dir, "notes.txt", "words");
     const QString gif = writeFile(dir, "anim.gif", "GIF89a");
@@ -333,8 +324,7 @@ void TestUpload::firstPictureFileOfSeveral()
     saveShot(up(), "uploader-shrunk");
 }
 
-void TestUpload::dragOfOtherFilesRefused()
-{
+void TestUpload::dragOfOtherFilesRefused() {
     QTemporaryDir dir;
     const QString text = writeFile(dir, "notes.txt", "words");
     open();
@@ -350,8 +340,7 @@ void TestUpload::dragOfOtherFilesRefused()
     QCOMPARE(up()->uploadImage->picture(), logo());
 }
 
-void TestUpload::sizeRule_data()
-{
+void TestUpload::sizeRule_data() {
     QTest::addColumn<QSize>("dropped");
     QTest::addColumn<bool>("hd");
     QTest::addColumn<QSize>("uploaded");
@@ -363,8 +352,7 @@ void TestUpload::sizeRule_data()
     QTest::newRow("fraction dropped") << QSize(1000, 333) << false << QSize(600, 199);
 }
 
-void TestUpload::sizeRule()
-{
+void TestUpload::sizeRule() {
     QFETCH(QSize, dropped);
     QFETCH(bool, hd);
     QFETCH(QSize, uploaded);
@@ -377,8 +365,7 @@ void TestUpload::sizeRule()
     QCOMPARE(up()->uploadImage->picture().size(), uploaded);
 }
 
-void TestUpload::replyTexts_data()
-{
+void TestUpload::replyTexts_data() {
     QTest::addColumn<int>("httpStatus");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
@@ -387,18 +374,17 @@ void TestUpload::replyTexts_data()
                         << "Uploaded, thanks" << false;
     QTest::newRow("error") << 200 << QByteArray(R"({"status":"error","info":"The photo is too large"})")
                            << "The photo is too large" << false;
-    QTest::newRow("error with HTTP 500") << 500 << QByteArray(R"({"status":"error","info":"Server trouble"})")
-                                         << "Server trouble" << false;
-    QTest::newRow("markup shown as text") << 200 << QByteArray(R"({"status":"ok","success":"<i>ok</i>"})")
-                                          << "<i>ok</i>" << false;
+    QTest::newRow("error with HTTP 500")
+        << 500 << QByteArray(R"({"status":"error","info":"Server trouble"})") << "Server trouble" << false;
+    QTest::newRow("markup shown as text")
+        << 200 << QByteArray(R"({"status":"ok","success":"<i>ok</i>"})") << "<i>ok</i>" << false;
     QTest::newRow("empty answer") << 200 << QByteArray() << kFailed << true;
     QTest::newRow("not JSON") << 502 << QByteArray("<html>Bad gateway</html>") << kFailed << false;
     QTest::newRow("JSON array") << 200 << QByteArray("[]") << kFailed << false;
     QTest::newRow("ok without success") << 200 << QByteArray(R"({"status":"ok"})") << kFailed << false;
 }
 
-void TestUpload::replyTexts()
-{
+void TestUpload::replyTexts() {
     QFETCH(int, httpStatus);
     QFETCH(QByteArray, body);
     QFETCH(QString, text);
@@ -411,8 +397,7 @@ void TestUpload::replyTexts()
     QCOMPARE(up()->uploadImage->picture(), logo ? ::logo() : picture);
 }
 
-void TestUpload::refusedSendsNothing()
-{
+void TestUpload::refusedSendsNothing() {
     open();
     MessageBox::setNextAnswer(false);
     std::unique_ptr<QMimeData> item(pictureData(testPicture({1200, 900})));
@@ -424,15 +409,13 @@ void TestUpload::refusedSendsNothing()
     QVERIFY(svc().requests().isEmpty());
 }
 
-void TestUpload::notAPictureLeavesWell_data()
-{
+void TestUpload::notAPictureLeavesWell_data() {
     QTest::addColumn<bool>("asFile");
     QTest::newRow("file named .jpg") << true;
     QTest::newRow("picture data that does not decode") << false;
 }
 
-void TestUpload::notAPictureLeavesWell()
-{
+void TestUpload::notAPictureLeavesWell() {
     QFETCH(bool, asFile);
     QTemporaryDir dir;
     const QString bad = writeFile(dir, "holiday.jpg", QByteArray("\xff\xd8 this is no picture", 22));
@@ -455,21 +438,20 @@ void TestUpload::notAPictureLeavesWell()
     QCOMPARE(svc().requestsTo(kUploadPath).size(), 1);
 }
 
-void TestUpload::tempFileGone_data()
-{
+void TestUpload::tempFileGone_data() {
     QTest::addColumn<QString>("path"); // how the upload ends
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("logo");
     QTest::newRow("success") << "ok" << kThanks << false;
-    QTest::newRow("refused by the service") << "error" << "Not allowed" << false;
+    QTest::newRow("refused by the service") << "error"
+                                            << "Not allowed" << false;
     QTest::newRow("empty answer") << "empty" << kFailed << true;
     QTest::newRow("answer cut off") << "cut" << kFailed << true;
     QTest::newRow("timed out mid-answer") << "timeout" << kFailed << true;
     QTest::newRow("service unreachable") << "unreachable" << kFailed << true;
 }
 
-void TestUpload::tempFileGone()
-{
+void TestUpload::tempFileGone() {
     QFETCH(QString, path);
     QFETCH(QString, text);
     QFETCH(bool, logo);
@@ -482,13 +464,10 @@ void TestUpload::tempFileGone()
         reply = Reply::empty();
     else if (path == "cut" || path == "timeout")
         reply = Reply::json(okBody).dripped(10, 0);
-    if (path == "cut" || path == "timeout")
-        reply.stall = true;
+    if (path == "cut" || path == "timeout") reply.stall = true;
     const auto at = watchSend(reply);
-    if (path == "timeout")
-        Http::setUploadTimeout(300);
-    if (path == "unreachable")
-        qputenv("ORVELLE_API_URL", "https://127.0.0.1:1");
+    if (path == "timeout") Http::setUploadTimeout(300);
+    if (path == "unreachable") qputenv("ORVELLE_API_URL", "https://127.0.0.1:1");
 
     // The first ten bytes go out, then the service holds the rest: "cut" closes the connection at once,
     // "timeout" keeps it open until the client gives up.
@@ -506,8 +485,7 @@ void TestUpload::tempFileGone()
     QVERIFY(dropOnto(up()->uploadImage, item.get()));
     QTRY_COMPARE(up()->uploadResults->text(), text);
     uploadDone = true;
-    if (releaser.joinable())
-        releaser.join();
+    if (releaser.joinable()) releaser.join();
     svc().exportEnvironment();
 
     QVERIFY(!QFile::exists(tempFile()));
@@ -517,8 +495,7 @@ void TestUpload::tempFileGone()
     QVERIFY(!at->seen || !at->tempFileThere);
 }
 
-void TestUpload::notSignedInSendsEmptyKey()
-{
+void TestUpload::notSignedInSendsEmptyKey() {
     open();
     svc().onPath(kUploadPath, errorReply("You are not signed in"));
     const QImage picture = testPicture({100, 100});
@@ -526,8 +503,7 @@ void TestUpload::notSignedInSendsEmptyKey()
     QCOMPARE(svc().requestsTo(kUploadPath).first().body, bodyHead("") + jpegOf(picture) + bodyTail());
 }
 
-void TestUpload::handlesNoEventsWhileWaiting()
-{
+void TestUpload::handlesNoEventsWhileWaiting() {
     open();
     svc().onPath(kUploadPath, Reply::json(QJsonObject{{"status", "ok"}, {"success", kThanks}}));
     up()->uploadImage->setPicture(testPicture({100, 100}));
@@ -539,8 +515,7 @@ void TestUpload::handlesNoEventsWhileWaiting()
     QTRY_VERIFY(timerRan);
 }
 
-void TestUpload::ownTimeOutNotTheRequestOne()
-{
+void TestUpload::ownTimeOutNotTheRequestOne() {
     open();
     // Far longer than the request time-out, well within the upload's own.
     Http::setTransferTimeout(100);

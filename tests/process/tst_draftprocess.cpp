@@ -17,8 +17,7 @@ using Reply = FakeService::Reply;
 
 namespace {
 
-QByteArray xdotool(const QStringList& args)
-{
+QByteArray xdotool(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(XDOTOOL), args);
     p.waitForFinished(30000);
@@ -33,18 +32,15 @@ class TestDraftProcess : public QObject {
     QTemporaryDir m_home;
 
     QString draftFile() const { return m_home.filePath(QStringLiteral("data/Orvelle/drafts/1234.json")); }
-    QString savedText() const
-    {
+    QString savedText() const {
         QFile file(draftFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
+        if (!file.open(QIODevice::ReadOnly)) return {};
         return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("text")).toString();
     }
 
     // Starts the program signed in as member 1234; the window id. Places in the window are those of the
     // content plus the menu bar above it.
-    QByteArray start(QProcess& program)
-    {
+    QByteArray start(QProcess& program) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("HOME"), m_home.path());
@@ -55,10 +51,8 @@ class TestDraftProcess : public QObject {
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const int signIns = svc().count("login");
         program.start(QStringLiteral(ORVELLE_PROGRAM), QStringList{});
-        if (!program.waitForStarted())
-            return {};
-        if (!QTest::qWaitFor([&] { return svc().count("preview") > signIns; }, 60000))
-            return {};
+        if (!program.waitForStarted()) return {};
+        if (!QTest::qWaitFor([&] { return svc().count("preview") > signIns; }, 60000)) return {};
         const QByteArray window =
             xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                      QStringLiteral("--name"), QStringLiteral("^Orvelle$")})
@@ -67,18 +61,15 @@ class TestDraftProcess : public QObject {
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
         return window;
     }
-    static void click(const QByteArray& window, int x, int y)
-    {
+    static void click(const QByteArray& window, int x, int y) {
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
                  QString::fromLatin1(window), QString::number(x), QString::number(y), QStringLiteral("click"),
                  QStringLiteral("1")});
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X display (run through xvfb-run)");
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (run through xvfb-run)");
         QVERIFY(m_home.isValid());
         for (const char* dir : {"config", "data", "tmp"})
             QVERIFY(QDir(m_home.path()).mkpath(QLatin1String(dir)));
@@ -86,8 +77,7 @@ private slots:
         QVERIFY(prefs.open(QIODevice::WriteOnly));
         prefs.write("authcode=ABCD1234\nautologin=TRUE\nusername=\naudio=0\n");
     }
-    void init()
-    {
+    void init() {
         QFile::remove(draftFile());
         svc().reset();
         svc().on("login", Reply::json(WindowFixture::loginReply()));
@@ -100,8 +90,13 @@ private slots:
         svc().on("message", messageReply(QStringLiteral("9001"), QStringLiteral("Shall we meet?")));
         svc().on("send", okReply());
         svc().on("FILEIN", errorReply(QStringLiteral("Nothing to file")));
-        svc().on("preview", previewReply(QJsonObject{{"nic", "Bob"}, {"fname", ""}, {"lname", ""}, {"city", "Leeds"},
-                                                     {"country", "UK"}, {"online", "y"}, {"last_logon", "0"},
+        svc().on("preview", previewReply(QJsonObject{{"nic", "Bob"},
+                                                     {"fname", ""},
+                                                     {"lname", ""},
+                                                     {"city", "Leeds"},
+                                                     {"country", "UK"},
+                                                     {"online", "y"},
+                                                     {"last_logon", "0"},
                                                      {"tagtext", ""}}));
         svc().onPathPrefix("/v4/previews/", pictureReply(100, 150));
         svc().on("logout", okReply());
@@ -111,8 +106,7 @@ private slots:
     void textSurvivesTheEnd();
 };
 
-void TestDraftProcess::textSurvivesTheEnd_data()
-{
+void TestDraftProcess::textSurvivesTheEnd_data() {
     QTest::addColumn<QString>("end");
     QTest::newRow("SIGKILL after a moment") << "kill";
     QTest::newRow("SIGTERM at once") << "term";
@@ -121,8 +115,7 @@ void TestDraftProcess::textSurvivesTheEnd_data()
     QTest::newRow("Quit at once") << "quit";
 }
 
-void TestDraftProcess::textSurvivesTheEnd()
-{
+void TestDraftProcess::textSurvivesTheEnd() {
     QFETCH(QString, end);
     const QString text = QStringLiteral("See you at the meeting");
     {
@@ -155,15 +148,16 @@ void TestDraftProcess::textSurvivesTheEnd()
             else if (end == QLatin1String("hup"))
                 ::kill(pid_t(program.processId()), SIGHUP);
             else
-                xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+                xdotool(
+                    {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
             QVERIFY2(program.waitForFinished(60000), "the program is still running");
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             QCOMPARE(program.exitCode(), 0);
         }
     }
     QCOMPARE(savedText(), text);
-    QFile::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                                     | QFileDevice::WriteUser;
+    QFile::Permissions privateFile =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
     QCOMPARE(QFile::permissions(draftFile()), privateFile);
 
     // The next start, for the same member, has it in the composer as the answer it was: Send sends it.
@@ -177,8 +171,7 @@ void TestDraftProcess::textSurvivesTheEnd()
     // The draft comes back once the sign-in has shown the member's own preview; Send is enabled from then.
     for (int attempt = 0; attempt < 10 && svc().count("send") == 0; ++attempt) {
         click(window, 519, 501);
-        if (QTest::qWaitFor([&] { return svc().count("send") > 0; }, 3000))
-            break;
+        if (QTest::qWaitFor([&] { return svc().count("send") > 0; }, 3000)) break;
     }
     QVERIFY(svc().count("send") > 0);
     QCOMPARE(svc().last("send").field("TEXT"), text);

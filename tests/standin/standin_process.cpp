@@ -24,8 +24,7 @@ StandinProcess::StandinProcess(const QStringList& extraArguments, const QString&
     // The service prints its CA file and demo codes, then the listening line once it accepts connections.
     const QDeadlineTimer deadline(30000);
     while (m_baseUrl.isEmpty() && !deadline.hasExpired()) {
-        if (!m_process.canReadLine() && !m_process.waitForReadyRead(int(deadline.remainingTime())))
-            break;
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(int(deadline.remainingTime()))) break;
         while (m_process.canReadLine()) {
             const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
             const QStringList parts = line.split(QLatin1Char(' '));
@@ -38,12 +37,12 @@ StandinProcess::StandinProcess(const QStringList& extraArguments, const QString&
         }
     }
     if (m_baseUrl.isEmpty())
-        m_error = QStringLiteral("skev-standin did not start listening (exit code %1)").arg(m_process.exitCode());
+        m_error =
+            QStringLiteral("skev-standin did not start listening (exit code %1)").arg(m_process.exitCode());
 }
 
 StandinProcess::~StandinProcess() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
+    if (m_process.state() == QProcess::NotRunning) return;
     m_process.terminate();
     if (!m_process.waitForFinished(5000)) {
         m_process.kill();
@@ -58,5 +57,6 @@ void StandinProcess::kill() {
 
 QString StandinProcess::executable() {
     const QByteArray fromEnvironment = qgetenv("SKEV_STANDIN");
-    return fromEnvironment.isEmpty() ? QStringLiteral(SKEV_STANDIN_EXECUTABLE) : QString::fromLocal8Bit(fromEnvironment);
+    return fromEnvironment.isEmpty() ? QStringLiteral(SKEV_STANDIN_EXECUTABLE)
+                                     : QString::fromLocal8Bit(fromEnvironment);
 }

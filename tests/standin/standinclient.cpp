@@ -9,7 +9,8 @@
 #include <QSslCertificate>
 #include <QUrl>
 
-StandinClient::StandinClient(const StandinProcess& service) : m_base(service.baseUrl()) {
+StandinClient::StandinClient(const StandinProcess& service)
+    : m_base(service.baseUrl()) {
     m_ssl = QSslConfiguration::defaultConfiguration();
     m_ssl.addCaCertificates(QSslCertificate::fromPath(service.caFile()));
 }
@@ -17,8 +18,7 @@ StandinClient::StandinClient(const StandinProcess& service) : m_base(service.bas
 QByteArray StandinClient::encode(const FormFields& fields) {
     QByteArray body;
     for (const auto& [name, value] : fields) {
-        if (!body.isEmpty())
-            body += '&';
+        if (!body.isEmpty()) body += '&';
         body += QUrl::toPercentEncoding(name).replace("%20", "+") + '=' +
                 QUrl::toPercentEncoding(value).replace("%20", "+");
     }
@@ -28,8 +28,7 @@ QByteArray StandinClient::encode(const FormFields& fields) {
 StandinClient::Answer StandinClient::wait(QNetworkReply* reply) {
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
+    if (!reply->isFinished()) loop.exec();
     Answer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->readAll();
@@ -41,13 +40,12 @@ StandinClient::Answer StandinClient::wait(QNetworkReply* reply) {
 
 QByteArray StandinClient::Answer::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
     return {};
 }
 
-StandinClient::Answer StandinClient::post(const QString& path, const QByteArray& body, const QByteArray& contentType,
-                                          const Headers& headers) {
+StandinClient::Answer StandinClient::post(const QString& path, const QByteArray& body,
+                                          const QByteArray& contentType, const Headers& headers) {
     QNetworkRequest request(QUrl(m_base + path));
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
@@ -66,7 +64,8 @@ StandinClient::Answer StandinClient::get(const QString& path) {
 }
 
 QJsonObject StandinClient::api(const FormFields& fields) {
-    const Answer answer = post(QStringLiteral("/v4/api.php"), encode(fields), "application/x-www-form-urlencoded");
+    const Answer answer =
+        post(QStringLiteral("/v4/api.php"), encode(fields), "application/x-www-form-urlencoded");
     return QJsonDocument::fromJson(answer.body).object();
 }
 
@@ -77,8 +76,9 @@ QJsonObject StandinClient::api(const QString& key, const QString& action, const 
 }
 
 QString StandinClient::login(const QString& authCode) {
-    const QJsonObject reply = api({{QStringLiteral("ACTION"), QStringLiteral("login")},
-                                   {QStringLiteral("APPKEY"), QStringLiteral("fa32f66e6f856750d752c61bc1f85538a848bc9b")},
-                                   {QStringLiteral("USERKEY"), authCode}});
+    const QJsonObject reply =
+        api({{QStringLiteral("ACTION"), QStringLiteral("login")},
+             {QStringLiteral("APPKEY"), QStringLiteral("fa32f66e6f856750d752c61bc1f85538a848bc9b")},
+             {QStringLiteral("USERKEY"), authCode}});
     return reply.value(QStringLiteral("auth")).toObject().value(QStringLiteral("key")).toString();
 }

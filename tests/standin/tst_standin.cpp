@@ -18,7 +18,9 @@ namespace {
 const QString appKey = "fa32f66e6f856750d752c61bc1f85538a848bc9b";
 const QString appId = "3d3aadfd35f59295e75f6e41fd9bd99c28f52ded";
 
-QJsonArray list(const QJsonObject& reply, const char* key = "msglist") { return reply.value(key).toArray(); }
+QJsonArray list(const QJsonObject& reply, const char* key = "msglist") {
+    return reply.value(key).toArray();
+}
 
 QStringList ids(const QJsonArray& entries, const char* key = "msgid") {
     QStringList out;
@@ -29,15 +31,13 @@ QStringList ids(const QJsonArray& entries, const char* key = "msgid") {
 
 QJsonObject entry(const QJsonArray& entries, const QString& msgid) {
     for (const auto& e : entries)
-        if (e.toObject().value("msgid").toString() == msgid)
-            return e.toObject();
+        if (e.toObject().value("msgid").toString() == msgid) return e.toObject();
     return {};
 }
 
 QByteArray gunzip(const QByteArray& packed) {
     z_stream stream{};
-    if (inflateInit2(&stream, 15 + 16) != Z_OK)
-        return {};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) return {};
     QByteArray out;
     char buffer[65536];
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
@@ -65,9 +65,10 @@ QByteArray jpeg(int width, int height) {
 
 // The upload body exactly as the client lays it out.
 QByteArray uploadBody(const QByteArray& boundary, const QByteArray& key, const QByteArray& picture) {
-    return "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"AUTH\"\r\n\r\n" + key + "\r\n--" +
-           boundary + "\r\nContent-Disposition: form-data; name=\"SKEVupload\"; filename=\"uploadTMP.jpg\"\r\n"
-                      "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n" +
+    return "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"AUTH\"\r\n\r\n" + key +
+           "\r\n--" + boundary +
+           "\r\nContent-Disposition: form-data; name=\"SKEVupload\"; filename=\"uploadTMP.jpg\"\r\n"
+           "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n" +
            picture + "\r\n--" + boundary + "--\r\n";
 }
 
@@ -118,20 +119,29 @@ private slots:
         QTest::addColumn<FormFields>("fields");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("info");
-        QTest::newRow("demo member") << FormFields{{"ACTION", "login"}, {"APPKEY", appKey}, {"USERKEY", "DEMO1001"}}
-                                     << "ok" << "";
+        QTest::newRow("demo member") << FormFields{{"ACTION", "login"},
+                                                   {"APPKEY", appKey},
+                                                   {"USERKEY", "DEMO1001"}}
+                                     << "ok"
+                                     << "";
         QTest::newRow("wrong application key")
-            << FormFields{{"ACTION", "login"}, {"APPKEY", QString(40, 'a')}, {"USERKEY", "DEMO1001"}} << "error"
+            << FormFields{{"ACTION", "login"}, {"APPKEY", QString(40, 'a')}, {"USERKEY", "DEMO1001"}}
+            << "error"
             << "not registered";
-        QTest::newRow("unknown auth code") << FormFields{{"ACTION", "login"}, {"APPKEY", appKey}, {"USERKEY", "DEMO9999"}}
-                                           << "error" << "not valid";
-        QTest::newRow("short auth code") << FormFields{{"ACTION", "login"}, {"APPKEY", appKey}, {"USERKEY", "DEMO100"}}
-                                         << "error" << "not valid";
-        QTest::newRow("SQL in auth code") << FormFields{{"ACTION", "login"}, {"APPKEY", appKey}, {"USERKEY", "' OR 1--"}}
-                                          << "error" << "not valid";
-        QTest::newRow("no auth code") << FormFields{{"ACTION", "login"}, {"APPKEY", appKey}} << "error" << "USERKEY";
-        QTest::newRow("no application key") << FormFields{{"ACTION", "login"}, {"USERKEY", "DEMO1001"}} << "error"
-                                            << "APPKEY";
+        QTest::newRow("unknown auth code")
+            << FormFields{{"ACTION", "login"}, {"APPKEY", appKey}, {"USERKEY", "DEMO9999"}} << "error"
+            << "not valid";
+        QTest::newRow("short auth code")
+            << FormFields{{"ACTION", "login"}, {"APPKEY", appKey}, {"USERKEY", "DEMO100"}} << "error"
+            << "not valid";
+        QTest::newRow("SQL in auth code")
+            << FormFields{{"ACTION", "login"}, {"APPKEY", appKey}, {"USERKEY", "' OR 1--"}} << "error"
+            << "not valid";
+        QTest::newRow("no auth code") << FormFields{{"ACTION", "login"}, {"APPKEY", appKey}} << "error"
+                                      << "USERKEY";
+        QTest::newRow("no application key")
+            << FormFields{{"ACTION", "login"}, {"USERKEY", "DEMO1001"}} << "error"
+            << "APPKEY";
     }
     void login() {
         QFETCH(FormFields, fields);
@@ -140,7 +150,8 @@ private slots:
         const QJsonObject reply = client().api(fields);
         QCOMPARE(reply.value("status").toString(), status);
         if (status == "error") {
-            QVERIFY2(reply.value("info").toString().contains(info), qPrintable(reply.value("info").toString()));
+            QVERIFY2(reply.value("info").toString().contains(info),
+                     qPrintable(reply.value("info").toString()));
             QVERIFY(!reply.contains("auth"));
             return;
         }
@@ -169,17 +180,19 @@ private slots:
         QTest::newRow("history") << "history" << FormFields{{"ID", "1002"}} << "msglist"
                                  << (message + QStringList{"deleted"});
         QTest::newRow("msgsearch") << "msgsearch" << FormFields{{"TEXT", "the"}} << "msglist" << message;
-        QTest::newRow("listfolders") << "listfolders" << FormFields{} << "folderlist" << QStringList{"name", "id"};
+        QTest::newRow("listfolders") << "listfolders" << FormFields{} << "folderlist"
+                                     << QStringList{"name", "id"};
         QTest::newRow("online") << "online" << FormFields{} << "members" << member;
         QTest::newRow("visitors") << "visitors" << FormFields{} << "visitors" << member;
         QTest::newRow("recent") << "recent" << FormFields{} << "members" << member;
         QTest::newRow("correspondents") << "correspondents" << FormFields{} << "members" << member;
         QTest::newRow("search by word") << "search" << FormFields{{"TEXT", "Berlin"}} << "members" << member;
         QTest::newRow("search by number") << "search" << FormFields{{"TEXT", "1005"}} << "members" << member;
-        QTest::newRow("photos") << "photos" << FormFields{{"ID", "1001"}} << "photos" << QStringList{"src", "caption"};
+        QTest::newRow("photos") << "photos" << FormFields{{"ID", "1001"}} << "photos"
+                                << QStringList{"src", "caption"};
         QTest::newRow("calendar") << "calendar" << FormFields{} << "calendar"
-                                  << QStringList{"title", "eventstart", "eventend", "time", "finish", "description",
-                                                 "location", "event", "img"};
+                                  << QStringList{"title",       "eventstart", "eventend", "time", "finish",
+                                                 "description", "location",   "event",    "img"};
     }
     void actionsAnswerTheirKeys() {
         QFETCH(QString, action);
@@ -199,15 +212,17 @@ private slots:
     }
 
     void singleObjectReplies() {
-        const QJsonObject preview = client().api(m_keyA, "preview", {{"ID", "1002"}}).value("preview").toObject();
+        const QJsonObject preview =
+            client().api(m_keyA, "preview", {{"ID", "1002"}}).value("preview").toObject();
         QCOMPARE(preview.value("fname").toString(), QString("Jonas"));
         QCOMPARE(preview.value("nic").toString(), QString());
         QCOMPARE(preview.value("city").toString(), QString("Amsterdam"));
         QVERIFY(preview.value("tagtext").toString().contains("&nbsp;&bull;"));
 
-        const QJsonObject profile = client().api(m_keyA, "profile", {{"ID", "1002"}}).value("profile").toObject();
-        for (const char* key : {"redirect", "nic", "fname", "lname", "memberid", "city", "country", "tagtext", "online",
-                                "last_logon", "profile", "viewdate", "notes"})
+        const QJsonObject profile =
+            client().api(m_keyA, "profile", {{"ID", "1002"}}).value("profile").toObject();
+        for (const char* key : {"redirect", "nic", "fname", "lname", "memberid", "city", "country", "tagtext",
+                                "online", "last_logon", "profile", "viewdate", "notes"})
             QVERIFY2(profile.value(key).isString(), key);
         QCOMPARE(profile.value("redirect").toString(), QString("0"));
         QVERIFY(!profile.value("tagtext").toString().contains("&bull;"));
@@ -225,35 +240,45 @@ private slots:
         QTest::newRow("no action") << QByteArray("AUTH={A}&ID=3") << form << "Missing field ACTION";
         QTest::newRow("no key") << QByteArray("ACTION=inbox") << form << "Missing field AUTH";
         QTest::newRow("malformed key") << QByteArray("ACTION=inbox&AUTH=abc") << form << "not signed in";
-        QTest::newRow("unknown key") << QByteArray("ACTION=inbox&AUTH=0123456789abcdef0123456789abcdef") << form
-                                     << "not signed in";
-        QTest::newRow("SQL in an id") << QByteArray("ACTION=delmsg&AUTH={A}&ID=1+OR+1%3D1") << form << "Invalid ID";
+        QTest::newRow("unknown key") << QByteArray("ACTION=inbox&AUTH=0123456789abcdef0123456789abcdef")
+                                     << form << "not signed in";
+        QTest::newRow("SQL in an id")
+            << QByteArray("ACTION=delmsg&AUTH={A}&ID=1+OR+1%3D1") << form << "Invalid ID";
         QTest::newRow("negative id") << QByteArray("ACTION=history&AUTH={A}&ID=-1") << form << "Invalid ID";
         QTest::newRow("empty id") << QByteArray("ACTION=profile&AUTH={A}&ID=") << form << "Invalid ID";
         QTest::newRow("missing id") << QByteArray("ACTION=MSGSTAR&AUTH={A}") << form << "Missing field ID";
-        QTest::newRow("unknown message") << QByteArray("ACTION=delmsg&AUTH={A}&ID=999999") << form << "not found";
-        QTest::newRow("other member's folder") << QByteArray("ACTION=folder&AUTH={A}&ID=2") << form
-                                               << "Folder not found";
-        QTest::newRow("unknown member") << QByteArray("ACTION=preview&AUTH={A}&ID=424242") << form << "no member";
-        QTest::newRow("renumbered member") << QByteArray("ACTION=preview&AUTH={A}&ID=1000") << form
-                                           << "new number: 1013";
-        QTest::newRow("send without text") << QByteArray("ACTION=send&AUTH={A}&ID=1002") << form
-                                           << "Missing field TEXT";
-        QTest::newRow("send blank text") << QByteArray("ACTION=send&AUTH={A}&ID=1002&TEXT=+%0A+") << form << "empty";
-        QTest::newRow("send to self") << QByteArray("ACTION=send&AUTH={A}&ID=1001&TEXT=hi") << form << "yourself";
-        QTest::newRow("send to nobody") << QByteArray("ACTION=send&AUTH={A}&ID=5&TEXT=hi") << form << "no member";
+        QTest::newRow("unknown message")
+            << QByteArray("ACTION=delmsg&AUTH={A}&ID=999999") << form << "not found";
+        QTest::newRow("other member's folder")
+            << QByteArray("ACTION=folder&AUTH={A}&ID=2") << form << "Folder not found";
+        QTest::newRow("unknown member")
+            << QByteArray("ACTION=preview&AUTH={A}&ID=424242") << form << "no member";
+        QTest::newRow("renumbered member")
+            << QByteArray("ACTION=preview&AUTH={A}&ID=1000") << form << "new number: 1013";
+        QTest::newRow("send without text")
+            << QByteArray("ACTION=send&AUTH={A}&ID=1002") << form << "Missing field TEXT";
+        QTest::newRow("send blank text")
+            << QByteArray("ACTION=send&AUTH={A}&ID=1002&TEXT=+%0A+") << form << "empty";
+        QTest::newRow("send to self")
+            << QByteArray("ACTION=send&AUTH={A}&ID=1001&TEXT=hi") << form << "yourself";
+        QTest::newRow("send to nobody")
+            << QByteArray("ACTION=send&AUTH={A}&ID=5&TEXT=hi") << form << "no member";
         QTest::newRow("bad IRT") << QByteArray("ACTION=send&AUTH={A}&ID=1002&TEXT=hi&IRT=7;DROP") << form
                                  << "Invalid IRT";
-        QTest::newRow("empty search") << QByteArray("ACTION=msgsearch&AUTH={A}&TEXT=") << form << "search term";
+        QTest::newRow("empty search")
+            << QByteArray("ACTION=msgsearch&AUTH={A}&TEXT=") << form << "search term";
         QTest::newRow("bad escape") << QByteArray("ACTION=inbox&AUTH={A}&X=%zz") << form << "Malformed";
-        QTest::newRow("not UTF-8") << QByteArray("ACTION=send&AUTH={A}&ID=1002&TEXT=%ff%fe") << form << "UTF-8";
-        QTest::newRow("NUL character") << QByteArray("ACTION=send&AUTH={A}&ID=1002&TEXT=a%00b") << form << "UTF-8";
+        QTest::newRow("not UTF-8") << QByteArray("ACTION=send&AUTH={A}&ID=1002&TEXT=%ff%fe") << form
+                                   << "UTF-8";
+        QTest::newRow("NUL character")
+            << QByteArray("ACTION=send&AUTH={A}&ID=1002&TEXT=a%00b") << form << "UTF-8";
         QTest::newRow("JSON body") << QByteArray(R"({"ACTION":"inbox"})") << QByteArray("application/json")
                                    << "form fields";
-        QTest::newRow("large body") << "ACTION=send&AUTH={A}&ID=1002&TEXT=" + QByteArray(300 * 1024, 'x') << form
-                                    << "too large";
-        QTest::newRow("very large body") << "ACTION=send&AUTH={A}&ID=1002&TEXT=" + QByteArray(17 * 1024 * 1024, 'x')
-                                         << form << "too large";
+        QTest::newRow("large body") << "ACTION=send&AUTH={A}&ID=1002&TEXT=" + QByteArray(300 * 1024, 'x')
+                                    << form << "too large";
+        QTest::newRow("very large body")
+            << "ACTION=send&AUTH={A}&ID=1002&TEXT=" + QByteArray(17 * 1024 * 1024, 'x') << form
+            << "too large";
     }
     void badRequests() {
         QFETCH(QByteArray, body);
@@ -292,7 +317,8 @@ private slots:
         const QJsonObject fresh = entry(list(client().api(m_keyB, "newmsgs")), id);
         QCOMPARE(fresh.value("opened").toString(), QString("n"));
         QCOMPARE(fresh.value("sender").toString(), QString("1001"));
-        QCOMPARE(fresh.value("preview").toString(), QString("Hi Jonas, see #1003 and /e/5 or https://example.org/route, t…"));
+        QCOMPARE(fresh.value("preview").toString(),
+                 QString("Hi Jonas, see #1003 and /e/5 or https://example.org/route, t…"));
 
         // Only the recipient's reading marks it opened.
         client().api(m_keyA, "message", {{"ID", id}});
@@ -306,23 +332,29 @@ private slots:
         QVERIFY(!ids(list(client().api(m_keyB, "newmsgs"))).contains(id));
         QCOMPARE(entry(list(client().api(m_keyB, "inbox")), id).value("opened").toString(), QString("y"));
 
-        const QJsonObject answer = client().api(m_keyB, "send", {{"ID", "1001"}, {"TEXT", "Thanks!"}, {"IRT", id}});
+        const QJsonObject answer =
+            client().api(m_keyB, "send", {{"ID", "1001"}, {"TEXT", "Thanks!"}, {"IRT", id}});
         QCOMPARE(answer.value("status").toString(), QString("ok"));
         QCOMPARE(entry(list(client().api(m_keyB, "inbox")), id).value("replied").toString(), QString("y"));
         QVERIFY(ids(list(client().api(m_keyA, "inbox"))).contains(answer.value("msgid").toString()));
 
         const QJsonObject plain = client().api(m_keyB, "message", {{"ID", answer.value("msgid").toString()}});
         const QJsonObject plainMessage = plain.value("message").toObject();
-        QVERIFY(!plainMessage.contains("profiles") && !plainMessage.contains("calendar") && !plainMessage.contains("url"));
+        QVERIFY(!plainMessage.contains("profiles") && !plainMessage.contains("calendar") &&
+                !plainMessage.contains("url"));
     }
 
     void filing_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("view");
-        QTest::newRow("star") << "MSGSTAR" << "starmsgs";
-        QTest::newRow("favourite") << "MSGFAVE" << "favemsgs";
-        QTest::newRow("save") << "MSGSAVE" << "folder";
-        QTest::newRow("delete") << "delmsg" << "";
+        QTest::newRow("star") << "MSGSTAR"
+                              << "starmsgs";
+        QTest::newRow("favourite") << "MSGFAVE"
+                                   << "favemsgs";
+        QTest::newRow("save") << "MSGSAVE"
+                              << "folder";
+        QTest::newRow("delete") << "delmsg"
+                                << "";
     }
     void filing() {
         QFETCH(QString, action);
@@ -333,7 +365,9 @@ private slots:
         // The sender's copy stays where it was.
         QVERIFY(ids(list(client().api(m_keyA, "outbox"))).contains(id));
         if (view.isEmpty()) {
-            QCOMPARE(entry(list(client().api(m_keyB, "history", {{"ID", "1001"}})), id).value("deleted").toString(),
+            QCOMPARE(entry(list(client().api(m_keyB, "history", {{"ID", "1001"}})), id)
+                         .value("deleted")
+                         .toString(),
                      QString("y"));
             return;
         }
@@ -356,7 +390,8 @@ private slots:
         QCOMPARE(client().api(m_keyA, "REVOKE", {{"ID", unread}}).value("status").toString(), QString("ok"));
         QVERIFY(!ids(list(client().api(m_keyA, "outbox"))).contains(unread));
         QVERIFY(!ids(list(client().api(m_keyB, "inbox"))).contains(unread));
-        QCOMPARE(client().api(m_keyB, "message", {{"ID", unread}}).value("status").toString(), QString("error"));
+        QCOMPARE(client().api(m_keyB, "message", {{"ID", unread}}).value("status").toString(),
+                 QString("error"));
 
         const QString read = send(m_keyA, "1002", "Too late to take back");
         client().api(m_keyB, "message", {{"ID", read}});
@@ -370,7 +405,8 @@ private slots:
         const QString other = client().login("DEMO1003");
         const QString id = send(other, "1004", "Private between 1003 and 1004");
         const QByteArray before = mailboxState(other);
-        for (const char* action : {"message", "delmsg", "msgtonote", "MSGSTAR", "MSGFAVE", "MSGSAVE", "MSGINBOX", "REVOKE"}) {
+        for (const char* action :
+             {"message", "delmsg", "msgtonote", "MSGSTAR", "MSGFAVE", "MSGSAVE", "MSGINBOX", "REVOKE"}) {
             const QJsonObject reply = client().api(m_keyA, action, {{"ID", id}});
             QCOMPARE(reply.value("status").toString(), QString("error"));
             QCOMPARE(reply.value("info").toString(), QString("Message not found"));
@@ -382,13 +418,23 @@ private slots:
     void notesShowInTheProfile() {
         const QString id = send(m_keyB, "1001", "Meet at <b>8</b>\nat the bar & grill");
         QCOMPARE(client().api(m_keyA, "msgtonote", {{"ID", id}}).value("status").toString(), QString("ok"));
-        const QString notes = client().api(m_keyA, "profile", {{"ID", "1002"}}).value("profile").toObject()
-                                  .value("notes").toString();
-        QVERIFY2(notes.contains("Meet at &lt;b&gt;8&lt;/b&gt;<br />at the bar &amp; grill"), qPrintable(notes));
+        const QString notes = client()
+                                  .api(m_keyA, "profile", {{"ID", "1002"}})
+                                  .value("profile")
+                                  .toObject()
+                                  .value("notes")
+                                  .toString();
+        QVERIFY2(notes.contains("Meet at &lt;b&gt;8&lt;/b&gt;<br />at the bar &amp; grill"),
+                 qPrintable(notes));
         QVERIFY(notes.startsWith("<p>Met Jonas")); // appended to the notes already there
         // Notes are private to their writer.
-        QVERIFY(!client().api(m_keyB, "profile", {{"ID", "1001"}}).value("profile").toObject().value("notes")
-                     .toString().contains("bar &amp; grill"));
+        QVERIFY(!client()
+                     .api(m_keyB, "profile", {{"ID", "1001"}})
+                     .value("profile")
+                     .toObject()
+                     .value("notes")
+                     .toString()
+                     .contains("bar &amp; grill"));
         const QJsonObject alert = client().api(m_keyA, "msgtonote", {{"ID", firstAlert(m_keyA)}});
         QCOMPARE(alert.value("status").toString(), QString("error"));
     }
@@ -404,10 +450,16 @@ private slots:
         const QString visitor = client().login("DEMO1010");
         client().api(visitor, "profile", {{"ID", "1001"}});
         QVERIFY(ids(list(client().api(m_keyA, "visitors"), "visitors"), "memberid").contains("1010"));
-        const QJsonObject seen = client().api(m_keyA, "profile", {{"ID", "1010"}}).value("profile").toObject();
-        QVERIFY(qAbs(seen.value("viewdate").toString().toLongLong() - QDateTime::currentSecsSinceEpoch()) < 60);
+        const QJsonObject seen =
+            client().api(m_keyA, "profile", {{"ID", "1010"}}).value("profile").toObject();
+        QVERIFY(qAbs(seen.value("viewdate").toString().toLongLong() - QDateTime::currentSecsSinceEpoch()) <
+                60);
         // Looking at one's own profile is no visit.
-        QVERIFY(!client().api(m_keyA, "profile", {{"ID", "1001"}}).value("profile").toObject().contains("viewdate"));
+        QVERIFY(!client()
+                     .api(m_keyA, "profile", {{"ID", "1001"}})
+                     .value("profile")
+                     .toObject()
+                     .contains("viewdate"));
 
         const QJsonObject moved = client().api(m_keyA, "profile", {{"ID", "1000"}});
         QCOMPARE(moved.value("status").toString(), QString("ok"));
@@ -424,7 +476,8 @@ private slots:
         const QJsonArray inbox = list(c.api(key, "inbox"));
         QStringList read, unread;
         for (const auto& e : inbox)
-            (e.toObject().value("opened").toString() == "n" ? unread : read) << e.toObject().value("msgid").toString();
+            (e.toObject().value("opened").toString() == "n" ? unread : read)
+                << e.toObject().value("msgid").toString();
         QVERIFY(!read.isEmpty() && !unread.isEmpty());
         QVERIFY(!list(c.api(key, "outbox")).isEmpty());
 
@@ -432,7 +485,8 @@ private slots:
         QCOMPARE(c.api(key, "FILEOUT").value("status").toString(), QString("ok"));
         QCOMPARE(ids(list(c.api(key, "inbox"))), unread);
         QVERIFY(list(c.api(key, "outbox")).isEmpty());
-        const QString saved = list(c.api(key, "listfolders"), "folderlist").first().toObject().value("id").toString();
+        const QString saved =
+            list(c.api(key, "listfolders"), "folderlist").first().toObject().value("id").toString();
         const QStringList filed = ids(list(c.api(key, "folder", {{"ID", saved}})));
         for (const auto& id : read)
             QVERIFY(filed.contains(id));
@@ -473,27 +527,32 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body"); // "" = empty; "json" = the normal reply
         QTest::addColumn<QString>("missingKey");
-        QTest::newRow("empty") << FormFields{{"action", "inbox"}, {"kind", "empty"}} << 200 << QByteArray() << "";
+        QTest::newRow("empty") << FormFields{{"action", "inbox"}, {"kind", "empty"}} << 200 << QByteArray()
+                               << "";
         QTest::newRow("not JSON") << FormFields{{"action", "inbox"}, {"kind", "notjson"}} << 200
-                                  << QByteArray("<html><body>Service temporarily unavailable</body></html>\n") << "";
-        QTest::newRow("HTTP 500") << FormFields{{"action", "inbox"}, {"kind", "http500"}} << 500 << QByteArray("500")
+                                  << QByteArray("<html><body>Service temporarily unavailable</body></html>\n")
                                   << "";
-        QTest::newRow("reauth") << FormFields{{"action", "inbox"}, {"kind", "reauth"}} << 200 << QByteArray("reauth")
-                                << "";
-        QTest::newRow("omit list") << FormFields{{"action", "inbox"}, {"kind", "omit"}, {"key", "msglist"}} << 200
-                                   << QByteArray("json") << "msglist";
-        QTest::newRow("omit entry key") << FormFields{{"action", "inbox"}, {"kind", "omit"}, {"key", "msgid"}} << 200
-                                        << QByteArray("json") << "msgid";
-        QTest::newRow("drip") << FormFields{{"action", "inbox"}, {"kind", "drip"}, {"ms", "1"}, {"bytes", "997"}} << 200
-                              << QByteArray("json") << "";
+        QTest::newRow("HTTP 500") << FormFields{{"action", "inbox"}, {"kind", "http500"}} << 500
+                                  << QByteArray("500") << "";
+        QTest::newRow("reauth") << FormFields{{"action", "inbox"}, {"kind", "reauth"}} << 200
+                                << QByteArray("reauth") << "";
+        QTest::newRow("omit list") << FormFields{{"action", "inbox"}, {"kind", "omit"}, {"key", "msglist"}}
+                                   << 200 << QByteArray("json") << "msglist";
+        QTest::newRow("omit entry key") << FormFields{{"action", "inbox"}, {"kind", "omit"}, {"key", "msgid"}}
+                                        << 200 << QByteArray("json") << "msgid";
+        QTest::newRow("drip") << FormFields{{"action", "inbox"},
+                                            {"kind", "drip"},
+                                            {"ms", "1"},
+                                            {"bytes", "997"}}
+                              << 200 << QByteArray("json") << "";
         QTest::newRow("delay") << FormFields{{"action", "inbox"}, {"kind", "delay"}, {"ms", "30"}} << 200
                                << QByteArray("json") << "";
-        QTest::newRow("short stall") << FormFields{{"action", "inbox"}, {"kind", "stall"}, {"ms", "30"}} << 200
-                                     << QByteArray() << "";
-        QTest::newRow("by path") << FormFields{{"path", "/v4/api"}, {"kind", "http500"}} << 500 << QByteArray("500")
-                                 << "";
-        QTest::newRow("other action untouched") << FormFields{{"action", "outbox"}, {"kind", "empty"}} << 200
-                                                << QByteArray("json") << "";
+        QTest::newRow("short stall") << FormFields{{"action", "inbox"}, {"kind", "stall"}, {"ms", "30"}}
+                                     << 200 << QByteArray() << "";
+        QTest::newRow("by path") << FormFields{{"path", "/v4/api"}, {"kind", "http500"}} << 500
+                                 << QByteArray("500") << "";
+        QTest::newRow("other action untouched")
+            << FormFields{{"action", "outbox"}, {"kind", "empty"}} << 200 << QByteArray("json") << "";
     }
     void faults() {
         QFETCH(FormFields, rule);
@@ -502,8 +561,9 @@ private slots:
         QFETCH(QString, missingKey);
         const QByteArray normal = QJsonDocument(client().api(m_keyA, "inbox")).toJson(QJsonDocument::Compact);
         fault(rule + FormFields{{"count", "1"}});
-        const auto answer = client().post("/v4/api.php", StandinClient::encode({{"ACTION", "inbox"}, {"AUTH", m_keyA}}),
-                                          "application/x-www-form-urlencoded");
+        const auto answer =
+            client().post("/v4/api.php", StandinClient::encode({{"ACTION", "inbox"}, {"AUTH", m_keyA}}),
+                          "application/x-www-form-urlencoded");
         QCOMPARE(answer.status, status);
         const QJsonObject reply = QJsonDocument::fromJson(answer.body).object();
         if (body == "json") {
@@ -548,9 +608,10 @@ private slots:
         const QByteArray boundary = "KWX" + appId.toLatin1();
         QTest::newRow("photo") << boundary << true << jpeg(640, 480) << "";
         QTest::newRow("photo containing the boundary's start")
-            << boundary << true << jpeg(64, 64) + "\r\n--KWX3d3a" << "";
-        QTest::newRow("other application") << QByteArray("KWX" + QByteArray(40, '0')) << true << jpeg(64, 64)
-                                           << "not registered";
+            << boundary << true << jpeg(64, 64) + "\r\n--KWX3d3a"
+            << "";
+        QTest::newRow("other application")
+            << QByteArray("KWX" + QByteArray(40, '0')) << true << jpeg(64, 64) << "not registered";
         QTest::newRow("not signed in") << boundary << false << jpeg(64, 64) << "not signed in";
         QTest::newRow("not a JPEG") << boundary << true << QByteArray("GIF89a not really") << "not a JPEG";
         QTest::newRow("no picture") << boundary << true << QByteArray() << "No photo";
@@ -562,15 +623,15 @@ private slots:
         QFETCH(QString, info);
         const QString key = client().login("DEMO1005");
         const int before = list(client().api(key, "photos", {{"ID", "1005"}}), "photos").size();
-        const auto answer =
-            client().post("/v4/upload.php",
-                          uploadBody(boundary, validKey ? key.toLatin1() : QByteArray(32, 'f'), picture),
-                          "multipart/form-data; boundary=" + boundary);
+        const auto answer = client().post(
+            "/v4/upload.php", uploadBody(boundary, validKey ? key.toLatin1() : QByteArray(32, 'f'), picture),
+            "multipart/form-data; boundary=" + boundary);
         const QJsonObject reply = QJsonDocument::fromJson(answer.body).object();
         const QJsonArray photos = list(client().api(key, "photos", {{"ID", "1005"}}), "photos");
         if (!info.isEmpty()) {
             QCOMPARE(reply.value("status").toString(), QString("error"));
-            QVERIFY2(reply.value("info").toString().contains(info), qPrintable(reply.value("info").toString()));
+            QVERIFY2(reply.value("info").toString().contains(info),
+                     qPrintable(reply.value("info").toString()));
             QCOMPARE(photos.size(), before);
             return;
         }
@@ -591,7 +652,8 @@ private slots:
         QTest::newRow("photo") << "/v4/photos/members/1.jpg" << QSize(600, 450);
         QTest::newRow("photo, not a number") << "/v4/photos/members/..%2Fskev.sqlite%00.jpg" << QSize();
         QTest::newRow("event picture") << "/v4/photos/events/1/skev_event1_1001.jpg" << QSize(400, 200);
-        QTest::newRow("event picture, other event's name") << "/v4/photos/events/2/skev_event1_1001.jpg" << QSize();
+        QTest::newRow("event picture, other event's name")
+            << "/v4/photos/events/2/skev_event1_1001.jpg" << QSize();
         QTest::newRow("event picture, path") << "/v4/photos/events/1/..%2F..%2Fca.pem" << QSize();
         QTest::newRow("event without picture") << "/v4/photos/events/3/" << QSize();
     }
@@ -620,7 +682,8 @@ private slots:
         QTest::newRow("dress code") << "/dresscode" << 200 << "Police bike leathers";
         QTest::newRow("style sheet") << "/api/styles.css" << 200 << "body{";
         QTest::newRow("auth page") << "/v4/app_auth.php?auth=" + appId << 200 << "DEMO1002";
-        QTest::newRow("auth page, other application") << "/v4/app_auth.php?auth=abc" << 400 << "Unknown application";
+        QTest::newRow("auth page, other application")
+            << "/v4/app_auth.php?auth=abc" << 400 << "Unknown application";
     }
     void websitePages() {
         QFETCH(QString, path);
@@ -636,7 +699,8 @@ private slots:
     void contentEncoding_data() {
         QTest::addColumn<QByteArray>("accept");
         QTest::addColumn<QByteArray>("encoding"); // empty: none
-        QTest::newRow("what the program sends") << QByteArray("zstd, br, gzip, deflate") << QByteArray("gzip");
+        QTest::newRow("what the program sends")
+            << QByteArray("zstd, br, gzip, deflate") << QByteArray("gzip");
         QTest::newRow("brotli only") << QByteArray("br") << QByteArray();
         QTest::newRow("gzip refused") << QByteArray("gzip;q=0, br") << QByteArray();
         QTest::newRow("anything") << QByteArray("*") << QByteArray("gzip");
@@ -696,8 +760,10 @@ private slots:
         bool untimedWithEnd = false, untimedWithoutEnd = false, withoutPicture = false;
         for (const auto& e : events) {
             const QJsonObject o = e.toObject();
-            untimedWithEnd |= o.value("time").toString().isEmpty() && !o.value("eventend").toString().isEmpty();
-            untimedWithoutEnd |= o.value("time").toString().isEmpty() && o.value("eventend").toString().isEmpty();
+            untimedWithEnd |=
+                o.value("time").toString().isEmpty() && !o.value("eventend").toString().isEmpty();
+            untimedWithoutEnd |=
+                o.value("time").toString().isEmpty() && o.value("eventend").toString().isEmpty();
             withoutPicture |= o.value("img").toString().isEmpty();
         }
         QVERIFY(untimedWithEnd && untimedWithoutEnd && withoutPicture);

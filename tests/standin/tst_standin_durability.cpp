@@ -20,8 +20,7 @@
 namespace {
 
 // One value from the database file as another process sees it, read-only beside the running service.
-QString pragma(const QString& dataDir, const char* sql)
-{
+QString pragma(const QString& dataDir, const char* sql) {
     sqlite3* db = nullptr;
     const QByteArray path = QFile::encodeName(QDir(dataDir).filePath(QStringLiteral("skev.sqlite")));
     QString value;
@@ -44,8 +43,7 @@ private slots:
     void acknowledgedMessagesSurviveKill();
 };
 
-void TestStandinDurability::acknowledgedMessagesSurviveKill()
-{
+void TestStandinDurability::acknowledgedMessagesSurviveKill() {
     QTemporaryDir data;
     QVERIFY(data.isValid());
     QMap<QString, QString> acknowledged; // message id -> text
@@ -60,23 +58,23 @@ void TestStandinDurability::acknowledgedMessagesSurviveKill()
         QCOMPARE(keyA.size(), 32);
         for (int n = 0; n < 40; ++n) {
             const QString text = QStringLiteral("Acknowledged message %1").arg(n);
-            const QJsonObject reply =
-                client.api(keyA, QStringLiteral("send"), {{QStringLiteral("ID"), StandinProcess::memberB()},
-                                                          {QStringLiteral("TEXT"), text}});
+            const QJsonObject reply = client.api(
+                keyA, QStringLiteral("send"),
+                {{QStringLiteral("ID"), StandinProcess::memberB()}, {QStringLiteral("TEXT"), text}});
             QCOMPARE(reply.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
             acknowledged.insert(reply.value(QStringLiteral("msgid")).toString(), text);
         }
 
         // The next send is stored, then its answer is held after the headers: the kill lands while that
         // request is still being answered and more sends are on their way in.
-        const StandinClient::Answer rule = client.post(
-            QStringLiteral("/_control/fault"),
-            StandinClient::encode({{QStringLiteral("action"), QStringLiteral("send")},
-                                   {QStringLiteral("kind"), QStringLiteral("drip")},
-                                   {QStringLiteral("bytes"), QStringLiteral("1")},
-                                   {QStringLiteral("ms"), QStringLiteral("60000")},
-                                   {QStringLiteral("count"), QStringLiteral("1")}}),
-            "application/x-www-form-urlencoded");
+        const StandinClient::Answer rule =
+            client.post(QStringLiteral("/_control/fault"),
+                        StandinClient::encode({{QStringLiteral("action"), QStringLiteral("send")},
+                                               {QStringLiteral("kind"), QStringLiteral("drip")},
+                                               {QStringLiteral("bytes"), QStringLiteral("1")},
+                                               {QStringLiteral("ms"), QStringLiteral("60000")},
+                                               {QStringLiteral("count"), QStringLiteral("1")}}),
+                        "application/x-www-form-urlencoded");
         QCOMPARE(rule.status, 200);
 
         QNetworkAccessManager manager;
@@ -86,10 +84,11 @@ void TestStandinDurability::acknowledgedMessagesSurviveKill()
             QNetworkRequest request(QUrl(service.baseUrl() + QStringLiteral("/v4/api.php")));
             request.setSslConfiguration(ssl);
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-            return manager.post(request, StandinClient::encode({{QStringLiteral("AUTH"), keyA},
-                                                                {QStringLiteral("ACTION"), QStringLiteral("send")},
-                                                                {QStringLiteral("ID"), StandinProcess::memberB()},
-                                                                {QStringLiteral("TEXT"), text}}));
+            return manager.post(request,
+                                StandinClient::encode({{QStringLiteral("AUTH"), keyA},
+                                                       {QStringLiteral("ACTION"), QStringLiteral("send")},
+                                                       {QStringLiteral("ID"), StandinProcess::memberB()},
+                                                       {QStringLiteral("TEXT"), text}}));
         };
         std::unique_ptr<QNetworkReply> held(sendLater(QStringLiteral("Held message")));
         QTRY_VERIFY_WITH_TIMEOUT(held->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(), 20000);
@@ -110,10 +109,12 @@ void TestStandinDurability::acknowledgedMessagesSurviveKill()
     const QString keyB = client.login(restarted.authCodeB());
     QCOMPARE(keyB.size(), 32);
     for (auto it = acknowledged.cbegin(); it != acknowledged.cend(); ++it) {
-        const QJsonObject reply = client.api(keyB, QStringLiteral("message"), {{QStringLiteral("ID"), it.key()}});
+        const QJsonObject reply =
+            client.api(keyB, QStringLiteral("message"), {{QStringLiteral("ID"), it.key()}});
         QCOMPARE(reply.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
-        QCOMPARE(reply.value(QStringLiteral("message")).toObject().value(QStringLiteral("content")).toString(),
-                 it.value());
+        QCOMPARE(
+            reply.value(QStringLiteral("message")).toObject().value(QStringLiteral("content")).toString(),
+            it.value());
     }
 }
 

@@ -9,8 +9,7 @@
 
 namespace {
 
-FakeService::Reply previewAnswer(const QString&)
-{
+FakeService::Reply previewAnswer(const QString&) {
     return previewReply(QJsonObject{{QStringLiteral("nic"), QStringLiteral("Sam")},
                                     {QStringLiteral("city"), QStringLiteral("Leeds")},
                                     {QStringLiteral("country"), QStringLiteral("UK")},
@@ -20,8 +19,7 @@ FakeService::Reply previewAnswer(const QString&)
 
 } // namespace
 
-QList<DownloadPath> downloadPaths()
-{
+QList<DownloadPath> downloadPaths() {
     const QString preview = QStringLiteral("preview");
     return {
         {QStringLiteral("preview picture, member number of the sign-in"), preview,
@@ -30,7 +28,8 @@ QList<DownloadPath> downloadPaths()
              f.signIn(WindowFixture::loginReply(QStringLiteral("KEY-1"), value));
          }},
         {QStringLiteral("preview picture, sign-in key"), preview, [](WindowFixture&, const QString&) {},
-         previewAnswer, [](WindowFixture& f, const QString& value) { f.signIn(WindowFixture::loginReply(value)); }},
+         previewAnswer,
+         [](WindowFixture& f, const QString& value) { f.signIn(WindowFixture::loginReply(value)); }},
         {QStringLiteral("preview picture, sender of a message"), preview,
          [](WindowFixture& f, const QString& value) {
              // An inbox of one unread message from `value`; selecting it shows the sender's preview.
@@ -38,7 +37,8 @@ QList<DownloadPath> downloadPaths()
              service.on(QStringLiteral("inbox"),
                         listReply({listEntry(QStringLiteral("900001"), value, QStringLiteral("1234"),
                                              QStringLiteral("n"))}));
-             service.on(QStringLiteral("message"), messageReply(QStringLiteral("900001"), QStringLiteral("Hello")));
+             service.on(QStringLiteral("message"),
+                        messageReply(QStringLiteral("900001"), QStringLiteral("Hello")));
              f.signIn();
          },
          previewAnswer,

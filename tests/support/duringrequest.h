@@ -15,12 +15,10 @@
 // Requests of an action answered here must not also be scripted with on() or queue(), which come first.
 inline void answerAfterStep(FakeService& service, std::function<bool(const FakeService::Request&)> matches,
                             std::function<void()> uiStep,
-                            std::function<FakeService::Reply(const FakeService::Request&)> answer)
-{
+                            std::function<FakeService::Reply(const FakeService::Request&)> answer) {
     auto stepTaken = std::make_shared<std::atomic<bool>>(false);
     service.onRequestHook([=](const FakeService::Request& request) -> std::optional<FakeService::Reply> {
-        if (!matches(request))
-            return std::nullopt;
+        if (!matches(request)) return std::nullopt;
         if (!stepTaken->exchange(true)) {
             auto ran = std::make_shared<QSemaphore>();
             QMetaObject::invokeMethod(
@@ -36,7 +34,6 @@ inline void answerAfterStep(FakeService& service, std::function<bool(const FakeS
     });
 }
 
-inline std::function<bool(const FakeService::Request&)> actionIs(const QString& action)
-{
+inline std::function<bool(const FakeService::Request&)> actionIs(const QString& action) {
     return [action](const FakeService::Request& r) { return r.action == action; };
 }

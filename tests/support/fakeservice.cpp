@@ -247,11 +247,12 @@ void FakeService::Impl::serve(const httplib::Request& req, httplib::Response& re
         } else {
             // Sent from the scripted bytes themselves: two copies of a 50 MB answer in every request
             // were most of what the large-answer tests spent.
-            res.set_content_provider(size_t(reply.body.size()), reply.contentType.toStdString(),
-                                     [body = reply.body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                         const size_t slice = std::min(length, size_t(1) << 20);
-                                         return sink.write(body.constData() + offset, slice);
-                                     });
+            res.set_content_provider(
+                size_t(reply.body.size()), reply.contentType.toStdString(),
+                [body = reply.body](size_t offset, size_t length, httplib::DataSink& sink) {
+                    const size_t slice = std::min(length, size_t(1) << 20);
+                    return sink.write(body.constData() + offset, slice);
+                });
         }
         return;
     }

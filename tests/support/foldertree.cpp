@@ -6,8 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-FolderTree FolderTree::of(const QString& root)
-{
+FolderTree FolderTree::of(const QString& root) {
     FolderTree tree;
     const QDir base(root);
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -25,8 +24,7 @@ FolderTree FolderTree::of(const QString& root)
         } else {
             QFile file(info.filePath());
             QCryptographicHash digest(QCryptographicHash::Sha256);
-            if (file.open(QIODevice::ReadOnly))
-                digest.addData(&file);
+            if (file.open(QIODevice::ReadOnly)) digest.addData(&file);
             what = QByteArray::number(info.size()) + ':' + digest.result().toHex();
         }
         tree.m_entries.insert(base.relativeFilePath(info.filePath()), what);
@@ -34,8 +32,7 @@ FolderTree FolderTree::of(const QString& root)
     return tree;
 }
 
-QStringList FolderTree::changesSince(const FolderTree& before) const
-{
+QStringList FolderTree::changesSince(const FolderTree& before) const {
     QStringList changes;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         const auto old = before.m_entries.constFind(it.key());
@@ -45,8 +42,8 @@ QStringList FolderTree::changesSince(const FolderTree& before) const
             changes.append(QStringLiteral("~") + it.key());
     }
     for (auto it = before.m_entries.cbegin(); it != before.m_entries.cend(); ++it)
-        if (!m_entries.contains(it.key()))
-            changes.append(QStringLiteral("-") + it.key());
-    std::sort(changes.begin(), changes.end(), [](const QString& a, const QString& b) { return a.mid(1) < b.mid(1); });
+        if (!m_entries.contains(it.key())) changes.append(QStringLiteral("-") + it.key());
+    std::sort(changes.begin(), changes.end(),
+              [](const QString& a, const QString& b) { return a.mid(1) < b.mid(1); });
     return changes;
 }

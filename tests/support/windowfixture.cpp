@@ -20,14 +20,12 @@ FakeService* g_service = nullptr;
 const char* const kSchemes[] = {"https", "http", "file", "ftp", "mailto", "javascript", "data"};
 } // namespace
 
-WindowFixture::WindowFixture()
-{
+WindowFixture::WindowFixture() {
     for (const char* scheme : kSchemes)
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_urls, "open");
 }
 
-WindowFixture::~WindowFixture()
-{
+WindowFixture::~WindowFixture() {
     destroy();
     for (const char* scheme : kSchemes)
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
@@ -35,13 +33,13 @@ WindowFixture::~WindowFixture()
     Orvelle::setQuitHandlerForTesting({});
 }
 
-FakeService& WindowFixture::service() { return *g_service; }
+FakeService& WindowFixture::service() {
+    return *g_service;
+}
 
-Orvelle* WindowFixture::make()
-{
+Orvelle* WindowFixture::make() {
     destroy();
-    if (g_service)
-        g_service->reset();
+    if (g_service) g_service->reset();
     m_appDir = std::make_unique<QTemporaryDir>();
     m_userDir = std::make_unique<QTemporaryDir>();
     Preferences::setFoldersForTesting(m_appDir->path(), m_userDir->path());
@@ -62,24 +60,22 @@ Orvelle* WindowFixture::make()
     QApplication::setActiveWindow(m_window);
     // On an X display without a window manager only a focus request makes the window active.
     m_window->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_window))
-        qWarning("the main window did not become active");
+    if (!QTest::qWaitForWindowActive(m_window)) qWarning("the main window did not become active");
     return m_window;
 }
 
-void WindowFixture::destroy()
-{
-    if (!m_window)
-        return;
+void WindowFixture::destroy() {
+    if (!m_window) return;
     m_window->msgCheck->stop();
     delete m_window;
     m_window = nullptr;
 }
 
-QStringList WindowFixture::boxes() const { return MessageBox::shown(); }
+QStringList WindowFixture::boxes() const {
+    return MessageBox::shown();
+}
 
-QJsonObject WindowFixture::loginReply(const QString& key, const QString& memberId, const QString& nic)
-{
+QJsonObject WindowFixture::loginReply(const QString& key, const QString& memberId, const QString& nic) {
     return QJsonObject{
         {QStringLiteral("status"), QStringLiteral("ok")},
         {QStringLiteral("auth"), QJsonObject{{QStringLiteral("key"), key},
@@ -91,22 +87,19 @@ QJsonObject WindowFixture::loginReply(const QString& key, const QString& memberI
     };
 }
 
-void WindowFixture::signIn(const QJsonObject& reply)
-{
+void WindowFixture::signIn(const QJsonObject& reply) {
     service().queue(QStringLiteral("login"), FakeService::Reply::json(reply));
     signInWithCode(QStringLiteral("ABCD1234"));
 }
 
-void WindowFixture::signInWithInbox(const QJsonArray& inbox, const QJsonArray& laterPolls)
-{
+void WindowFixture::signInWithInbox(const QJsonArray& inbox, const QJsonArray& laterPolls) {
     service().queue(QStringLiteral("newmsgs"), listReply());
     service().on(QStringLiteral("inbox"), listReply(inbox));
     signIn();
     service().on(QStringLiteral("newmsgs"), listReply(laterPolls));
 }
 
-bool WindowFixture::signInAndClear(const QJsonObject& reply)
-{
+bool WindowFixture::signInAndClear(const QJsonObject& reply) {
     signIn(reply);
     const bool idle = QTest::qWaitFor([this] { return !m_window->working->isVisible(); }, 10000);
     service().clearRequests();
@@ -114,35 +107,26 @@ bool WindowFixture::signInAndClear(const QJsonObject& reply)
     return idle;
 }
 
-void WindowFixture::signInWithCode(const QString& code)
-{
+void WindowFixture::signInWithCode(const QString& code) {
     m_window->authCode = code;
     m_window->signIn();
 }
 
-void WindowFixture::signOut()
-{
-    if (m_window && m_window->SKEVconnected)
-        m_window->signOut();
+void WindowFixture::signOut() {
+    if (m_window && m_window->SKEVconnected) m_window->signOut();
 }
 
-int runWindowTestAgainst(int argc, char** argv, QObject* test, const std::function<bool()>& prepare)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!prepare())
-        return 1;
+int runWindowTestAgainst(int argc, char** argv, QObject* test, const std::function<bool()>& prepare) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!prepare()) return 1;
     App app(argc, argv);
     return QTest::qExec(test, argc, argv);
 }
 
-int runWindowTest(int argc, char** argv, QObject* test)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int runWindowTest(int argc, char** argv, QObject* test) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     FakeService service;
-    if (!service.start())
-        qFatal("the fake service cannot listen");
+    if (!service.start()) qFatal("the fake service cannot listen");
     service.exportEnvironment();
     g_service = &service;
     App app(argc, argv);

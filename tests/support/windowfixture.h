@@ -33,13 +33,13 @@ public:
     static FakeService& service();
 
     Orvelle* window() const { return m_window; }
-    Orvelle* make();      // deletes the previous window, resets the service and all recorders
+    Orvelle* make(); // deletes the previous window, resets the service and all recorders
     void destroy();
 
     QString applicationFolder() const { return m_appDir->path(); }
     QString userFolder() const { return m_userDir->path(); }
 
-    QStringList boxes() const;           // message box texts, oldest first
+    QStringList boxes() const; // message box texts, oldest first
     QStringList sounds() const { return m_sounds; }
     QList<QUrl> openedUrls() const { return m_urls.urls; }
     int quits() const { return m_quits; }
@@ -70,14 +70,14 @@ private:
 };
 
 // main() for a test against another service: `prepare` runs before the application object is made (set
-// ORVELLE_API_URL, ORVELLE_WEB_URL and ORVELLE_CA_FILE there) and returns false when the service is not there.
+// ORVELLE_API_URL, ORVELLE_WEB_URL and ORVELLE_CA_FILE there) and returns false when the service is not
+// there.
 int runWindowTestAgainst(int argc, char** argv, QObject* test, const std::function<bool()>& prepare);
 
 // main() for a window test: the fake service runs for the whole process and the program trusts its CA.
 int runWindowTest(int argc, char** argv, QObject* test);
 #define ORVELLE_WINDOW_TEST_MAIN(TestClass)                                                                  \
-    int main(int argc, char** argv)                                                                          \
-    {                                                                                                        \
+    int main(int argc, char** argv) {                                                                        \
         TestClass test;                                                                                      \
         return runWindowTest(argc, argv, &test);                                                             \
     }

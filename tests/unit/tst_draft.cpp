@@ -12,8 +12,7 @@ class TestDraft : public QObject {
     std::unique_ptr<QTemporaryDir> m_home;
     QString folder() const { return m_home->filePath(QStringLiteral("data/Orvelle/drafts")); }
 
-    static mode_t modeOf(const QString& path)
-    {
+    static mode_t modeOf(const QString& path) {
         struct stat st {};
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
     }
@@ -36,21 +35,27 @@ private slots:
     void folderFollowsDataHome();
 };
 
-void TestDraft::roundTrip_data()
-{
+void TestDraft::roundTrip_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("irt");
-    QTest::newRow("new message") << "Hello" << "" << "";
-    QTest::newRow("to a member") << "Hi Ann" << "77" << "";
-    QTest::newRow("an answer") << "Yes, see you" << "77" << "9001";
-    QTest::newRow("lines, quotes, non-Latin") << QString::fromUtf8("a\n\"b\"\t\\c\n\u00e9\u4e2d\U0001F600\n")
-                                              << "5" << "6";
-    QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('x')) << "1" << "2";
+    QTest::newRow("new message") << "Hello"
+                                 << ""
+                                 << "";
+    QTest::newRow("to a member") << "Hi Ann"
+                                 << "77"
+                                 << "";
+    QTest::newRow("an answer") << "Yes, see you"
+                               << "77"
+                               << "9001";
+    QTest::newRow("lines, quotes, non-Latin")
+        << QString::fromUtf8("a\n\"b\"\t\\c\n\u00e9\u4e2d\U0001F600\n") << "5"
+        << "6";
+    QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('x')) << "1"
+                                       << "2";
 }
 
-void TestDraft::roundTrip()
-{
+void TestDraft::roundTrip() {
     QFETCH(QString, text);
     QFETCH(QString, to);
     QFETCH(QString, irt);
@@ -62,8 +67,7 @@ void TestDraft::roundTrip()
     QCOMPARE(back->inReplyTo, irt);
 }
 
-void TestDraft::privateFileInPrivateFolder()
-{
+void TestDraft::privateFileInPrivateFolder() {
     // A folder left open by an older run or by hand is closed again.
     QVERIFY(QDir().mkpath(folder()));
     QVERIFY(QFile::setPermissions(folder(), QFileDevice::Permissions(0x7755)));
@@ -72,9 +76,9 @@ void TestDraft::privateFileInPrivateFolder()
     QCOMPARE(modeOf(Drafts::filePath(folder(), QStringLiteral("1234"))), mode_t(0600));
 }
 
-void TestDraft::emptyTextRemovesTheDraft()
-{
-    QVERIFY(Drafts::save(folder(), QStringLiteral("1234"), Draft{QStringLiteral("x"), QStringLiteral("7"), {}}));
+void TestDraft::emptyTextRemovesTheDraft() {
+    QVERIFY(
+        Drafts::save(folder(), QStringLiteral("1234"), Draft{QStringLiteral("x"), QStringLiteral("7"), {}}));
     QVERIFY(Drafts::save(folder(), QStringLiteral("1234"), Draft{QString(), QStringLiteral("7"), {}}));
     QVERIFY(!QFile::exists(Drafts::filePath(folder(), QStringLiteral("1234"))));
     QVERIFY(!Drafts::load(folder(), QStringLiteral("1234")));
@@ -83,8 +87,7 @@ void TestDraft::emptyTextRemovesTheDraft()
     QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("other"))));
 }
 
-void TestDraft::eachMemberHasOwnFile()
-{
+void TestDraft::eachMemberHasOwnFile() {
     QVERIFY(Drafts::save(folder(), QStringLiteral("1"), Draft{QStringLiteral("one"), {}, {}}));
     QVERIFY(Drafts::save(folder(), QStringLiteral("11"), Draft{QStringLiteral("eleven"), {}, {}}));
     QCOMPARE(Drafts::load(folder(), QStringLiteral("1"))->text, QStringLiteral("one"));
@@ -95,8 +98,7 @@ void TestDraft::eachMemberHasOwnFile()
     QCOMPARE(Drafts::load(folder(), QStringLiteral("11"))->text, QStringLiteral("eleven"));
 }
 
-void TestDraft::onlyMemberNumbersNameFiles_data()
-{
+void TestDraft::onlyMemberNumbersNameFiles_data() {
     QTest::addColumn<QString>("memberId");
     QTest::newRow("empty") << "";
     QTest::newRow("parent folder") << "../1234";
@@ -109,16 +111,14 @@ void TestDraft::onlyMemberNumbersNameFiles_data()
     QTest::newRow("very long") << QString(21, QLatin1Char('9'));
 }
 
-void TestDraft::onlyMemberNumbersNameFiles()
-{
+void TestDraft::onlyMemberNumbersNameFiles() {
     QFETCH(QString, memberId);
     QVERIFY(Drafts::filePath(folder(), memberId).isEmpty());
     QVERIFY(!Drafts::save(folder(), memberId, Draft{QStringLiteral("x"), {}, {}}));
     QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("data"))));
 }
 
-void TestDraft::unreadableFilesGiveNothing_data()
-{
+void TestDraft::unreadableFilesGiveNothing_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("cut short") << QByteArray(R"({"text":"Hel)");
@@ -127,8 +127,7 @@ void TestDraft::unreadableFilesGiveNothing_data()
     QTest::newRow("no text") << QByteArray(R"({"to":"1","irt":"2"})");
 }
 
-void TestDraft::unreadableFilesGiveNothing()
-{
+void TestDraft::unreadableFilesGiveNothing() {
     QFETCH(QByteArray, content);
     QVERIFY(QDir().mkpath(folder()));
     QFile file(Drafts::filePath(folder(), QStringLiteral("1234")));
@@ -138,8 +137,7 @@ void TestDraft::unreadableFilesGiveNothing()
     QVERIFY(!Drafts::load(folder(), QStringLiteral("1234")));
 }
 
-void TestDraft::linkIsNotFollowed()
-{
+void TestDraft::linkIsNotFollowed() {
     QVERIFY(Drafts::save(m_home->path(), QStringLiteral("5"), Draft{QStringLiteral("elsewhere"), {}, {}}));
     QVERIFY(QDir().mkpath(folder()));
     QVERIFY(QFile::link(Drafts::filePath(m_home->path(), QStringLiteral("5")),
@@ -151,8 +149,7 @@ void TestDraft::linkIsNotFollowed()
     QCOMPARE(Drafts::load(m_home->path(), QStringLiteral("5"))->text, QStringLiteral("elsewhere"));
 }
 
-void TestDraft::replacesWholeAndLeavesNoTemporaryFile()
-{
+void TestDraft::replacesWholeAndLeavesNoTemporaryFile() {
     QVERIFY(Drafts::save(folder(), QStringLiteral("1234"), Draft{QString(5000, QLatin1Char('a')), {}, {}}));
     QVERIFY(Drafts::save(folder(), QStringLiteral("1234"), Draft{QStringLiteral("short"), {}, {}}));
     QCOMPARE(Drafts::load(folder(), QStringLiteral("1234"))->text, QStringLiteral("short"));
@@ -160,8 +157,7 @@ void TestDraft::replacesWholeAndLeavesNoTemporaryFile()
              QStringList{QStringLiteral("1234.json")});
 }
 
-void TestDraft::folderFollowsDataHome()
-{
+void TestDraft::folderFollowsDataHome() {
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("data"))));
     QCOMPARE(Drafts::folder(), folder());
 }

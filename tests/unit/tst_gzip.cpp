@@ -8,8 +8,7 @@
 namespace {
 
 // gzip (16 + window bits) or zlib data of `text`.
-QByteArray deflated(const QByteArray& text, bool gzipWrapper = true)
-{
+QByteArray deflated(const QByteArray& text, bool gzipWrapper = true) {
     z_stream s{};
     deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, (gzipWrapper ? 16 : 0) + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(int(deflateBound(&s, uLong(text.size()))) + 32, Qt::Uninitialized);
@@ -35,8 +34,7 @@ private slots:
     void bombStopsAtLimit();
 };
 
-void TestGzip::inflates_data()
-{
+void TestGzip::inflates_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<qsizetype>("limit");
     QTest::addColumn<bool>("whole");
@@ -50,7 +48,8 @@ void TestGzip::inflates_data()
 
     QTest::newRow("one member") << one << qsizetype(1000) << true << kJson;
     QTest::newRow("empty content") << deflated(QByteArray()) << qsizetype(1000) << true << QByteArray();
-    QTest::newRow("two members in a row") << one + deflated("tail") << qsizetype(1000) << true << kJson + "tail";
+    QTest::newRow("two members in a row")
+        << one + deflated("tail") << qsizetype(1000) << true << kJson + "tail";
     QTest::newRow("large, buffer grows") << deflated(large) << big << true << large;
     QTest::newRow("exactly at the limit") << one << kJson.size() << true << kJson;
     QTest::newRow("one byte past the limit") << one << kJson.size() - 1 << false << QByteArray();
@@ -63,21 +62,18 @@ void TestGzip::inflates_data()
     QTest::newRow("empty") << QByteArray() << qsizetype(1000) << false << QByteArray();
 }
 
-void TestGzip::inflates()
-{
+void TestGzip::inflates() {
     QFETCH(QByteArray, data);
     QFETCH(qsizetype, limit);
     QFETCH(bool, whole);
     QFETCH(QByteArray, text);
     const std::optional<QByteArray> inflated = gunzip(data, limit);
     QCOMPARE(inflated.has_value(), whole);
-    if (whole)
-        QCOMPARE(*inflated, text);
+    if (whole) QCOMPARE(*inflated, text);
 }
 
 // 64 MB of zeros squeezed into a few hundred kilobytes: refused without inflating past the limit.
-void TestGzip::bombStopsAtLimit()
-{
+void TestGzip::bombStopsAtLimit() {
     const QByteArray bomb = deflated(QByteArray(64 << 20, '\0'));
     QVERIFY(bomb.size() < (1 << 20));
     QVERIFY(!gunzip(bomb, 1 << 20).has_value());

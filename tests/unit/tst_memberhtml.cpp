@@ -63,12 +63,14 @@ void TestMemberHtml::sanitises_data() {
     QTest::newRow("text area content is text") << "<textarea><b>bold</b></textarea>"
                                                << "&lt;b&gt;bold&lt;/b&gt;";
     QTest::newRow("a style inside a picture is no raw text")
-        << "<svg><style>a</style><table>b" << "a<table><tbody><tr><td>b</td></tr></tbody></table>";
+        << "<svg><style>a</style><table>b"
+        << "a<table><tbody><tr><td>b</td></tr></tbody></table>";
     QTest::newRow("a line break past the depth cap is dropped")
         << QString("<b>").repeated(kMemberHtmlMaxDepth) + "x<br>y"
-        << QString("<b>").repeated(kMemberHtmlMaxDepth) + "xy" + QString("</b>").repeated(kMemberHtmlMaxDepth);
+        << QString("<b>").repeated(kMemberHtmlMaxDepth) + "xy" +
+               QString("</b>").repeated(kMemberHtmlMaxDepth);
     QTest::newRow("a picture written as one tag holds nothing") << "<math/><textarea><b></textarea>"
-                                                                 << "&lt;b&gt;";
+                                                                << "&lt;b&gt;";
     QTest::newRow("a slash inside a value closes no picture") << "<svg a=b/><textarea><b>x</textarea>"
                                                               << "<b>x</b>";
     QTest::newRow("plain text to the end") << "<plaintext><i>x"

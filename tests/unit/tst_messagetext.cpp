@@ -8,7 +8,9 @@
 namespace {
 
 // "-" stands for "no value" in the tables.
-QString shown(const std::optional<QString>& value) { return value ? *value : QStringLiteral("-"); }
+QString shown(const std::optional<QString>& value) {
+    return value ? *value : QStringLiteral("-");
+}
 
 } // namespace
 
@@ -28,8 +30,7 @@ private slots:
     void filesOnlyWhereTheViewAllows();
 };
 
-void TestMessageText::completesAndChecksLinks_data()
-{
+void TestMessageText::completesAndChecksLinks_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("opened"); // "-": never opened
@@ -80,8 +81,7 @@ void TestMessageText::completesAndChecksLinks_data()
         << "http://xn--bcher-kva.de/%C3%A4";
 }
 
-void TestMessageText::completesAndChecksLinks()
-{
+void TestMessageText::completesAndChecksLinks() {
     QFETCH(QString, value);
     QFETCH(QString, stored);
     QFETCH(QString, opened);
@@ -90,8 +90,7 @@ void TestMessageText::completesAndChecksLinks()
     QCOMPARE(link.openable ? link.openable->toString(QUrl::FullyEncoded) : QStringLiteral("-"), opened);
 }
 
-void TestMessageText::readsProfileLists_data()
-{
+void TestMessageText::readsProfileLists_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("usable");
     QTest::addColumn<QStringList>("numbers");
@@ -108,19 +107,16 @@ void TestMessageText::readsProfileLists_data()
     QTest::newRow("nested array") << R"([["12"]])" << false << QStringList{};
 }
 
-void TestMessageText::readsProfileLists()
-{
+void TestMessageText::readsProfileLists() {
     QFETCH(QString, text);
     QFETCH(bool, usable);
     QFETCH(QStringList, numbers);
     const std::optional<QStringList> profiles = referencedProfiles(text);
     QCOMPARE(profiles.has_value(), usable);
-    if (usable)
-        QCOMPARE(*profiles, numbers);
+    if (usable) QCOMPARE(*profiles, numbers);
 }
 
-void TestMessageText::readsMessageReplies_data()
-{
+void TestMessageText::readsMessageReplies_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("content");
     QTest::addColumn<bool>("keyError");
@@ -133,7 +129,7 @@ void TestMessageText::readsMessageReplies_data()
                            << "-"
                            << "-";
     QTest::newRow("everything") << QByteArray(
-        R"({"message":{"content":"Hi","msgid":9,"profiles":"[\"1\",\"2\"]",
+                                       R"({"message":{"content":"Hi","msgid":9,"profiles":"[\"1\",\"2\"]",
                                    "calendar":"77","url":"x.org"}})")
                                 << "Hi" << false << "1,2"
                                 << "77"
@@ -181,8 +177,7 @@ void TestMessageText::readsMessageReplies_data()
                               << "-";
 }
 
-void TestMessageText::readsMessageReplies()
-{
+void TestMessageText::readsMessageReplies() {
     QFETCH(QByteArray, reply);
     QFETCH(QString, content);
     QFETCH(bool, keyError);
@@ -194,15 +189,13 @@ void TestMessageText::readsMessageReplies()
     const DisplayedMessage m = readDisplayedMessage(object);
     QCOMPARE(shown(m.content), content);
     QCOMPARE(m.keyError(), keyError);
-    if (keyError)
-        return;
+    if (keyError) return;
     QCOMPARE(m.showsProfiles() ? m.profiles->join(QLatin1Char(',')) : QStringLiteral("-"), profiles);
     QCOMPARE(shown(m.calendarId), calendar);
     QCOMPARE(m.link ? m.link->stored : QStringLiteral("-"), link);
 }
 
-void TestMessageText::keepsCalendarIdOneSegment_data()
-{
+void TestMessageText::keepsCalendarIdOneSegment_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("page"); // "-": no page
 
@@ -218,16 +211,14 @@ void TestMessageText::keepsCalendarIdOneSegment_data()
                            << "https://www.skev.example/e/";
 }
 
-void TestMessageText::keepsCalendarIdOneSegment()
-{
+void TestMessageText::keepsCalendarIdOneSegment() {
     QFETCH(QString, id);
     QFETCH(QString, page);
     const std::optional<QUrl> url = calendarPageUrl(QUrl(QStringLiteral("https://www.skev.example")), id);
     QCOMPARE(url ? url->toString(QUrl::FullyEncoded) : QStringLiteral("-"), page);
 }
 
-void TestMessageText::offersMenuItemsByView()
-{
+void TestMessageText::offersMenuItemsByView() {
     const QStringList four{"Inbox", "Save", "Star", "Favourite"};
     for (int view = 0; view <= 7; ++view) {
         const QList<MenuItemSpec> items = mailboxMenuItems(view);
@@ -244,8 +235,7 @@ void TestMessageText::offersMenuItemsByView()
                                  "folder_heart.png", "arrow_undo.png"}));
 }
 
-void TestMessageText::filesOnlyWhereTheViewAllows_data()
-{
+void TestMessageText::filesOnlyWhereTheViewAllows_data() {
     QTest::addColumn<QString>("item");
     // The "ACTION" for the views Inbox, Sent, Starred, Favourites, History, Search and a folder (6).
     QTest::addColumn<QStringList>("actions");
@@ -264,8 +254,7 @@ void TestMessageText::filesOnlyWhereTheViewAllows_data()
     QTest::newRow("letter case counts") << "star" << QStringList{none, none, none, none, none, none, none};
 }
 
-void TestMessageText::filesOnlyWhereTheViewAllows()
-{
+void TestMessageText::filesOnlyWhereTheViewAllows() {
     QFETCH(QString, item);
     QFETCH(QStringList, actions);
     for (int view = 0; view < actions.size(); ++view)

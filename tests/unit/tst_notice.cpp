@@ -10,7 +10,9 @@ Q_DECLARE_METATYPE(std::optional<Notice>)
 
 namespace {
 
-QJsonArray arrayOf(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).array(); }
+QJsonArray arrayOf(const char* json) {
+    return QJsonDocument::fromJson(QByteArray(json)).array();
+}
 
 } // namespace
 
@@ -23,8 +25,7 @@ private slots:
     void body();
 };
 
-void TestNotice::newMessages_data()
-{
+void TestNotice::newMessages_data() {
     QTest::addColumn<QJsonArray>("msglist");
     QTest::addColumn<QStringList>("known");
     QTest::addColumn<std::optional<Notice>>("notice");
@@ -38,11 +39,12 @@ void TestNotice::newMessages_data()
     QTest::newRow("alert from the service")
         << arrayOf(R"([{"msgid":"9","created":"1","sender":"-1","preview":"Maintenance tonight"}])")
         << QStringList() << std::optional<Notice>(Notice{"New message from SKEV", "Maintenance tonight"});
-    QTest::newRow("several give the count") << arrayOf(two) << QStringList()
-                                            << std::optional<Notice>(Notice{"2 new messages", QString()});
+    QTest::newRow("several give the count")
+        << arrayOf(two) << QStringList() << std::optional<Notice>(Notice{"2 new messages", QString()});
     QTest::newRow("all known before") << arrayOf(two) << QStringList{"1", "2"} << std::optional<Notice>();
     QTest::newRow("one new among known ones")
-        << arrayOf(two) << QStringList{"1"} << std::optional<Notice>(Notice{"New message from 78", "Meeting?"});
+        << arrayOf(two) << QStringList{"1"}
+        << std::optional<Notice>(Notice{"New message from 78", "Meeting?"});
     QTest::newRow("a repeated entry counts once")
         << arrayOf(R"([{"msgid":"1","created":"1","sender":"77","preview":"a"},
                        {"msgid":"1","created":"1","sender":"77","preview":"a"}])")
@@ -56,16 +58,17 @@ void TestNotice::newMessages_data()
                        {"msgid":"3","created":"1","sender":"79","preview":"c"}])")
         << QStringList() << std::optional<Notice>(Notice{"New message from 77", "a"});
     QTest::newRow("faulty first entry: no notice")
-        << arrayOf(R"([{"created":"1","sender":"77","preview":"a"}])") << QStringList() << std::optional<Notice>();
+        << arrayOf(R"([{"created":"1","sender":"77","preview":"a"}])") << QStringList()
+        << std::optional<Notice>();
 }
 
-void TestNotice::newMessages()
-{
+void TestNotice::newMessages() {
     QFETCH(QJsonArray, msglist);
     QFETCH(QStringList, known);
     QFETCH(std::optional<Notice>, notice);
     const QSet<QString> knownIds(known.cbegin(), known.cend());
-    const std::optional<Notice> got = newMessageNotice(msglist, [&](const QString& id) { return knownIds.contains(id); });
+    const std::optional<Notice> got =
+        newMessageNotice(msglist, [&](const QString& id) { return knownIds.contains(id); });
     QCOMPARE(got.has_value(), notice.has_value());
     if (notice) {
         QCOMPARE(got->summary, notice->summary);
@@ -73,20 +76,19 @@ void TestNotice::newMessages()
     }
 }
 
-void TestNotice::body_data()
-{
+void TestNotice::body_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("markup");
     QTest::addColumn<QString>("body");
-    QTest::newRow("plain service keeps the text") << "a <b>bold</b> & more" << false << "a <b>bold</b> & more";
+    QTest::newRow("plain service keeps the text")
+        << "a <b>bold</b> & more" << false << "a <b>bold</b> & more";
     QTest::newRow("markup service gets it escaped")
         << "a <b>bold</b> & <a href=\"https://x\">link</a>" << true
         << "a &lt;b&gt;bold&lt;/b&gt; &amp; &lt;a href=&quot;https://x&quot;&gt;link&lt;/a&gt;";
     QTest::newRow("nothing to escape") << "Hello there" << true << "Hello there";
 }
 
-void TestNotice::body()
-{
+void TestNotice::body() {
     QFETCH(QString, text);
     QFETCH(bool, markup);
     QFETCH(QString, body);

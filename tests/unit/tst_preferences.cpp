@@ -27,35 +27,37 @@ private slots:
     void missingFolderWritesNothing();
 };
 
-void TestPreferences::readsValues_data()
-{
+void TestPreferences::readsValues_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("authCode");
     QTest::addColumn<QString>("autoLogin");
     QTest::addColumn<QStringList>("userNames");
 
     QTest::newRow("LF") << QByteArray("authcode=abcd1234\nautologin=true\nusername=Bob\naudio=1\n")
-                        << "abcd1234" << "true" << QStringList{"Bob"};
-    QTest::newRow("CR") << QByteArray("authcode=x\rautologin=TRUE\r") << "x" << "TRUE" << QStringList{};
+                        << "abcd1234"
+                        << "true" << QStringList{"Bob"};
+    QTest::newRow("CR") << QByteArray("authcode=x\rautologin=TRUE\r") << "x"
+                        << "TRUE" << QStringList{};
     QTest::newRow("CR LF") << QByteArray("authcode=x\r\nusername=A\r\nusername=B\r\n") << "x" << QString()
                            << QStringList{"A", "B"};
-    QTest::newRow("second = cuts the value") << QByteArray("authcode=ab=cd\n") << "ab" << QString() << QStringList{};
-    QTest::newRow("keys ignore letter case") << QByteArray("AUTHCODE=up\nAutoLogin=yes\n") << "up" << "yes"
-                                             << QStringList{};
+    QTest::newRow("second = cuts the value")
+        << QByteArray("authcode=ab=cd\n") << "ab" << QString() << QStringList{};
+    QTest::newRow("keys ignore letter case") << QByteArray("AUTHCODE=up\nAutoLogin=yes\n") << "up"
+                                             << "yes" << QStringList{};
     QTest::newRow("later line wins") << QByteArray("authcode=one\nauthcode=two\n") << "two" << QString()
                                      << QStringList{};
-    QTest::newRow("spaces are kept") << QByteArray("authcode= a b \n") << " a b " << QString() << QStringList{};
-    QTest::newRow("key with spaces is unknown") << QByteArray("authcode =x\n") << QString() << QString()
-                                                << QStringList{};
-    QTest::newRow("known key without = is empty") << QByteArray("authcode\nusername\n") << QString() << QString()
-                                                  << QStringList{QString()};
-    QTest::newRow("last line without end") << QByteArray("audio=2\nauthcode=zz") << "zz" << QString()
-                                           << QStringList{};
+    QTest::newRow("spaces are kept") << QByteArray("authcode= a b \n") << " a b " << QString()
+                                     << QStringList{};
+    QTest::newRow("key with spaces is unknown")
+        << QByteArray("authcode =x\n") << QString() << QString() << QStringList{};
+    QTest::newRow("known key without = is empty")
+        << QByteArray("authcode\nusername\n") << QString() << QString() << QStringList{QString()};
+    QTest::newRow("last line without end")
+        << QByteArray("audio=2\nauthcode=zz") << "zz" << QString() << QStringList{};
     QTest::newRow("empty file") << QByteArray() << QString() << QString() << QStringList{};
 }
 
-void TestPreferences::readsValues()
-{
+void TestPreferences::readsValues() {
     QFETCH(QByteArray, file);
     QFETCH(QString, authCode);
     QFETCH(QString, autoLogin);
@@ -75,8 +77,7 @@ void TestPreferences::readsValues()
     QCOMPARE(names, userNames);
 }
 
-void TestPreferences::audioNumber_data()
-{
+void TestPreferences::audioNumber_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("number");
     QTest::newRow("digit") << "2" << 2;
@@ -90,15 +91,13 @@ void TestPreferences::audioNumber_data()
     QTest::newRow("non-ASCII digits are not digits") << QString::fromUtf8("٣") << 0;
 }
 
-void TestPreferences::audioNumber()
-{
+void TestPreferences::audioNumber() {
     QFETCH(QString, value);
     QFETCH(int, number);
     QCOMPARE(Preferences::audioValue(value), number);
 }
 
-void TestPreferences::autoLogin_data()
-{
+void TestPreferences::autoLogin_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("on");
     QTest::newRow("true") << "true" << true;
@@ -108,15 +107,13 @@ void TestPreferences::autoLogin_data()
     QTest::newRow("empty") << "" << false;
 }
 
-void TestPreferences::autoLogin()
-{
+void TestPreferences::autoLogin() {
     QFETCH(QString, value);
     QFETCH(bool, on);
     QCOMPARE(Preferences::autoLoginValue(value), on);
 }
 
-void TestPreferences::oddContentDoesNotStopReading()
-{
+void TestPreferences::oddContentDoesNotStopReading() {
     QByteArray file("\xff\xfe\x00garbage\n", 11);
     file += QByteArray(200000, 'x') + "\n";
     file += "authcode=later\n";
@@ -125,17 +122,16 @@ void TestPreferences::oddContentDoesNotStopReading()
     QCOMPARE(entries.first().value, QStringLiteral("later"));
 }
 
-void TestPreferences::composesFourLines()
-{
+void TestPreferences::composesFourLines() {
     QCOMPARE(Preferences::compose(QString(), false, QString(), 0),
              QByteArray("authcode=\nautologin=false\nusername=\naudio=0\n"));
     QCOMPARE(Preferences::compose(QStringLiteral("abcd1234"), true, QStringLiteral("Zoë"), -1),
              QByteArray("authcode=abcd1234\nautologin=true\nusername=Zo\xc3\xab\naudio=-1\n"));
 }
 
-void TestPreferences::writerOutputReadsBack()
-{
-    const auto entries = Preferences::parse(Preferences::compose(QStringLiteral("c0de"), true, QStringLiteral("Ann"), 2));
+void TestPreferences::writerOutputReadsBack() {
+    const auto entries =
+        Preferences::parse(Preferences::compose(QStringLiteral("c0de"), true, QStringLiteral("Ann"), 2));
     QCOMPARE(entries.size(), 4);
     QCOMPARE(entries[0].value, QStringLiteral("c0de"));
     QVERIFY(Preferences::autoLoginValue(entries[1].value));
@@ -143,21 +139,30 @@ void TestPreferences::writerOutputReadsBack()
     QCOMPARE(Preferences::audioValue(entries[3].value), 2);
 }
 
-void TestPreferences::lineBreaksStayInsideTheirValue_data()
-{
+void TestPreferences::lineBreaksStayInsideTheirValue_data() {
     QTest::addColumn<QString>("authCode");
     QTest::addColumn<QString>("userName");
     QTest::addColumn<QString>("readAuthCode");
     QTest::addColumn<QString>("readUserName");
-    QTest::newRow("name from the service with LF")
-        << "c0de" << "Sam\nauthcode=other\nautologin=true" << "c0de" << "Sam authcode";
-    QTest::newRow("name with CR LF") << "c0de" << "Sam\r\naudio=2" << "c0de" << "Sam  audio";
-    QTest::newRow("name with CR") << "c0de" << "Sam\rLee" << "c0de" << "Sam Lee";
-    QTest::newRow("pasted auth code") << "c0de\n" << "Ann" << "c0de " << "Ann";
+    QTest::newRow("name from the service with LF") << "c0de"
+                                                   << "Sam\nauthcode=other\nautologin=true"
+                                                   << "c0de"
+                                                   << "Sam authcode";
+    QTest::newRow("name with CR LF") << "c0de"
+                                     << "Sam\r\naudio=2"
+                                     << "c0de"
+                                     << "Sam  audio";
+    QTest::newRow("name with CR") << "c0de"
+                                  << "Sam\rLee"
+                                  << "c0de"
+                                  << "Sam Lee";
+    QTest::newRow("pasted auth code") << "c0de\n"
+                                      << "Ann"
+                                      << "c0de "
+                                      << "Ann";
 }
 
-void TestPreferences::lineBreaksStayInsideTheirValue()
-{
+void TestPreferences::lineBreaksStayInsideTheirValue() {
     QFETCH(QString, authCode);
     QFETCH(QString, userName);
     QFETCH(QString, readAuthCode);
@@ -170,21 +175,21 @@ void TestPreferences::lineBreaksStayInsideTheirValue()
     QCOMPARE(Preferences::audioValue(entries[3].value), 1);
 }
 
-void TestPreferences::savedFileIsPrivate()
-{
+void TestPreferences::savedFileIsPrivate() {
     QTemporaryDir dir;
     QVERIFY(Preferences::writeFile(dir.path(), "authcode=secret\n"));
     QFile file(dir.filePath(QLatin1String(Preferences::kFileName)));
-    QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    QCOMPARE(file.permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
              QFile::Permissions());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("authcode=secret\n"));
 }
 
-void TestPreferences::failedWriteKeepsPreviousFile()
-{
+void TestPreferences::failedWriteKeepsPreviousFile() {
     QTemporaryDir dir;
-    const QByteArray previous = Preferences::compose(QStringLiteral("old12345"), true, QStringLiteral("Ann"), 1);
+    const QByteArray previous =
+        Preferences::compose(QStringLiteral("old12345"), true, QStringLiteral("Ann"), 1);
     QVERIFY(Preferences::writeFile(dir.path(), previous));
 
     // A file size limit makes the write fail part way, as a full disk would (also for root).
@@ -203,8 +208,7 @@ void TestPreferences::failedWriteKeepsPreviousFile()
     QCOMPARE(file.readAll(), previous);
 }
 
-void TestPreferences::missingFolderWritesNothing()
-{
+void TestPreferences::missingFolderWritesNothing() {
     QVERIFY(!Preferences::writeFile(QString(), "authcode=x\n"));
 }
 

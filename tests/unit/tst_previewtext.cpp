@@ -17,8 +17,7 @@ private slots:
     void encodesPictureAddress();
 };
 
-void TestPreviewText::formsLine_data()
-{
+void TestPreviewText::formsLine_data() {
     QTest::addColumn<QByteArray>("preview");
     QTest::addColumn<QString>("line"); // "-": key error; the last sign-in shows as DATE
 
@@ -33,12 +32,12 @@ void TestPreviewText::formsLine_data()
     QTest::newRow("first and last name")
         << QByteArray(R"({"nic":"","fname":"Ann","lname":"Lee","city":"","country":"FR","online":"y"})")
         << "Ann Lee from FR. Online now";
-    QTest::newRow("last name alone") << QByteArray(
-        R"({"nic":"","fname":"","lname":"Lee","city":"","country":"FR","online":"y"})")
-                                     << "Lee from FR. Online now";
-    QTest::newRow("no name at all") << QByteArray(
-        R"({"nic":"","fname":"","lname":"","city":"","country":"FR","online":"y"})")
-                                    << " from FR. Online now";
+    QTest::newRow("last name alone")
+        << QByteArray(R"({"nic":"","fname":"","lname":"Lee","city":"","country":"FR","online":"y"})")
+        << "Lee from FR. Online now";
+    QTest::newRow("no name at all")
+        << QByteArray(R"({"nic":"","fname":"","lname":"","city":"","country":"FR","online":"y"})")
+        << " from FR. Online now";
     // Read only when they are needed.
     QTest::newRow("nickname, names absent")
         << QByteArray(R"({"nic":"Sam","city":"","country":"UK","online":"y"})") << "Sam from UK. Online now";
@@ -59,16 +58,14 @@ void TestPreviewText::formsLine_data()
         << QByteArray(R"({"nic":"Sam","city":"","country":"UK","online":"n","last_logon":{}})") << "-";
 }
 
-void TestPreviewText::formsLine()
-{
+void TestPreviewText::formsLine() {
     QFETCH(QByteArray, preview);
     QFETCH(QString, line);
     const std::optional<PreviewLineParts> parts = readPreviewLine(QJsonDocument::fromJson(preview).object());
     QCOMPARE(parts ? previewLine(*parts, QStringLiteral("DATE")) : QStringLiteral("-"), line);
 }
 
-void TestPreviewText::readsLastLogon_data()
-{
+void TestPreviewText::readsLastLogon_data() {
     QTest::addColumn<QByteArray>("lastLogon");
     QTest::addColumn<qint64>("seconds");
 
@@ -82,8 +79,7 @@ void TestPreviewText::readsLastLogon_data()
         << QByteArray(R"("99999999999999999999999")") << qint64(9000000000000000);
 }
 
-void TestPreviewText::readsLastLogon()
-{
+void TestPreviewText::readsLastLogon() {
     QFETCH(QByteArray, lastLogon);
     QFETCH(qint64, seconds);
     const QByteArray preview =
@@ -94,8 +90,7 @@ void TestPreviewText::readsLastLogon()
     QCOMPARE(parts->lastLogon, seconds);
 }
 
-void TestPreviewText::formsHelpTag_data()
-{
+void TestPreviewText::formsHelpTag_data() {
     QTest::addColumn<QString>("tagtext");
     QTest::addColumn<QString>("tag");
 
@@ -107,15 +102,13 @@ void TestPreviewText::formsHelpTag_data()
                                          << "a&nbsp;b&bull;c" + hint;
 }
 
-void TestPreviewText::formsHelpTag()
-{
+void TestPreviewText::formsHelpTag() {
     QFETCH(QString, tagtext);
     QFETCH(QString, tag);
     QCOMPARE(previewHelpTag(tagtext), tag);
 }
 
-void TestPreviewText::encodesPictureAddress_data()
-{
+void TestPreviewText::encodesPictureAddress_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("member");
     QTest::addColumn<QString>("address"); // "-": no download
@@ -143,8 +136,7 @@ void TestPreviewText::encodesPictureAddress_data()
                                 << "-";
 }
 
-void TestPreviewText::encodesPictureAddress()
-{
+void TestPreviewText::encodesPictureAddress() {
     QFETCH(QString, key);
     QFETCH(QString, member);
     QFETCH(QString, address);

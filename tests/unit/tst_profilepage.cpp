@@ -1,8 +1,8 @@
 // The profile page piece by piece, the title, the renumbering rule, photo captions and steps, and the
 // addresses the viewer may load or open.
 #include "jsonchanges.h"
-#include "samplemember.h"
 #include "members/profilepage.h"
+#include "samplemember.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -37,8 +37,7 @@ private slots:
     void readsBaseAddress();
 };
 
-void TestService::encodesText_data()
-{
+void TestService::encodesText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("encoded");
     QTest::newRow("space is plus") << "a b" << QByteArray("a+b");
@@ -50,38 +49,40 @@ void TestService::encodesText_data()
     QTest::newRow("empty") << "" << QByteArray();
 }
 
-void TestService::encodesText()
-{
+void TestService::encodesText() {
     QFETCH(QString, text);
     QFETCH(QByteArray, encoded);
     QCOMPARE(formEncode(text), encoded);
 }
 
-void TestService::encodesFields()
-{
-    const Fields fields{{QStringLiteral("ACTION"), QStringLiteral("send")}, {QStringLiteral("MSG"), QStringLiteral("hi there")}};
+void TestService::encodesFields() {
+    const Fields fields{{QStringLiteral("ACTION"), QStringLiteral("send")},
+                        {QStringLiteral("MSG"), QStringLiteral("hi there")}};
     QCOMPARE(encodeForm(fields), QByteArray("ACTION=send&MSG=hi+there"));
 }
 
-void TestService::parsesReplies_data()
-{
+void TestService::parsesReplies_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("hasStatus");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("info");
     QTest::newRow("ok") << QByteArray(R"({"status":"ok"})") << true << "ok" << QString();
-    QTest::newRow("empty") << QByteArray() << true << "error" << "Connection failed";
-    QTest::newRow("not JSON") << QByteArray("<html>500</html>") << true << "error" << "Connection failed";
-    QTest::newRow("array") << QByteArray("[1,2]") << true << "error" << "Connection failed";
-    QTest::newRow("truncated") << QByteArray(R"({"status":"o)") << true << "error" << "Connection failed";
+    QTest::newRow("empty") << QByteArray() << true << "error"
+                           << "Connection failed";
+    QTest::newRow("not JSON") << QByteArray("<html>500</html>") << true << "error"
+                              << "Connection failed";
+    QTest::newRow("array") << QByteArray("[1,2]") << true << "error"
+                           << "Connection failed";
+    QTest::newRow("truncated") << QByteArray(R"({"status":"o)") << true << "error"
+                               << "Connection failed";
     QTest::newRow("no status") << QByteArray("{}") << false << QString() << QString();
     // Counts as no status: the envelope's key error, not each operation's.
-    QTest::newRow("status of wrong type") << QByteArray(R"({"status":[1]})") << false << QString() << QString();
+    QTest::newRow("status of wrong type")
+        << QByteArray(R"({"status":[1]})") << false << QString() << QString();
     QTest::newRow("status a number") << QByteArray(R"({"status":200})") << false << "200" << QString();
 }
 
-void TestService::parsesReplies()
-{
+void TestService::parsesReplies() {
     QFETCH(QByteArray, body);
     QFETCH(bool, hasStatus);
     QFETCH(QString, status);
@@ -92,28 +93,32 @@ void TestService::parsesReplies()
     QCOMPARE(readText(r.object, QStringLiteral("info")).value_or(QString()), info);
 }
 
-void TestService::listKeptApartReadsAsWhole_data()
-{
+void TestService::listKeptApartReadsAsWhole_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("apart"); // whether the list is kept apart (else the whole reply is parsed)
     const QByteArray entry = R"({"msgid":"1","sender":"77","preview":"a \"]},{\" b \\"})";
     QTest::newRow("objects") << R"({"status":"ok","msglist":[)" + entry + "," + entry + "]}" << true;
     QTest::newRow("empty list") << QByteArray(R"({"status":"ok","msglist":[]})") << true;
     QTest::newRow("list first, spaces everywhere")
-        << QByteArray(" {\n\t\"msglist\" :\r\n[ 1 , \"two\" ,null,[3,[4]] , {\"x\":{}} ] , \"status\" : \"ok\" } ")
+        << QByteArray(
+               " {\n\t\"msglist\" :\r\n[ 1 , \"two\" ,null,[3,[4]] , {\"x\":{}} ] , \"status\" : \"ok\" } ")
         << true;
-    QTest::newRow("other values around") << QByteArray(R"({"a":[1,{"msglist":[9]}],"msglist":[{"b":"]"}],"c":"x"})")
-                                         << true;
+    QTest::newRow("other values around")
+        << QByteArray(R"({"a":[1,{"msglist":[9]}],"msglist":[{"b":"]"}],"c":"x"})") << true;
     QTest::newRow("a faulty entry") << QByteArray(R"({"status":"ok","msglist":[{"msgid":}]})") << false;
     // Qt's parser takes a tab inside a string; so does the list kept apart.
     QTest::newRow("a control character in an entry")
         << QByteArray("{\"status\":\"ok\",\"msglist\":[\"a\tb\"]}") << true;
-    QTest::newRow("brackets crossed in an entry") << QByteArray(R"({"status":"ok","msglist":[[}]]})") << false;
+    QTest::newRow("brackets crossed in an entry")
+        << QByteArray(R"({"status":"ok","msglist":[[}]]})") << false;
     QTest::newRow("no comma between entries") << QByteArray(R"({"status":"ok","msglist":[{} {}]})") << false;
-    QTest::newRow("a comma after the last entry") << QByteArray(R"({"status":"ok","msglist":[{},]})") << false;
+    QTest::newRow("a comma after the last entry")
+        << QByteArray(R"({"status":"ok","msglist":[{},]})") << false;
     QTest::newRow("two entries without a comma") << QByteArray(R"({"status":"ok","msglist":[1 2]})") << false;
-    QTest::newRow("key written with an escape") << QByteArray(R"({"status":"ok","msg\u006cist":[1]})") << false;
-    QTest::newRow("key written twice") << QByteArray(R"({"status":"ok","msglist":[1],"msglist":[2]})") << false;
+    QTest::newRow("key written with an escape")
+        << QByteArray(R"({"status":"ok","msg\u006cist":[1]})") << false;
+    QTest::newRow("key written twice")
+        << QByteArray(R"({"status":"ok","msglist":[1],"msglist":[2]})") << false;
     QTest::newRow("escaped twin after it")
         << QByteArray(R"({"status":"ok","msglist":[1],"msg\u006cist":[2]})") << false;
     QTest::newRow("list is an object") << QByteArray(R"({"status":"ok","msglist":{"a":1}})") << false;
@@ -122,18 +127,15 @@ void TestService::listKeptApartReadsAsWhole_data()
     QTest::newRow("unended list") << QByteArray(R"({"status":"ok","msglist":[1,2)") << false;
     QTest::newRow("unended string") << QByteArray(R"({"status":"ok","msglist":["a\"]})") << false;
     QTest::newRow("not an object") << QByteArray(R"(["msglist",[1]])") << false;
-    QTest::newRow("deeply nested entry") << R"({"status":"ok","msglist":[)" + QByteArray(600, '[') +
-                                                QByteArray(600, ']') + "]}"
-                                         << true;
-    QTest::newRow("nested past the parser's depth") << R"({"status":"ok","msglist":[)" + QByteArray(5000, '[') +
-                                                           QByteArray(5000, ']') + "]}"
-                                                    << false;
+    QTest::newRow("deeply nested entry")
+        << R"({"status":"ok","msglist":[)" + QByteArray(600, '[') + QByteArray(600, ']') + "]}" << true;
+    QTest::newRow("nested past the parser's depth")
+        << R"({"status":"ok","msglist":[)" + QByteArray(5000, '[') + QByteArray(5000, ']') + "]}" << false;
 }
 
 // Whatever the body, a reply read with its list kept apart is the reply read whole: the same object
 // (the list's place holding null) and the same entries in the same order.
-void TestService::listKeptApartReadsAsWhole()
-{
+void TestService::listKeptApartReadsAsWhole() {
     QFETCH(QByteArray, body);
     QFETCH(bool, apart);
     const ParsedReply whole = parseReply(body);
@@ -158,12 +160,10 @@ void TestService::listKeptApartReadsAsWhole()
     QCOMPARE(list->size(), entries.size());
 }
 
-void TestService::largeReplyKeepsListApart()
-{
+void TestService::largeReplyKeepsListApart() {
     QByteArray body = R"({"status":"ok","msglist":[)";
     for (int i = 0; body.size() < kListApartFrom; ++i) {
-        if (i > 0)
-            body += ',';
+        if (i > 0) body += ',';
         body += R"({"msgid":")" + QByteArray::number(i) + R"(","preview":"Hello there"})";
     }
     body += "]}";
@@ -179,8 +179,7 @@ void TestService::largeReplyKeepsListApart()
     QCOMPARE(parsed.object.value(QStringLiteral("msglist")).toArray().size(), 1);
 }
 
-void TestService::readsText_data()
-{
+void TestService::readsText_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("text");
@@ -193,43 +192,42 @@ void TestService::readsText_data()
     QTest::newRow("missing") << QByteArray(R"({})") << false << QString();
 }
 
-void TestService::readsText()
-{
+void TestService::readsText() {
     QFETCH(QByteArray, json);
     QFETCH(bool, present);
     QFETCH(QString, text);
     const auto v = readText(QJsonDocument::fromJson(json).object(), QStringLiteral("v"));
     QCOMPARE(v.has_value(), present);
-    if (present)
-        QCOMPARE(*v, text);
+    if (present) QCOMPARE(*v, text);
 }
 
-void TestService::checksStatus_data()
-{
+void TestService::checksStatus_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("info");
     QTest::newRow("ok") << QByteArray(R"({"status":"ok"})") << int(StatusCheck::Ok) << QString();
-    QTest::newRow("any other word") << QByteArray(R"({"status":"queued"})") << int(StatusCheck::Ok) << QString();
-    QTest::newRow("reauth left over") << QByteArray(R"({"status":"ReAuth"})") << int(StatusCheck::NotDone)
-                                      << QString();
-    QTest::newRow("status a number") << QByteArray(R"({"status":1})") << int(StatusCheck::KeyError) << QString();
+    QTest::newRow("any other word") << QByteArray(R"({"status":"queued"})") << int(StatusCheck::Ok)
+                                    << QString();
+    QTest::newRow("reauth left over")
+        << QByteArray(R"({"status":"ReAuth"})") << int(StatusCheck::NotDone) << QString();
+    QTest::newRow("status a number") << QByteArray(R"({"status":1})") << int(StatusCheck::KeyError)
+                                     << QString();
     QTest::newRow("error") << QByteArray(R"({"status":"error","info":"No such member"})")
                            << int(StatusCheck::Error) << "No such member";
-    QTest::newRow("error in capitals") << QByteArray(R"({"status":"ERROR","info":"x"})") << int(StatusCheck::Error)
-                                       << "x";
-    QTest::newRow("error without info") << QByteArray(R"({"status":"error"})") << int(StatusCheck::KeyError)
-                                        << QString();
+    QTest::newRow("error in capitals")
+        << QByteArray(R"({"status":"ERROR","info":"x"})") << int(StatusCheck::Error) << "x";
+    QTest::newRow("error without info")
+        << QByteArray(R"({"status":"error"})") << int(StatusCheck::KeyError) << QString();
     QTest::newRow("info null") << QByteArray(R"({"status":"error","info":null})") << int(StatusCheck::Error)
                                << QString();
     QTest::newRow("status null") << QByteArray(R"({"status":null})") << int(StatusCheck::KeyError)
                                  << QString();
     QTest::newRow("no status") << QByteArray(R"({"info":"x"})") << int(StatusCheck::KeyError) << QString();
-    QTest::newRow("status an array") << QByteArray(R"({"status":[]})") << int(StatusCheck::KeyError) << QString();
+    QTest::newRow("status an array") << QByteArray(R"({"status":[]})") << int(StatusCheck::KeyError)
+                                     << QString();
 }
 
-void TestService::checksStatus()
-{
+void TestService::checksStatus() {
     QFETCH(QByteArray, json);
     QFETCH(int, kind);
     QFETCH(QString, info);
@@ -238,30 +236,36 @@ void TestService::checksStatus()
     QCOMPARE(check.info, info);
 }
 
-void TestService::formatsCalendarDate_data()
-{
+void TestService::formatsCalendarDate_data() {
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("leading zero kept") << "2018-03-05" << "05 Mar '18";
-    QTest::newRow("two-digit year") << "18-03-05" << "05 Mar '18";
-    QTest::newRow("December") << "2020-12-31" << "31 Dec '20";
-    QTest::newRow("month 1") << "2021-1-7" << "7 Jan '21";
-    QTest::newRow("month 01") << "2021-01-07" << "07 Jan '21";
-    QTest::newRow("month 13 unchanged") << "2021-13-07" << "2021-13-07";
-    QTest::newRow("month 0 unchanged") << "2021-00-07" << "2021-00-07";
-    QTest::newRow("two pieces unchanged") << "2021-07" << "2021-07";
-    QTest::newRow("not a date") << "soon" << "soon";
+    QTest::newRow("leading zero kept") << "2018-03-05"
+                                       << "05 Mar '18";
+    QTest::newRow("two-digit year") << "18-03-05"
+                                    << "05 Mar '18";
+    QTest::newRow("December") << "2020-12-31"
+                              << "31 Dec '20";
+    QTest::newRow("month 1") << "2021-1-7"
+                             << "7 Jan '21";
+    QTest::newRow("month 01") << "2021-01-07"
+                              << "07 Jan '21";
+    QTest::newRow("month 13 unchanged") << "2021-13-07"
+                                        << "2021-13-07";
+    QTest::newRow("month 0 unchanged") << "2021-00-07"
+                                       << "2021-00-07";
+    QTest::newRow("two pieces unchanged") << "2021-07"
+                                          << "2021-07";
+    QTest::newRow("not a date") << "soon"
+                                << "soon";
 }
 
-void TestService::formatsCalendarDate()
-{
+void TestService::formatsCalendarDate() {
     QFETCH(QString, date);
     QFETCH(QString, shown);
     QCOMPARE(formatSkevDate(date), shown);
 }
 
-void TestService::convertsTimestamps()
-{
+void TestService::convertsTimestamps() {
     const QDateTime epoch = utcToDate(0, 0);
     QCOMPARE(epoch.date(), QDate(1970, 1, 1));
     QCOMPARE(epoch.time(), QTime(0, 0));
@@ -273,12 +277,11 @@ void TestService::convertsTimestamps()
     // A timestamp from the service at the very end of the range is no real date, and no overflow.
     const QDateTime far = utcToDate(std::numeric_limits<qint64>::max(), std::numeric_limits<qint32>::max());
     QVERIFY(!far.isValid() || far.date().year() > 9999);
-    QVERIFY(utcToDate(std::numeric_limits<qint64>::min(), std::numeric_limits<qint32>::min()).date()
-            < QDate(1, 1, 1));
+    QVERIFY(utcToDate(std::numeric_limits<qint64>::min(), std::numeric_limits<qint32>::min()).date() <
+            QDate(1, 1, 1));
 }
 
-void TestService::offsetFollowsClock()
-{
+void TestService::offsetFollowsClock() {
     const QDateTime now(QDate(2024, 6, 1), QTime(12, 0), QTimeZone(7200));
     const qint64 serverTs = now.toSecsSinceEpoch() - 300; // the local clock runs 5 minutes fast
     QCOMPARE(timeOffsetFrom(serverTs, now), 7200 + 300);
@@ -286,21 +289,34 @@ void TestService::offsetFollowsClock()
     QCOMPARE(timeOffsetFrom(-(qint64(1) << 40), now), std::numeric_limits<qint32>::max());
 }
 
-void TestService::buildsDisplayName_data()
-{
+void TestService::buildsDisplayName_data() {
     QTest::addColumn<QString>("nic");
     QTest::addColumn<QString>("fname");
     QTest::addColumn<QString>("lname");
     QTest::addColumn<QString>("name");
-    QTest::newRow("nickname wins") << "Bob" << "Robert" << "Smith" << "Bob";
-    QTest::newRow("both names") << "" << "Robert" << "Smith" << "Robert Smith";
-    QTest::newRow("last only") << "" << "" << "Smith" << "Smith";
-    QTest::newRow("first only") << "" << "Robert" << "" << "Robert";
-    QTest::newRow("none") << "" << "" << "" << "";
+    QTest::newRow("nickname wins") << "Bob"
+                                   << "Robert"
+                                   << "Smith"
+                                   << "Bob";
+    QTest::newRow("both names") << ""
+                                << "Robert"
+                                << "Smith"
+                                << "Robert Smith";
+    QTest::newRow("last only") << ""
+                               << ""
+                               << "Smith"
+                               << "Smith";
+    QTest::newRow("first only") << ""
+                                << "Robert"
+                                << ""
+                                << "Robert";
+    QTest::newRow("none") << ""
+                          << ""
+                          << ""
+                          << "";
 }
 
-void TestService::buildsDisplayName()
-{
+void TestService::buildsDisplayName() {
     QFETCH(QString, nic);
     QFETCH(QString, fname);
     QFETCH(QString, lname);
@@ -310,44 +326,48 @@ void TestService::buildsDisplayName()
 
 // Member lists, previews and profiles read a member entry's name by one rule: the first and last name
 // only matter, and are only required, when there is no nickname.
-void TestService::readsEntryDisplayName_data()
-{
+void TestService::readsEntryDisplayName_data() {
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<QString>("name"); // "-": no value, a key error
     QTest::newRow("nickname, no other names") << QByteArray(R"({"nic":"Bob"})") << "Bob";
-    QTest::newRow("empty nickname, both names") << QByteArray(R"({"nic":"","fname":"Robert","lname":"Smith"})")
-                                                << "Robert Smith";
+    QTest::newRow("empty nickname, both names")
+        << QByteArray(R"({"nic":"","fname":"Robert","lname":"Smith"})") << "Robert Smith";
     QTest::newRow("numbers as names") << QByteArray(R"({"nic":"","fname":7,"lname":""})") << "7";
     QTest::newRow("empty nickname, no last name") << QByteArray(R"({"nic":"","fname":"Robert"})") << "-";
     QTest::newRow("no nickname key") << QByteArray(R"({"fname":"Robert","lname":"Smith"})") << "-";
     QTest::newRow("nickname not text") << QByteArray(R"({"nic":[],"fname":"Robert","lname":"Smith"})") << "-";
 }
 
-void TestService::readsEntryDisplayName()
-{
+void TestService::readsEntryDisplayName() {
     QFETCH(QByteArray, entry);
     QFETCH(QString, name);
     const std::optional<QString> read = entryDisplayName(QJsonDocument::fromJson(entry).object());
     QCOMPARE(read.value_or(QStringLiteral("-")), name);
 }
 
-void TestService::readsBaseAddress_data()
-{
+void TestService::readsBaseAddress_data() {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("url");     // empty: none
     QTest::addColumn<QString>("problem"); // empty: none
-    QTest::newRow("not set") << QByteArray() << "" << "";
-    QTest::newRow("host and port") << QByteArray("https://127.0.0.1:8443") << "https://127.0.0.1:8443" << "";
-    QTest::newRow("with a path") << QByteArray("https://skev.test/base/") << "https://skev.test/base/" << "";
-    QTest::newRow("http") << QByteArray("http://skev.test") << "" << "is not an https address";
-    QTest::newRow("upper-case scheme") << QByteArray("HTTPS://skev.test") << "https://skev.test" << "";
-    QTest::newRow("no scheme") << QByteArray("skev.test") << "" << "is not a valid address";
-    QTest::newRow("space in host") << QByteArray("https://skev test") << "" << "is not a valid address";
-    QTest::newRow("no host") << QByteArray("https:/v4") << "" << "has no host name";
+    QTest::newRow("not set") << QByteArray() << ""
+                             << "";
+    QTest::newRow("host and port") << QByteArray("https://127.0.0.1:8443") << "https://127.0.0.1:8443"
+                                   << "";
+    QTest::newRow("with a path") << QByteArray("https://skev.test/base/") << "https://skev.test/base/"
+                                 << "";
+    QTest::newRow("http") << QByteArray("http://skev.test") << ""
+                          << "is not an https address";
+    QTest::newRow("upper-case scheme") << QByteArray("HTTPS://skev.test") << "https://skev.test"
+                                       << "";
+    QTest::newRow("no scheme") << QByteArray("skev.test") << ""
+                               << "is not a valid address";
+    QTest::newRow("space in host") << QByteArray("https://skev test") << ""
+                                   << "is not a valid address";
+    QTest::newRow("no host") << QByteArray("https:/v4") << ""
+                             << "has no host name";
 }
 
-void TestService::readsBaseAddress()
-{
+void TestService::readsBaseAddress() {
     QFETCH(QByteArray, value);
     QFETCH(QString, url);
     QFETCH(QString, problem);

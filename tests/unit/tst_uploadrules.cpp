@@ -33,8 +33,7 @@ private slots:
     void readsPictureByContent();
 };
 
-void TestUploadRules::sizeRule_data()
-{
+void TestUploadRules::sizeRule_data() {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<bool>("hd");
     QTest::addColumn<QSize>("uploaded");
@@ -56,24 +55,23 @@ void TestUploadRules::sizeRule_data()
     QTest::newRow("sliver keeps one column") << QSize(1, 10000) << false << QSize(1, 600);
 }
 
-void TestUploadRules::sizeRule()
-{
+void TestUploadRules::sizeRule() {
     QFETCH(QSize, picture);
     QFETCH(bool, hd);
     QFETCH(QSize, uploaded);
     QCOMPARE(uploadSize(picture, hd), uploaded);
 }
 
-void TestUploadRules::body_data()
-{
+void TestUploadRules::body_data() {
     QTest::addColumn<QString>("authKey");
     QTest::addColumn<QByteArray>("jpeg");
     QTest::addColumn<QByteArray>("expected");
     const QByteArray b = "KWX0123456789abcdef0123456789abcdef01234567";
     const QByteArray head = "\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"AUTH\"\r\n\r\n";
-    const QByteArray file = "\r\n--" + b
-                            + "\r\nContent-Disposition: form-data; name=\"SKEVupload\"; filename=\"uploadTMP.jpg\"\r\n"
-                              "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+    const QByteArray file =
+        "\r\n--" + b +
+        "\r\nContent-Disposition: form-data; name=\"SKEVupload\"; filename=\"uploadTMP.jpg\"\r\n"
+        "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n";
     const QByteArray tail = "\r\n--" + b + "--\r\n";
     static constexpr char kJpeg[] = "\xff\xd8\xff\xe0\x00\x10JFIF\x00\xff\xd9";
     const QByteArray jpeg(kJpeg, sizeof kJpeg - 1); // the NULs inside count, the terminating one not
@@ -82,38 +80,38 @@ void TestUploadRules::body_data()
     QTest::newRow("file not read: empty part") << "k" << QByteArray() << head + "k" + file + tail;
     const QByteArray tricky = "\r\n--" + b + "--\r\n" + QByteArray("\x00\r", 2);
     QTest::newRow("bytes like a boundary go unchanged") << "k" << tricky << head + "k" + file + tricky + tail;
-    QTest::newRow("key as UTF-8") << QStringLiteral("cl\u00e9") << jpeg << head + "cl\xc3\xa9" + file + jpeg + tail;
+    QTest::newRow("key as UTF-8") << QStringLiteral("cl\u00e9") << jpeg
+                                  << head + "cl\xc3\xa9" + file + jpeg + tail;
 }
 
-void TestUploadRules::body()
-{
+void TestUploadRules::body() {
     QFETCH(QString, authKey);
     QFETCH(QByteArray, jpeg);
     QFETCH(QByteArray, expected);
     QCOMPARE(uploadBody("KWX0123456789abcdef0123456789abcdef01234567", authKey, jpeg), expected);
 }
 
-void TestUploadRules::boundaryIsKwxAndIdentifier()
-{
+void TestUploadRules::boundaryIsKwxAndIdentifier() {
     const QByteArray boundary = uploadBoundary(Endpoints::appId());
     QCOMPARE(boundary.size(), 43);
     QCOMPARE(boundary, "KWX" + Endpoints::appId().toLatin1());
     QCOMPARE(uploadContentType(boundary), "multipart/form-data; boundary=" + boundary);
 }
 
-void TestUploadRules::outcome_data()
-{
+void TestUploadRules::outcome_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("logo");
     const QString failed = QStringLiteral("Sorry, an error occurred during uploading");
     QTest::newRow("no answer") << QByteArray() << failed << true;
-    QTest::newRow("ok") << QByteArray(R"({"status":"ok","success":"Thanks!","info":"x"})") << "Thanks!" << false;
-    QTest::newRow("ok in capitals") << QByteArray(R"({"status":"OK","success":"Thanks!"})") << "Thanks!" << false;
+    QTest::newRow("ok") << QByteArray(R"({"status":"ok","success":"Thanks!","info":"x"})") << "Thanks!"
+                        << false;
+    QTest::newRow("ok in capitals") << QByteArray(R"({"status":"OK","success":"Thanks!"})") << "Thanks!"
+                                    << false;
     QTest::newRow("error") << QByteArray(R"({"status":"error","info":"Too big","success":"x"})") << "Too big"
                            << false;
-    QTest::newRow("other status shows info") << QByteArray(R"({"status":"busy","info":"Later"})") << "Later"
-                                             << false;
+    QTest::newRow("other status shows info")
+        << QByteArray(R"({"status":"busy","info":"Later"})") << "Later" << false;
     QTest::newRow("no status shows info") << QByteArray(R"({"info":"Hm"})") << "Hm" << false;
     QTest::newRow("number as text") << QByteArray(R"({"status":"error","info":42})") << "42" << false;
     QTest::newRow("ok without success") << QByteArray(R"({"status":"ok"})") << failed << false;
@@ -122,12 +120,11 @@ void TestUploadRules::outcome_data()
     QTest::newRow("web page") << QByteArray("<html>502 Bad Gateway</html>") << failed << false;
     QTest::newRow("array") << QByteArray(R"(["ok"])") << failed << false;
     QTest::newRow("cut off") << QByteArray(R"({"status":"ok","succ)") << failed << false;
-    QTest::newRow("markup stays text") << QByteArray(R"({"status":"ok","success":"<b>done</b>"})")
-                                       << "<b>done</b>" << false;
+    QTest::newRow("markup stays text")
+        << QByteArray(R"({"status":"ok","success":"<b>done</b>"})") << "<b>done</b>" << false;
 }
 
-void TestUploadRules::outcome()
-{
+void TestUploadRules::outcome() {
     QFETCH(QByteArray, reply);
     QFETCH(QString, text);
     QFETCH(bool, logo);
@@ -136,23 +133,30 @@ void TestUploadRules::outcome()
     QCOMPARE(o.showLogo, logo);
 }
 
-void TestUploadRules::fileTypes_data()
-{
+void TestUploadRules::fileTypes_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("type"); // empty: neither
-    QTest::newRow("jpg") << "/p/a.jpg" << "image/jpeg";
-    QTest::newRow("JPG capitals") << "/p/A.JPG" << "image/jpeg";
-    QTest::newRow("jpeg") << "a.jpeg" << "image/jpeg";
-    QTest::newRow("jpe") << "a.jpe" << "image/jpeg";
-    QTest::newRow("jfif") << "a.jfif" << "image/jpeg";
-    QTest::newRow("png") << "a.Png" << "image/png";
-    QTest::newRow("gif") << "a.gif" << "";
-    QTest::newRow("extension not last") << "a.jpg.txt" << "";
-    QTest::newRow("no dot") << "ajpg" << "";
+    QTest::newRow("jpg") << "/p/a.jpg"
+                         << "image/jpeg";
+    QTest::newRow("JPG capitals") << "/p/A.JPG"
+                                  << "image/jpeg";
+    QTest::newRow("jpeg") << "a.jpeg"
+                          << "image/jpeg";
+    QTest::newRow("jpe") << "a.jpe"
+                         << "image/jpeg";
+    QTest::newRow("jfif") << "a.jfif"
+                          << "image/jpeg";
+    QTest::newRow("png") << "a.Png"
+                         << "image/png";
+    QTest::newRow("gif") << "a.gif"
+                         << "";
+    QTest::newRow("extension not last") << "a.jpg.txt"
+                                        << "";
+    QTest::newRow("no dot") << "ajpg"
+                            << "";
 }
 
-void TestUploadRules::fileTypes()
-{
+void TestUploadRules::fileTypes() {
     QFETCH(QString, name);
     QFETCH(QString, type);
     const FileTypeSet& types = FileTypes1();
@@ -160,24 +164,20 @@ void TestUploadRules::fileTypes()
     QCOMPARE(types.pPng.macCreator, QStringLiteral("ogle"));
     QString found;
     for (const FileType* t : {&types.pJpeg, &types.pPng})
-        if (isOfType(name, *t))
-            found = t->name;
+        if (isOfType(name, *t)) found = t->name;
     QCOMPARE(found, type);
 }
 
-static bool writeFile(const QString& path, const QByteArray& bytes)
-{
+static bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-static QStringList entriesOf(const QTemporaryDir& dir)
-{
+static QStringList entriesOf(const QTemporaryDir& dir) {
     return QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
-void TestUploadRules::tempFileLeavesNothing()
-{
+void TestUploadRules::tempFileLeavesNothing() {
     QTemporaryDir dir;
     const QString path = dir.filePath("uploadTMP.jpg");
     QVERIFY(writeFile(path, "left over"));
@@ -188,8 +188,7 @@ void TestUploadRules::tempFileLeavesNothing()
     QCOMPARE(entriesOf(dir), QStringList());
 }
 
-void TestUploadRules::tempFileReplacesLinkWithoutFollowingIt()
-{
+void TestUploadRules::tempFileReplacesLinkWithoutFollowingIt() {
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath("precious.txt");
@@ -203,16 +202,14 @@ void TestUploadRules::tempFileReplacesLinkWithoutFollowingIt()
     QCOMPARE(entriesOf(dir), QStringList());
 }
 
-void TestUploadRules::tempFileFailures_data()
-{
+void TestUploadRules::tempFileFailures_data() {
     QTest::addColumn<bool>("nullPicture");
     QTest::addColumn<bool>("missingFolder");
     QTest::newRow("no picture") << true << false;
     QTest::newRow("folder gone") << false << true;
 }
 
-void TestUploadRules::tempFileFailures()
-{
+void TestUploadRules::tempFileFailures() {
     QFETCH(bool, nullPicture);
     QFETCH(bool, missingFolder);
     QTemporaryDir dir;
@@ -221,8 +218,7 @@ void TestUploadRules::tempFileFailures()
     QCOMPARE(entriesOf(dir), QStringList());
 }
 
-void TestUploadRules::shrinkFillsWholePictureOverWhite()
-{
+void TestUploadRules::shrinkFillsWholePictureOverWhite() {
     QImage picture(1200, 900, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
     QPainter(&picture).fillRect(600, 0, 600, 900, Qt::black);
@@ -235,8 +231,7 @@ void TestUploadRules::shrinkFillsWholePictureOverWhite()
     QCOMPARE(pictureAtSize(picture, picture.size()).cacheKey(), picture.cacheKey());
 }
 
-void TestUploadRules::readsPictureByContent()
-{
+void TestUploadRules::readsPictureByContent() {
     QTemporaryDir dir;
     const QString png = dir.filePath("really-a-png.jpg");
     QVERIFY(testPicture({20, 10}).save(png, "PNG"));
