@@ -2,7 +2,7 @@
 #include "fakenotifications.h"
 #include "privatebus.h"
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/orvelle.h"
 
@@ -19,12 +19,9 @@ PrivateSessionBus* g_bus = nullptr;
 
 } // namespace
 
-class TestNotifications : public QObject {
+class TestNotifications : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
     std::unique_ptr<FakeNotifications> daemon;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
 
     // Signs in (its own poll finds nothing unread) with this inbox listed.
     void signInWith(const QJsonArray& inbox = {}) {

@@ -1,5 +1,5 @@
 // One instance per user and preferences folder: later starts of the built program hand over to the first.
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/app.h"
 #include "shell/orvelle.h"
@@ -55,12 +55,10 @@ void crash(QProcess& p) {
 
 } // namespace
 
-class TestSingleInstance : public QObject {
+class TestSingleInstance : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-
 private slots:
-    void cleanup() { f.destroy(); }
+    void init() {} // each test function makes its window when it needs it
 
     void socketPerUserAndFolder_data();
     void socketPerUserAndFolder();

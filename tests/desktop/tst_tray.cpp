@@ -1,6 +1,6 @@
 // The tray icon, on a real X display (Xvfb) with a real tray host (trayer) that the test starts and stops.
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/orvelle.h"
 
@@ -24,12 +24,9 @@ QStringList captions(const QMenu* menu) {
 
 } // namespace
 
-class TestTray : public QObject {
+class TestTray : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
     QProcess trayHost;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
 
     QAction* item(const char* name) { return w()->findChild<QMenu*>("trayMenu")->findChild<QAction*>(name); }
     void signIn() {
@@ -43,8 +40,6 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
     }
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
     void cleanupTestCase() {
         trayHost.kill();
         trayHost.waitForFinished();

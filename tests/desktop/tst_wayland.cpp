@@ -2,7 +2,7 @@
 // in, keeps to one instance and ends cleanly; the main window and every auxiliary window are shown by the
 // compositor; Quit signs out and ends the event loop with 0. Exits 77 (skipped) where Weston cannot start.
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/orvelle.h"
 
@@ -65,31 +65,19 @@ private:
 
 } // namespace
 
-class TestWayland : public QObject {
+class TestWayland : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
-
     void script() {
         svc().on("login", Reply::json(WindowFixture::loginReply()));
         svc().on("newmsgs", listReply());
         svc().on("inbox", listReply());
-        svc().on("preview", previewReply(QJsonObject{{"nic", "Bob"},
-                                                     {"fname", ""},
-                                                     {"lname", ""},
-                                                     {"city", "Leeds"},
-                                                     {"country", "UK"},
-                                                     {"online", "y"},
-                                                     {"last_logon", "0"},
-                                                     {"tagtext", ""}}));
-        svc().onPathPrefix("/v4/previews/", pictureReply(100, 150));
+        answerPreviewsWithBob(svc());
         svc().on("logout", okReply());
     }
 
 private slots:
+    void init() {} // each test function makes its window when it needs it
     void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland")); }
-    void cleanup() { f.destroy(); }
 
     void builtProgramSignsInOnceAndEndsCleanly();
     void everyWindowIsShown();

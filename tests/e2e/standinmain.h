@@ -1,7 +1,7 @@
 #pragma once
 
 #include "standin_process.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include <cstdio>
 

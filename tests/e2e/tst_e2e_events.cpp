@@ -15,12 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestEndToEndEvents : public QObject {
+class TestEndToEndEvents : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
     QTemporaryDir temp;
 
-    Orvelle* w() { return f.window(); }
     void signIn() {
         f.make();
         f.signInWithCode(g_standin->authCodeA());
@@ -35,6 +33,7 @@ class TestEndToEndEvents : public QObject {
     }
 
 private slots:
+    void init() {} // each test function makes its window when it needs it
     void initTestCase() {
         QVERIFY(temp.isValid());
         qputenv("TMPDIR", QFile::encodeName(temp.path()));

@@ -16,17 +16,14 @@
 #include <QTabWidget>
 #include <QTest>
 
-class TestEndToEndMembers : public QObject {
+class TestEndToEndMembers : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-
     Orvelle* signInAs(const QString& code) {
         Orvelle* w = f.make();
         w->authCode = code;
         w->signIn();
         return w;
     }
-    Orvelle* w() { return f.window(); }
     profileViewer* v() { return w()->profileViewerWindow; }
     QStringList members() {
         QStringList ids;
@@ -39,6 +36,7 @@ class TestEndToEndMembers : public QObject {
     }
 
 private slots:
+    void init() {} // each test function makes its window when it needs it
     void cleanup() {
         signOut();
         f.destroy();

@@ -12,16 +12,13 @@
 #include <QPushButton>
 #include <QTest>
 
-class TestEndToEnd : public QObject {
+class TestEndToEnd : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-
     Orvelle* signInAs(const QString& code) {
         Orvelle* w = f.make();
         f.signInWithCode(code);
         return w;
     }
-    Orvelle* w() { return f.window(); }
     QString cell(int row, int column) { return w()->mBox->cellText(row, column); }
     int firstRowWith(int column, const QString& text) { return w()->mBox->columnTexts(column).indexOf(text); }
     // -1 when no row has it.
@@ -69,6 +66,7 @@ class TestEndToEnd : public QObject {
     }
 
 private slots:
+    void init() {} // each test function makes its window when it needs it
     void cleanup() {
         f.signOut();
         f.destroy();

@@ -23,11 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestEndToEndUpload : public QObject {
+class TestEndToEndUpload : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    Orvelle* w() { return f.window(); }
-
     QJsonArray photosOf(const QString& memberId) {
         Fields fields{{"AUTH", w()->authKey}, {"ACTION", "photos"}, {"ID", memberId}};
         return w()->callSKEVapi(fields).value("photos").toArray();
@@ -43,6 +40,7 @@ class TestEndToEndUpload : public QObject {
     }
 
 private slots:
+    void init() {} // each test function makes its window when it needs it
     void cleanup() {
         f.signOut();
         f.destroy();

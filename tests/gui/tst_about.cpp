@@ -2,7 +2,7 @@
 #include "duringrequest.h"
 #include "inmodal.h"
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "settings/aboutwindow.h"
 #include "shell/messagebox.h"
@@ -30,11 +30,8 @@ Reply versionReply(const QJsonValue& version) {
 
 } // namespace
 
-class TestAbout : public QObject {
+class TestAbout : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
     about* openAbout() {
         w()->menuItem(QStringLiteral("aboutMenu"))->trigger();
         return w()->aboutWindow;
@@ -46,7 +43,6 @@ private slots:
         f.make();
         MessageBox::clearShown();
     }
-    void cleanup() { f.destroy(); }
 
     void opensOnce();
     void showsVersion_data();

@@ -1,5 +1,5 @@
 // The main window by keyboard and screen reader: accessible names, the Tab order, arrow keys in the lists.
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/orvelle.h"
 
@@ -27,12 +27,8 @@ QString focused() {
 
 } // namespace
 
-class TestAccessibility : public QObject {
+class TestAccessibility : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
-
     int addRow(ListBox* list, const QString& id) {
         if (list == w()->mBox)
             return w()->appendMailboxRow({QString(), QStringLiteral("77"), QStringLiteral("1 Jan 2024 10:00"),
@@ -48,9 +44,6 @@ class TestAccessibility : public QObject {
     }
 
 private slots:
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
-
     void everyControlIsNamed();
     void namesFollowCaptionThenHelpTag_data();
     void namesFollowCaptionThenHelpTag();

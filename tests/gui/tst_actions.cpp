@@ -3,7 +3,7 @@
 #include "inmodal.h"
 #include "replies.h"
 #include "widgetprobes.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
@@ -31,12 +31,8 @@ QStringList texts(const QList<QAction*>& actions) {
 
 } // namespace
 
-class TestActions : public QObject {
+class TestActions : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
-
     int addRow(const QString& member, const QString& id, const QString& other) {
         return w()->appendMailboxRow(
             {QString(), member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
@@ -73,7 +69,6 @@ private slots:
             return std::nullopt;
         });
     }
-    void cleanup() { f.destroy(); }
 
     void sendsReplyAndMarksRow();
     void sendsNewMessageWithoutIrt();

@@ -3,7 +3,7 @@
 #include "jsonchanges.h"
 #include "replies.h"
 #include "widgetprobes.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "members/memberhtml.h"
 #include "service/http.h"
@@ -58,19 +58,10 @@ Reply calendarReply(const QJsonArray& calendar, const QString& status = "ok") {
 
 } // namespace
 
-class TestCalendar : public QObject {
+class TestCalendar : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
     QTemporaryDir temp;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
     QString tempFile(const QString& name) const { return TempFolder::filePath(name); }
-    QList<FakeService::Request> pictureRequests() const {
-        QList<FakeService::Request> gets;
-        for (const FakeService::Request& r : WindowFixture::service().requests())
-            if (r.method == "GET") gets.append(r);
-        return gets;
-    }
     QStringList column(int c) const { return columnTexts(f.window()->eventList, c); }
     int rowTitled(const QString& title) const { return columnTexts(f.window()->eventList, 0).indexOf(title); }
     void select(const QString& title) {
@@ -90,19 +81,13 @@ class TestCalendar : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(temp.isValid());
-        // The program's temporary folder, so the picture files can be watched.
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        QCOMPARE(QDir::tempPath(), QDir(temp.path()).canonicalPath());
-    }
+    void initTestCase() { useTemporaryFolder(temp); }
     void init() {
         for (const QString& name : tempFiles())
             QFile::remove(tempFile(name));
         f.make();
         QVERIFY(f.signInAndClear());
     }
-    void cleanup() { f.destroy(); }
 
     void listsCalendar();
     void fetchesOnceRowsWereGiven();

@@ -1,6 +1,6 @@
 // A window manager's close button on the main window: the member is signed out and the program ends.
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "service/tempfolder.h"
 #include "shell/orvelle.h"
@@ -12,15 +12,9 @@
 
 using Reply = FakeService::Reply;
 
-class TestCloseRequest : public QObject {
+class TestCloseRequest : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-
 private slots:
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
-
     void closeRequestQuits_data();
     void closeRequestQuits();
 };

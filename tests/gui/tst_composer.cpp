@@ -2,7 +2,7 @@
 // personal word list, and Return pressing Send.
 #include "inmodal.h"
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "settings/settingswindow.h"
 #include "shell/composer.h"
@@ -42,11 +42,8 @@ QStringList marked(const QTextEdit* edit) {
 
 } // namespace
 
-class TestComposer : public QObject {
+class TestComposer : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
     Composer* composer() { return qobject_cast<Composer*>(w()->composer); }
     Speller* speller() { return composer()->spellHighlighter()->speller(); }
 
@@ -81,11 +78,6 @@ private slots:
         speller()->load();
         QTRY_VERIFY_WITH_TIMEOUT(speller()->isReady(), kLoadingMs);
         QVERIFY(!speller()->language().isEmpty());
-    }
-    void cleanup() {
-        // The Settings window is not the main window's child, so it would outlive it.
-        if (w() && w()->settingsWindow) delete w()->settingsWindow;
-        f.destroy();
     }
 
     void marksMisspeltWordsAsTyped();

@@ -4,7 +4,7 @@
 #include "duringrequest.h"
 #include "replies.h"
 #include "widgetprobes.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/draft.h"
 #include "shell/draftkeeper.h"
@@ -22,12 +22,9 @@
 
 using Reply = FakeService::Reply;
 
-class TestComposerDraft : public QObject {
+class TestComposerDraft : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
     std::unique_ptr<QTemporaryDir> m_data;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
 
     static QString fileOf(const QString& member) { return Drafts::filePath(Drafts::folder(), member); }
     static QJsonObject fileContent(const QString& member) {
@@ -77,7 +74,6 @@ private slots:
         f.make();
         scriptMessages();
     }
-    void cleanup() { f.destroy(); }
 
     void savedShortlyAfterTypingNotOnTheKey();
     void otherAddresseeSavedWithoutTyping();

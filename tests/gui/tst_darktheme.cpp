@@ -1,6 +1,6 @@
 // Readable under a dark theme: with a dark palette, every label, text field, text area and list of every
 // window shows its text at a contrast of at least 4.5:1 (WCAG AA) against what is really drawn behind it.
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "members/profileviewer.h"
 #include "shell/orvelle.h"
@@ -66,11 +66,8 @@ QPalette darkPalette() {
 
 } // namespace
 
-class TestDarkTheme : public QObject {
+class TestDarkTheme : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    Orvelle* w() { return f.window(); }
-
     // Every label, text control and list in the window, each with the colour its text is drawn in.
     void checkWindow(QWidget* window) {
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -112,8 +109,6 @@ private slots:
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(darkPalette());
     }
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
 
     void everyWindowReadable_data();
     void everyWindowReadable();

@@ -3,7 +3,7 @@
 #include "replies.h"
 #include "samplemember.h"
 #include "widgetprobes.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
@@ -30,12 +30,8 @@ QJsonObject sam() {
 
 } // namespace
 
-class TestDisplay : public QObject {
+class TestDisplay : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
-
     int addRow(const QString& marker, const QString& member, const QString& id, const QString& other) {
         int row = w()->appendMailboxRow(
             {marker, member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
@@ -54,7 +50,6 @@ private slots:
         f.make();
         QVERIFY(f.signInAndClear());
     }
-    void cleanup() { f.destroy(); }
 
     void showsMessageAndArmsReply();
     void readMarkerAndCountOnlyInInbox_data();

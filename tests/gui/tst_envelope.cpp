@@ -1,7 +1,7 @@
 // The request envelope: what the service receives, and what every caller gets back.
 #include "duringrequest.h"
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "service/http.h"
 #include "shell/orvelle.h"
@@ -17,16 +17,11 @@
 
 using Reply = FakeService::Reply;
 
-class TestEnvelope : public QObject {
+class TestEnvelope : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
     QJsonObject call(Fields fields) { return f.window()->callSKEVapi(fields); }
 
 private slots:
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
-
     void sendsFormFieldsExactly_data();
     void sendsFormFieldsExactly();
     void sendsHeaders();

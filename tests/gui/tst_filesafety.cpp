@@ -5,7 +5,7 @@
 #include "downloadpaths.h"
 #include "foldertree.h"
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "service/tempfolder.h"
 #include "shell/orvelle.h"
@@ -16,12 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestFileSafety : public QObject {
+class TestFileSafety : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
     QTemporaryDir scratch;
     QString tempFolder; // scratch/a/b/tmp: "../../x" from it still lands inside the scratch root
-    FakeService& svc() { return WindowFixture::service(); }
 
 private slots:
     void initTestCase() {
@@ -44,7 +42,6 @@ private slots:
         }
         f.make();
     }
-    void cleanup() { f.destroy(); }
 
     void hostileValuesStayInTemporaryFolder_data();
     void hostileValuesStayInTemporaryFolder();

@@ -1,11 +1,10 @@
 // Every operation against every kind of hostile answer the service could give: what the member sees
 // afterwards, and that the window still answers a click.
-#include "drop.h"
 #include "foldertree.h"
 #include "replies.h"
 #include "samplemember.h"
 #include "widgetprobes.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "members/memberrows.h"
 #include "members/profileviewer.h"
@@ -29,7 +28,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -196,16 +194,13 @@ struct ContentCase {
     QStringList keptNames; // entries laid in the system's and the program's temporary folders beforehand
 };
 
-class TestHostile : public QObject {
+class TestHostile : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
     QList<Operation> m_ops;
     int m_cases = 0;
     // The system's temporary folder and the runtime folder of this test, so that whatever the program
     // writes outside its own folder shows.
     QTemporaryDir m_world;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
 
     QString status() { return w()->statusInfo->text(); }
     QString mailIds() { return columnTexts(w()->mBox, 4).join(QLatin1Char(',')); }
@@ -254,16 +249,8 @@ class TestHostile : public QObject {
         QTabBar* bar = w()->modePanel->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
     }
-    // Drops a photo on the open upload window and confirms it; the upload then runs to its end.
-    void dropPhotoToUpload() {
-        QMimeData item;
-        QImage picture(200, 150, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
-        item.setImageData(picture);
-        MessageBox::setNextAnswer(true);
-        QVERIFY(dropOnto(w()->uploaderWindow->uploadImage, &item));
-        // The drop is taken up from the event loop; the upload then blocks until it ends.
-        QTRY_VERIFY(!MessageBox::shown().isEmpty());
+    void uploadPhoto() {
+        dropPhotoToUpload();
         MessageBox::clearShown();
     }
     void fileAction(const QString& itemText) {
@@ -289,8 +276,6 @@ class TestHostile : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
     void hostileAnswer_data();
     void hostileAnswer();
     void hostileContent_data();
@@ -775,7 +760,7 @@ void TestHostile::addOperations() {
             w()->menuItem(QStringLiteral("FileUpload"))->trigger();
             MessageBox::clearShown();
         };
-        op.run = [this] { dropPhotoToUpload(); };
+        op.run = [this] { uploadPhoto(); };
         op.seen = [this] { return w()->uploaderWindow->uploadResults->text(); };
         op.okSeen = QStringLiteral("Thank you, your photo will be reviewed");
         op.failedSeen = kUploadFailed;
@@ -1200,7 +1185,7 @@ QList<ContentCase> TestHostile::contentCases() {
              svc().onPath(
                  "/v4/upload.php",
                  Reply::json(ok({{"success", "Thank you, your photo will be reviewed"}})).dripped(1, 50));
-             dropPhotoToUpload();
+             uploadPhoto();
          },
          [this] { return w()->uploaderWindow->uploadResults->text(); },
          kUploadFailed,

@@ -7,7 +7,7 @@
 #include "duringrequest.h"
 #include "replies.h"
 #include "widgetprobes.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -39,16 +39,9 @@ QJsonObject msg(const QString& id, const QString& sender, const QString& recipie
 
 } // namespace
 
-class TestMailbox : public QObject {
+class TestMailbox : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
-
 private slots:
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
-
     void signInListsInbox();
     void views_data();
     void views();

@@ -1,7 +1,7 @@
 // The main window's layout, tabs and menu bar.
 #include "inmodal.h"
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
@@ -22,20 +22,14 @@
 
 using Reply = FakeService::Reply;
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
     QByteArray preferencesFile() {
         QFile file(f.userFolder() + "/com.skev.orvelle.ini");
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
 
 private slots:
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
-
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void initialStates();

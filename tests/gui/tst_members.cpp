@@ -3,7 +3,7 @@
 #include "duringrequest.h"
 #include "replies.h"
 #include "widgetprobes.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "members/searchentry.h"
 #include "shell/messagebox.h"
@@ -47,11 +47,8 @@ Reply searchReply(const QJsonArray& members) {
 
 } // namespace
 
-class TestMembers : public QObject {
+class TestMembers : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
     ListBox* list() { return w()->memberResults; }
 
     // Three members listed as online, to see what later requests keep.
@@ -82,7 +79,6 @@ private slots:
         svc().clearRequests();
         MessageBox::clearShown();
     }
-    void cleanup() { f.destroy(); }
 
     void listsChosenList_data();
     void listsChosenList();

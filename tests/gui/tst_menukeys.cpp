@@ -1,7 +1,7 @@
 // The menu bar's keys from every window of the program, the Edit commands on the window in front, and
 // Ctrl+W closing only the window in front.
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "members/profileviewer.h"
 #include "settings/aboutwindow.h"
@@ -60,12 +60,8 @@ QWidget* topLevel(const QString& name) {
 
 } // namespace
 
-class TestMenuKeys : public QObject {
+class TestMenuKeys : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
-
     // Opens the window the way the program does and puts it in front.
     QWidget* bringUp(const QString& name) {
         if (name == QStringLiteral("profileViewer")) {

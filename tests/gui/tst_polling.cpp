@@ -6,7 +6,7 @@
 
 #include "replies.h"
 #include "widgetprobes.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -62,16 +62,9 @@ public slots:
     void update(const QDBusMessage& message) { updates.append(message.arguments()); }
 };
 
-class TestPolling : public QObject {
+class TestPolling : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
-
 private slots:
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
-
     void timerTickPolls();
     void alertSound_data();
     void alertSound();

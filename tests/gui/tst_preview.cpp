@@ -3,7 +3,7 @@
 #include "jsonchanges.h"
 #include "replies.h"
 #include "samplemember.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "service/http.h"
 #include "service/tempfolder.h"
@@ -34,34 +34,18 @@ QJsonObject sam(const QJsonObject& changes = {}) {
 
 } // namespace
 
-class TestPreview : public QObject {
+class TestPreview : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
     QTemporaryDir temp;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
     QString tempFile(const char* name) const { return TempFolder::filePath(QLatin1String(name)); }
-    QList<FakeService::Request> pictureRequests() const {
-        QList<FakeService::Request> gets;
-        const QList<FakeService::Request> all = WindowFixture::service().requests();
-        for (const FakeService::Request& r : all)
-            if (r.method == "GET") gets.append(r);
-        return gets;
-    }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(temp.isValid());
-        // The program's temporary folder, so the picture files can be watched.
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        QCOMPARE(QDir::tempPath(), QDir(temp.path()).canonicalPath());
-    }
+    void initTestCase() { useTemporaryFolder(temp); }
     void init() {
         f.make();
         QVERIFY(f.signInAndClear());
         QFile::remove(tempFile("preview.jpg"));
     }
-    void cleanup() { f.destroy(); }
 
     void showsLineAndPicture();
     void helpTagShowsItsLineBreak();

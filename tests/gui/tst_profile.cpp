@@ -6,7 +6,7 @@
 #include "replies.h"
 #include "samplemember.h"
 #include "widgetprobes.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "members/profileentry.h"
 #include "members/profileviewer.h"
@@ -63,13 +63,10 @@ QRect inWindow(QWidget* control) {
 
 } // namespace
 
-class TestProfile : public QObject {
+class TestProfile : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
     QTemporaryDir temp;
     QByteArray runtime; // XDG_RUNTIME_DIR as the test began
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
     profileViewer* v() { return w()->profileViewerWindow; }
 
     // Scripts the three photos of member 555 with pictures of three sizes.

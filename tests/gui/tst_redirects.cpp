@@ -1,7 +1,7 @@
 // No request of the program follows a redirect: the form it posted (an auth code, a sign-in key) must
 // never reach another address, and the 3xx answer is the reply like any other.
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
@@ -21,15 +21,9 @@ Reply redirect(int status) {
 
 } // namespace
 
-class TestRedirects : public QObject {
+class TestRedirects : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-
 private slots:
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
-
     void noRequestFollowsARedirect_data();
     void noRequestFollowsARedirect();
 };

@@ -1,5 +1,5 @@
 // Every operation reads its reply the same way: what the member sees for each kind of failed reply.
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
@@ -59,18 +59,14 @@ const QList<Operation>& operations() {
 
 } // namespace
 
-class TestReplyStep : public QObject {
+class TestReplyStep : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-
 private slots:
     void init() {
         f.make();
         f.signIn();
         QTRY_VERIFY(!f.window()->working->isVisible());
     }
-    void cleanup() { f.destroy(); }
 
     void failedRepliesShowTheSameWay_data();
     void failedRepliesShowTheSameWay();

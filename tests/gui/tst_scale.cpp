@@ -1,7 +1,7 @@
 // Sharp on screens of scale 1.5 and 2 (run with QT_SCALE_FACTOR): every picture at the screen's own
 // pixels from its twice-size drawing, icons from the sharp copy, the badge and the busy wheel drawn at
 // device pixels, and the window's text unclipped.
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "shell/orvelle.h"
 #include "shell/resources.h"
@@ -12,16 +12,12 @@
 #include <QLabel>
 #include <QTest>
 
-class TestScale : public QObject {
+class TestScale : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    Orvelle* w() { return f.window(); }
     static qreal ratio() { return qApp->devicePixelRatio(); }
 
 private slots:
     void initTestCase() { QVERIFY2(ratio() > 1.0, "run with QT_SCALE_FACTOR=2 or 1.5"); }
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
 
     void picturesAtDevicePixels_data();
     void picturesAtDevicePixels();

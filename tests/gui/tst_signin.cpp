@@ -1,6 +1,6 @@
 // Signing in and out, and the window state each outcome leaves.
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "service/endpoints.h"
 #include "service/http.h"
@@ -15,17 +15,11 @@
 
 using Reply = FakeService::Reply;
 
-class TestSignIn : public QObject {
+class TestSignIn : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
     int nameItems() { return int(w()->usersMenu()->actions().size()) - 1; }
 
 private slots:
-    void init() { f.make(); }
-    void cleanup() { f.destroy(); }
-
     void welcomeLine_data();
     void welcomeLine();
     void signInSendsCodeAndStartsPolling();

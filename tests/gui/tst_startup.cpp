@@ -1,6 +1,6 @@
 // Start-up with the preferences file, and the Settings window.
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "service/endpoints.h"
 #include "settings/settingswindow.h"
@@ -19,11 +19,8 @@
 
 using Reply = FakeService::Reply;
 
-class TestStartup : public QObject {
+class TestStartup : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
     static void write(const QString& folder, const QByteArray& content) {
         QFile file(folder + "/com.skev.orvelle.ini");
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -45,12 +42,6 @@ class TestStartup : public QObject {
     }
 
 private slots:
-    void init() { f.make(); }
-    void cleanup() {
-        if (w() && w()->settingsWindow) delete w()->settingsWindow;
-        f.destroy();
-    }
-
     void applicationFolderWins();
     void userFolderFile();
     void noCodeOpensSettings_data();

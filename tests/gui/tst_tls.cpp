@@ -3,12 +3,11 @@
 // service, and the member sees the request fail. A trusted certificate on the same second service is the
 // control that shows the requests would otherwise have arrived.
 #include "downloadpaths.h"
-#include "drop.h"
 #include "duringrequest.h"
 #include "foldertree.h"
 #include "replies.h"
 #include "testca.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "service/tempfolder.h"
 #include "shell/messagebox.h"
@@ -21,7 +20,6 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,26 +71,20 @@ void addCertificateRows(const std::function<void(const QByteArray& certName, Cer
 
 Q_DECLARE_METATYPE(Cert)
 
-class TestTls : public QObject {
+class TestTls : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
     QTemporaryDir temp;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
 
 private slots:
     void initTestCase() {
-        QVERIFY(temp.isValid());
         // The program's temporary folders, so a picture that got through would show.
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        QCOMPARE(QDir::tempPath(), QDir(temp.path()).canonicalPath());
+        useTemporaryFolder(temp);
         const QString runtime = QDir(temp.path()).filePath(QStringLiteral("run"));
         QVERIFY(QDir().mkpath(runtime));
         QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
-    void init() { f.make(); }
     void cleanup() {
         f.destroy();
         for (const QString& folder : {temp.path(), TempFolder::path()})
@@ -218,13 +210,8 @@ void TestTls::upload() {
         Reply::json(QJsonObject{{"status", "ok"}, {"success", "Thank you, your photo will be reviewed"}}));
     sendRequestsTo(*other);
 
-    QMimeData item;
-    QImage picture(200, 150, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    item.setImageData(picture);
-    MessageBox::setNextAnswer(true);
-    QVERIFY(dropOnto(w()->uploaderWindow->uploadImage, &item));
-    QTRY_VERIFY(!MessageBox::shown().isEmpty());
+    dropPhotoToUpload();
+    if (QTest::currentTestFailed()) return;
 
     const QString seen = w()->uploaderWindow->uploadResults->text();
     if (cert == Cert::Trusted) {

@@ -4,7 +4,7 @@
 #include "pictures.h"
 #include "replies.h"
 #include "widgetprobes.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 
 #include "service/endpoints.h"
 #include "service/http.h"
@@ -116,11 +116,8 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 } // namespace
 
-class TestUpload : public QObject {
+class TestUpload : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
     uploader* up() { return w()->uploaderWindow; }
 
     uploader* open() {

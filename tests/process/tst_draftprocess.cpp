@@ -90,15 +90,7 @@ private slots:
         svc().on("message", messageReply(QStringLiteral("9001"), QStringLiteral("Shall we meet?")));
         svc().on("send", okReply());
         svc().on("FILEIN", errorReply(QStringLiteral("Nothing to file")));
-        svc().on("preview", previewReply(QJsonObject{{"nic", "Bob"},
-                                                     {"fname", ""},
-                                                     {"lname", ""},
-                                                     {"city", "Leeds"},
-                                                     {"country", "UK"},
-                                                     {"online", "y"},
-                                                     {"last_logon", "0"},
-                                                     {"tagtext", ""}}));
-        svc().onPathPrefix("/v4/previews/", pictureReply(100, 150));
+        answerPreviewsWithBob(svc());
         svc().on("logout", okReply());
     }
 

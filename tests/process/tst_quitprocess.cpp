@@ -38,15 +38,7 @@ void TestQuitProcess::quitEndsTheProgram() {
     svc().on("inbox", listReply());
     svc().on("purgein", okReply());
     svc().on("purgeout", okReply());
-    svc().on("preview", previewReply(QJsonObject{{"nic", "Bob"},
-                                                 {"fname", ""},
-                                                 {"lname", ""},
-                                                 {"city", "Leeds"},
-                                                 {"country", "UK"},
-                                                 {"online", "y"},
-                                                 {"last_logon", "0"},
-                                                 {"tagtext", ""}}));
-    svc().onPathPrefix("/v4/previews/", pictureReply(100, 150));
+    answerPreviewsWithBob(svc());
     svc().on("logout", okReply());
 
     QTemporaryDir home;

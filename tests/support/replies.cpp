@@ -51,6 +51,19 @@ FakeService::Reply previewReply(const QJsonObject& preview) {
         QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("preview"), preview}});
 }
 
+void answerPreviewsWithBob(FakeService& service) {
+    service.on(QStringLiteral("preview"),
+               previewReply(QJsonObject{{QStringLiteral("nic"), QStringLiteral("Bob")},
+                                        {QStringLiteral("fname"), QString()},
+                                        {QStringLiteral("lname"), QString()},
+                                        {QStringLiteral("city"), QStringLiteral("Leeds")},
+                                        {QStringLiteral("country"), QStringLiteral("UK")},
+                                        {QStringLiteral("online"), QStringLiteral("y")},
+                                        {QStringLiteral("last_logon"), QStringLiteral("0")},
+                                        {QStringLiteral("tagtext"), QString()}}));
+    service.onPathPrefix(QStringLiteral("/v4/previews/"), pictureReply(100, 150));
+}
+
 FakeService::Reply pictureReply(int width, int height) {
     return FakeService::Reply::bytes(pictureBytes(width, height), "image/jpeg");
 }

@@ -31,5 +31,8 @@ FakeService::Reply messageById(const FakeService::Request& request);
 // {"status":"ok","preview":preview}
 FakeService::Reply previewReply(const QJsonObject& preview);
 
+// Answers every preview with Bob of Leeds, online, and his 100x150 picture: for a run that needs any.
+void answerPreviewsWithBob(FakeService& service);
+
 // A JPEG picture of this size in one colour, so that a canvas shows which picture it got.
 FakeService::Reply pictureReply(int width, int height);
