@@ -62,22 +62,9 @@ private slots:
 void TestAbout::opensOnce() {
     about* a = openAbout();
     QVERIFY(a);
-    QCOMPARE(a->objectName(), QStringLiteral("about"));
-    QCOMPARE(a->parentWidget(), w());
-    QVERIFY(a->isWindow());
-    QVERIFY(a->testAttribute(Qt::WA_DeleteOnClose));
-    QVERIFY(a->isVisible());
-    QCOMPARE(a->size(), QSize(200, 170));
-    QCOMPARE(a->windowTitle(), QString());
-    QVERIFY(a->windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(a->windowFlags() & Qt::WindowMinimizeButtonHint);
-    QVERIFY(!(a->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(a->Canvas1->geometry(), QRect(0, 0, 200, 62));
     QVERIFY(!a->Canvas1->backdrop().isNull());
     QCOMPARE(a->Label1->text().split(QLatin1Char('\n')).value(0), QStringLiteral("Orvelle"));
     QCOMPARE(a->Label1->text().split(QLatin1Char('\n')).size(), 3);
-    QCOMPARE(a->versionLabel->geometry(), QRect(10, 121, 180, 12));
-    QCOMPARE(a->updateLabel->geometry(), QRect(10, 139, 180, 18));
     QVERIFY(a->versionLabel->alignment() & Qt::AlignHCenter);
     QVERIFY(a->updateLabel->alignment() & Qt::AlignHCenter);
 

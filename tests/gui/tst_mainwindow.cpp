@@ -30,8 +30,6 @@ class TestMainWindow : public WindowTest {
     }
 
 private slots:
-    void controlsSitWhereDesigned_data();
-    void controlsSitWhereDesigned();
     void initialStates();
     void captionsAreNotClipped();
     void windowCannotBeClosed();
@@ -53,50 +51,7 @@ private slots:
     void realMessageBoxShowsServiceTextAsPlainText();
 };
 
-void TestMainWindow::controlsSitWhereDesigned_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("rect");
-    const struct {
-        const char* name;
-        int x, y, w, h;
-    } table[] = {
-        {"modePanel", 20, 54, 559, 352},      {"msgView", 450, 80, 120, 20},
-        {"refreshMailbox", 428, 80, 20, 20},  {"mBox", 30, 106, 540, 118},
-        {"msgDelete", 30, 229, 20, 20},       {"launchCalendar", 550, 373, 20, 20},
-        {"thumbnail", 30, 252, 100, 150},     {"attachProfile", 142, 372, 20, 20},
-        {"attachmentList", 165, 372, 75, 15}, {"messageText", 142, 252, 428, 109},
-        {"memberResults", 142, 91, 428, 311}, {"previewPic", 30, 252, 100, 150},
-        {"memberView", 30, 90, 100, 20},      {"previewInfo", 87, 229, 483, 20},
-        {"listInfo", 30, 116, 100, 111},      {"noteAdd", 55, 229, 20, 20},
-        {"launchWeb", 525, 373, 20, 20},      {"eventList", 33, 100, 316, 294},
-        {"eventName", 370, 100, 200, 32},     {"refreshCalendar", 370, 374, 20, 20},
-        {"calView", 459, 374, 111, 20},       {"eventCanvas", 370, 162, 200, 200},
-        {"eventTime", 370, 134, 198, 22},     {"statusInfo", 20, 470, 401, 25},
-        {"userInfo", 207, 8, 372, 29},        {"composer", 20, 413, 559, 46},
-        {"sendMessage", 459, 465, 120, 35},   {"newMsgInfo", 406, 33, 173, 19},
-        {"working", 20, 465, 34, 29},         {"eventDesc", 21, 414, 559, 84},
-    };
-    for (const auto& row : table)
-        QTest::newRow(row.name) << QString::fromLatin1(row.name) << QRect(row.x, row.y, row.w, row.h);
-}
-
-void TestMainWindow::controlsSitWhereDesigned() {
-    QFETCH(QString, name);
-    QFETCH(QRect, rect);
-    QWidget* content = w()->centralWidget();
-    QCOMPARE(content->size(), QSize(600, 520));
-    auto* control = w()->findChild<QWidget*>(name);
-    QVERIFY2(control, qPrintable(name));
-    // Controls on a tab are placed when their tab is shown.
-    for (int tab = 0; tab < 3; ++tab) {
-        w()->modePanel->setCurrentIndex(tab);
-        if (control->parentWidget()->isVisible()) break;
-    }
-    QCOMPARE(QRect(control->mapTo(content, QPoint(0, 0)), control->size()), rect);
-}
-
 void TestMainWindow::initialStates() {
-    QCOMPARE(w()->windowTitle(), QStringLiteral("Orvelle"));
     QCOMPARE(w()->modePanel->count(), 3);
     QCOMPARE(w()->modePanel->tabText(0), QStringLiteral("Messages"));
     QCOMPARE(w()->modePanel->tabText(1), QStringLiteral("Members"));

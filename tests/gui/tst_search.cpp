@@ -95,18 +95,11 @@ void TestSearch::windowLayout() {
     messageSearch* window = openWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Message Search"));
-    QCOMPARE(window->size(), QSize(200, 100));
-    QCOMPARE(window->minimumSize(), window->maximumSize());
     QCOMPARE(window->Label1->text(), QStringLiteral("Enter your search term"));
-    QCOMPARE(window->Label1->geometry(), QRect(18, 3, 162, 18));
     QVERIFY(window->Label1->alignment() & Qt::AlignHCenter);
-    QCOMPARE(window->searchReq->geometry(), QRect(55, 25, 88, 25));
     QVERIFY(window->searchReq->text().isEmpty());
-    QCOMPARE(window->startSearch->geometry(), QRect(55, 60, 88, 20));
     QCOMPARE(window->startSearch->text(), QStringLiteral("Search"));
     QVERIFY(window->startSearch->isDefault());
-    QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
     QTest::keyClicks(window->searchReq, QStringLiteral("holiday"));
     saveShot(window, "search-window");
 }

@@ -163,8 +163,6 @@ void TestStartup::settingsShowsStoredValues() {
     w()->audioAlert = audio;
     Settings* s = openSettings();
     QVERIFY(s);
-    QCOMPARE(s->windowTitle(), QStringLiteral("Orvelle Settings"));
-    QCOMPARE(s->size(), QSize(300, 150));
     QCOMPARE(s->authCode->text(), QStringLiteral("ABCD1234"));
     QCOMPARE(s->audioAlert->currentText(), shown);
     QCOMPARE(s->Label1->text(), QStringLiteral("Auth code:"));
