@@ -2,6 +2,8 @@
 
 #include "shell/orvelle.h"
 
+#include <QPushButton>
+
 profileEntry::profileEntry(Orvelle* main)
     : EntryWindow(main,
                   {"profileEntry",
@@ -17,4 +19,6 @@ profileEntry::profileEntry(Orvelle* main)
                    true},
                   [main](const QString& number) { main->getProfile(number); })
     , profileReq(m_field)
-    , getProfile(m_button) {}
+    , getProfile(m_button) {
+    connect(getProfile, &QPushButton::clicked, this, &profileEntry::getProfile_Action);
+}

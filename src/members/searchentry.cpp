@@ -2,6 +2,8 @@
 
 #include "shell/orvelle.h"
 
+#include <QPushButton>
+
 searchEntry::searchEntry(Orvelle* main)
     : EntryWindow(main,
                   {"searchEntry",
@@ -17,4 +19,6 @@ searchEntry::searchEntry(Orvelle* main)
                    true},
                   [main](const QString& words) { main->doSKEVsearch(words); })
     , searchReq(m_field)
-    , startSearch(m_button) {}
+    , startSearch(m_button) {
+    connect(startSearch, &QPushButton::clicked, this, &searchEntry::startSearch_Action);
+}

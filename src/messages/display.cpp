@@ -57,7 +57,6 @@ void Orvelle::mBox_Change() {
     messageIRT = *message.msgid;
     // The addressee was named before the wait; the message answered is known only now.
     if (m_draftKeeper) m_draftKeeper->contextChanged();
-    currentIndex = row;
     m_displayedMessageId = messageId;
 
     attachmentList->clear();
@@ -79,7 +78,6 @@ void Orvelle::mBox_Change() {
     }
 
     if (message.link) {
-        messageLinkedURL = message.link->stored;
         // Links come from other members: only web addresses get a button, and it names the real target.
         m_linkToOpen = message.link->openable.value_or(QUrl());
         if (message.link->openable) {
@@ -136,6 +134,6 @@ void Orvelle::launchCalendar_Action() {
 }
 
 void Orvelle::launchWeb_Action() {
-    // messageLinkedURL as vetted when shown: with "http://" put in front, "file:..." would pass a new check.
+    // The link as vetted when shown: with "http://" put in front, "file:..." would pass a new check.
     if (m_linkToOpen.isValid()) QDesktopServices::openUrl(m_linkToOpen);
 }

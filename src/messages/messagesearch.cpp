@@ -2,6 +2,8 @@
 
 #include "shell/orvelle.h"
 
+#include <QPushButton>
+
 messageSearch::messageSearch(Orvelle* main)
     : EntryWindow(main,
                   {"messageSearch",
@@ -17,4 +19,6 @@ messageSearch::messageSearch(Orvelle* main)
                    false},
                   [main](const QString& words) { main->doMSGsearch(words); })
     , searchReq(m_field)
-    , startSearch(m_button) {}
+    , startSearch(m_button) {
+    connect(startSearch, &QPushButton::clicked, this, &messageSearch::startSearch_Action);
+}

@@ -38,7 +38,6 @@ EntryWindow::EntryWindow(QWidget* main, const Layout& layout, std::function<void
     m_button->setAutoDefault(true);
 
     new CloseWindowKey(this);
-    connect(m_button, &QPushButton::clicked, this, &EntryWindow::runRequest);
 }
 
 void EntryWindow::runRequest() {

@@ -33,7 +33,8 @@ public:
     QLabel* Label1 = nullptr;
 
 protected:
-    // Runs the request with the text as typed, then closes the window unless it went during the wait.
+    // Runs the request with the text as typed, then closes the window unless it went during the wait. The
+    // button's handler of each window calls it.
     void runRequest();
 
     QLineEdit* m_field = nullptr;

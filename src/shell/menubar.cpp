@@ -93,8 +93,8 @@ void Orvelle::appendUserNameItem(const QString& name) {
     QString caption = name;
     caption.replace(QLatin1Char('&'), QLatin1String("&&")); // a name is shown as it is, not as a mnemonic
     QAction* item = usersMenu()->addAction(caption);
+    // It only shows who is signed in: choosing it does nothing.
     item->setObjectName(QStringLiteral("Untitled"));
-    connect(item, &QAction::triggered, this, &Orvelle::_Untitled_Action);
 }
 
 void Orvelle::editCommand(const char* slot) {
@@ -203,9 +203,5 @@ bool Orvelle::_membersOnline_Action() {
 bool Orvelle::_myVisitors_Action() {
     if (memberView->currentIndex() == VisitorsView) memberView_Change();
     memberView->setCurrentIndex(VisitorsView);
-    return true;
-}
-
-bool Orvelle::_Untitled_Action() {
     return true;
 }

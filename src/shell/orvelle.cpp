@@ -107,7 +107,3 @@ qint32 Orvelle::getTimeOffset(const QJsonObject& server) const {
     return timeOffsetFrom(readInt64(server, QStringLiteral("timestamp")).value_or(0),
                           QDateTime::currentDateTime());
 }
-
-QString Orvelle::FormatSKEVdate(const QString& date) const {
-    return formatSkevDate(date);
-}

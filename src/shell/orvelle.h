@@ -75,11 +75,9 @@ public:
     QString userName;
     bool portableMode = false;
     qint32 audioAlert = 0;
-    QString messageLinkedURL;
     QJsonArray calendarList;
     QString currentEvent;
     QString messageIRT;
-    qint32 currentIndex = 0;
 
     // --- controls, in creation order ---
     QTabWidget* modePanel = nullptr;
@@ -156,7 +154,6 @@ public:
     void updateFolders();
     void doMSGsearch(const QString& words);
     void getSKEVcalendar();
-    QString FormatSKEVdate(const QString& date) const;
 
     // --- control handlers ---
     void modePanel_Change();
@@ -211,7 +208,6 @@ public:
     bool _getFolders_Action();
     bool _saveReadMessages_Action();
     bool _msgSearch_Action();
-    bool _Untitled_Action();
 
     // Auxiliary windows, each at most once.
     // Shows the window held in slot in front, making it first when it is not open. A newly made window
@@ -330,7 +326,7 @@ private:
     // messages: display and actions
     // The selected mBox row; the list allows one, and the last in row order wins should there be more.
     int selectedMailboxRow() const { return mBox->selectedRow(); }
-    // Message id of the row last displayed: currentIndex goes stale when a poll inserts rows.
+    // Message id of the row last displayed: its row number goes stale when a poll inserts rows.
     QString m_displayedMessageId;
     // The address the link button opens, checked when the message was shown; empty when there is none.
     QUrl m_linkToOpen;

@@ -88,7 +88,7 @@ void TestDisplay::showsMessageAndArmsReply() {
     QVERIFY(w()->noteAdd->isEnabled());
     QCOMPARE(w()->composer->toPlainText(), QStringLiteral("half-typed reply"));
     QCOMPARE(w()->messageIRT, QStringLiteral("m1"));
-    QCOMPARE(w()->currentIndex, 1);
+    QCOMPARE(w()->mailboxRowById(w()->messageIRT), 1);
     QCOMPARE(w()->previewID, QStringLiteral("555"));
     QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("555"));
     QCOMPARE(w()->previewInfo->text(), QStringLiteral("Sam from UK. Online now"));
@@ -256,7 +256,7 @@ void TestDisplay::unusableRepliesAreReported() {
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(w()->messageText->toPlainText(), text);
     QCOMPARE(w()->messageIRT, QStringLiteral("m1"));
-    QCOMPARE(w()->currentIndex, 0);
+    QCOMPARE(w()->mailboxRowById(w()->messageIRT), 0);
     QCOMPARE(svc().count("preview"), 1);
 }
 
@@ -281,49 +281,47 @@ void TestDisplay::attachmentButtons_data() {
     QTest::addColumn<bool>("profilesShown");
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<bool>("calendarShown");
-    QTest::addColumn<QString>("link");    // messageLinkedURL afterwards
     QTest::addColumn<QString>("linkTag"); // help tag of the link button; empty: button hidden
     QTest::addColumn<QString>("opens");   // what the link action hands to the browser; empty: nothing
 
     const QString tag = QStringLiteral("Click to open the link in this message\n");
-    // Without a "url" the earlier link is kept, as is its button's target, but the button is hidden.
+    // Without a "url" the earlier link is kept as the button's target, but the button is hidden.
     const QString old = QStringLiteral("https://earlier.example/");
-    QTest::newRow("none") << QJsonObject{} << false << QStringList{} << false << old << QString() << old;
+    QTest::newRow("none") << QJsonObject{} << false << QStringList{} << false << QString() << old;
     QTest::newRow("profiles") << QJsonObject{{"profiles", R"(["12","34"])"}} << true
-                              << QStringList{"12", "34"} << false << old << QString() << old;
+                              << QStringList{"12", "34"} << false << QString() << old;
     QTest::newRow("profiles as numbers")
-        << QJsonObject{{"profiles", "[12]"}} << true << QStringList{"12"} << false << old << QString() << old;
+        << QJsonObject{{"profiles", "[12]"}} << true << QStringList{"12"} << false << QString() << old;
     QTest::newRow("empty profile list")
-        << QJsonObject{{"profiles", "[]"}} << true << QStringList{} << false << old << QString() << old;
+        << QJsonObject{{"profiles", "[]"}} << true << QStringList{} << false << QString() << old;
     QTest::newRow("profiles not JSON")
-        << QJsonObject{{"profiles", "12,34"}} << false << QStringList{} << false << old << QString() << old;
-    QTest::newRow("profiles an object") << QJsonObject{{"profiles", R"({"12":1})"}} << false << QStringList{}
-                                        << false << old << QString() << old;
-    QTest::newRow("profiles with a null") << QJsonObject{{"profiles", R"(["12",null])"}} << false
-                                          << QStringList{} << false << old << QString() << old;
-    QTest::newRow("profiles not text") << QJsonObject{{"profiles", QJsonArray{"12"}}} << false
-                                       << QStringList{} << false << old << QString() << old;
-    QTest::newRow("calendar") << QJsonObject{{"calendar", "77"}} << false << QStringList{} << true << old
+        << QJsonObject{{"profiles", "12,34"}} << false << QStringList{} << false << QString() << old;
+    QTest::newRow("profiles an object")
+        << QJsonObject{{"profiles", R"({"12":1})"}} << false << QStringList{} << false << QString() << old;
+    QTest::newRow("profiles with a null")
+        << QJsonObject{{"profiles", R"(["12",null])"}} << false << QStringList{} << false << QString() << old;
+    QTest::newRow("profiles not text")
+        << QJsonObject{{"profiles", QJsonArray{"12"}}} << false << QStringList{} << false << QString() << old;
+    QTest::newRow("calendar") << QJsonObject{{"calendar", "77"}} << false << QStringList{} << true
                               << QString() << old;
     QTest::newRow("url without scheme") << QJsonObject{{"url", "www.x.org/a"}} << false << QStringList{}
-                                        << false << "http://www.x.org/a" << tag + "http://www.x.org/a"
+                                        << false << tag + "http://www.x.org/a"
                                         << "http://www.x.org/a";
-    QTest::newRow("url HTTPS in capitals")
-        << QJsonObject{{"url", "HTTPS://X.org/a"}} << false << QStringList{} << false << "HTTPS://X.org/a"
-        << tag + "https://x.org/a"
-        << "https://x.org/a";
+    QTest::newRow("url HTTPS in capitals") << QJsonObject{{"url", "HTTPS://X.org/a"}} << false
+                                           << QStringList{} << false << tag + "https://x.org/a"
+                                           << "https://x.org/a";
     QTest::newRow("url with a look-alike host")
         << QJsonObject{{"url", QString::fromUtf8("https://p\u0430ypal.com/")}} << false << QStringList{}
-        << false << QString::fromUtf8("https://p\u0430ypal.com/") << tag + "https://xn--pypal-4ve.com/"
+        << false << tag + "https://xn--pypal-4ve.com/"
         << "https://xn--pypal-4ve.com/";
     QTest::newRow("url file") << QJsonObject{{"url", "file:///etc/passwd"}} << false << QStringList{} << false
-                              << "http://file:///etc/passwd" << QString() << QString();
+                              << QString() << QString();
     QTest::newRow("url javascript") << QJsonObject{{"url", "javascript:alert(1)"}} << false << QStringList{}
-                                    << false << "http://javascript:alert(1)" << QString() << QString();
+                                    << false << QString() << QString();
     QTest::newRow("all three") << QJsonObject{{"profiles", R"(["9"])"},
                                               {"calendar", "3"},
                                               {"url", "http://a.org"}}
-                               << true << QStringList{"9"} << true << "http://a.org" << tag + "http://a.org"
+                               << true << QStringList{"9"} << true << tag + "http://a.org"
                                << "http://a.org";
 }
 
@@ -332,7 +330,6 @@ void TestDisplay::attachmentButtons() {
     QFETCH(bool, profilesShown);
     QFETCH(QStringList, entries);
     QFETCH(bool, calendarShown);
-    QFETCH(QString, link);
     QFETCH(QString, linkTag);
     QFETCH(QString, opens);
     // A message with every reference first, so that hiding is seen as well as showing.
@@ -358,7 +355,6 @@ void TestDisplay::attachmentButtons() {
         QCOMPARE(w()->attachmentList->currentIndex(), entries.isEmpty() ? -1 : 0);
     }
     QCOMPARE(!w()->launchCalendar->isHidden(), calendarShown);
-    QCOMPARE(w()->messageLinkedURL, link);
     QCOMPARE(!w()->launchWeb->isHidden(), !linkTag.isEmpty());
     if (!linkTag.isEmpty()) QCOMPARE(w()->launchWeb->toolTip(), linkTag);
     QVERIFY(f.boxes().isEmpty());
@@ -409,7 +405,7 @@ void TestDisplay::rowMovedByPollDuringFetch() {
 
     QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of m1"));
     QVERIFY(arrived);
-    QCOMPARE(w()->currentIndex, 2);
+    QCOMPARE(w()->mailboxRowById(w()->messageIRT), 2);
     QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m1"), 0), QString());
     QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m9"), 0), kUnread);
     QCOMPARE(w()->unreadMsgs, 0);
@@ -445,7 +441,7 @@ void TestDisplay::otherRowSelectedDuringFetch() {
     QTRY_VERIFY(!w()->working->isVisible());
     QCOMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of m2"));
     QCOMPARE(w()->messageIRT, QStringLiteral("m2"));
-    QCOMPARE(w()->currentIndex, 1);
+    QCOMPARE(w()->mailboxRowById(w()->messageIRT), 1);
     QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 666"));
     QCOMPARE(w()->previewID, QStringLiteral("666"));
 }
