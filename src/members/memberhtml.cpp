@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -88,6 +89,7 @@ constexpr int indexOf(const char* name) {
 constexpr int kTbody = indexOf("tbody");
 constexpr int kTr = indexOf("tr");
 constexpr int kTd = indexOf("td");
+constexpr int kImg = indexOf("img");
 
 constexpr quint32 kTableParts = kTable | kSection | kRow | kCell;
 
@@ -103,13 +105,17 @@ int elementIndex(QStringView name) {
 
 // Elements whose content is no text of the page: skipped to their end tag.
 bool isRawTextDropped(QStringView name) {
-    for (const char* n : {"script", "style", "xmp", "iframe", "noembed", "noframes", "noscript"})
+    for (const char* n : {"script", "style", "iframe", "noembed", "noframes", "noscript"})
         if (name == QLatin1String(n)) return true;
     return false;
 }
 // Elements whose content is text up to their end tag, character references decoded.
 bool isRcdata(QStringView name) {
     return name == QLatin1String("textarea") || name == QLatin1String("title");
+}
+// An element whose content is text up to its end tag, as written: browsers show it.
+bool isRawTextShown(QStringView name) {
+    return name == QLatin1String("xmp");
 }
 
 bool isSpace(QChar c) {
@@ -198,12 +204,38 @@ void appendEscaped(QString& out, QStringView text, bool attribute) {
     }
 }
 
-constexpr qsizetype kMaxAttributes = 32;
-
 struct Attribute {
     QString name;
     QString value;
 };
+
+// Names of the attributes some allowed element keeps (and those that end an SVG or MathML picture):
+// only these are read, so no number of others can push one out.
+bool isKeptAttribute(const QString& name) {
+    static const QSet<QString> names = [] {
+        QSet<QString> set;
+        for (const char* n :
+             {"class", "align", "valign", "colspan", "rowspan", "width", "height", "border", "cellpadding",
+              "cellspacing", "bgcolor", "color", "size", "face", "href", "name", "src", "alt"})
+            set.insert(QString::fromLatin1(n));
+        return set;
+    }();
+    return names.contains(name);
+}
+
+const Attribute* findAttribute(const QList<Attribute>& attributes, QStringView name) {
+    const auto it = std::find_if(attributes.cbegin(), attributes.cend(),
+                                 [&](const Attribute& a) { return a.name == name; });
+    return it == attributes.cend() ? nullptr : &*it;
+}
+
+// A picture's text, cut to a length without splitting a character.
+QString altText(const QString& value) {
+    constexpr qsizetype kMaxAlt = 200;
+    QString cut = value.left(kMaxAlt);
+    if (cut.size() == kMaxAlt && cut.back().isHighSurrogate()) cut.chop(1);
+    return cut;
+}
 
 // Start tags that end an SVG or MathML picture, as HTML parses it.
 bool endsForeignContent(QStringView name, const QList<Attribute>& attributes) {
@@ -305,7 +337,7 @@ std::optional<QString> allowedValue(QLatin1String element, const QString& name, 
     if (name == QLatin1String("name") && on({"a"}))
         return matches(value, "[A-Za-z0-9_.:-]{1,64}") ? std::optional(value) : std::nullopt;
     if (name == QLatin1String("src") && on({"img"})) return webAddress(value, true);
-    if (name == QLatin1String("alt") && on({"img"})) return value.left(200);
+    if (name == QLatin1String("alt") && on({"img"})) return altText(value);
     return std::nullopt;
 }
 
@@ -430,11 +462,23 @@ private:
         }
         if (c == QLatin1Char('!')) {
             if (at(p + 1) == QLatin1Char('-') && at(p + 2) == QLatin1Char('-')) return comment(p + 3);
+            if (m_foreign > 0 && QStringView(m_in).mid(p + 1, 7) == QLatin1String("[CDATA["))
+                return cdata(p + 8);
             return bogusComment(p + 1);
         }
         if (c == QLatin1Char('?')) return bogusComment(p);
         text(QStringLiteral("<"));
         m_pos = p;
+    }
+
+    // After "<![CDATA[" inside an SVG or MathML picture: text up to "]]>", as written.
+    void cdata(qsizetype from) {
+        const qsizetype close = m_in.indexOf(QLatin1String("]]>"), from);
+        const qsizetype end = close < 0 ? m_in.size() : close;
+        QString content = QStringView(m_in).mid(from, end - from).toString();
+        content.replace(QChar(0), QChar(0xFFFD));
+        text(content);
+        m_pos = close < 0 ? m_in.size() : close + 3;
     }
 
     void bogusComment(qsizetype from) {
@@ -539,11 +583,9 @@ private:
                 i = k;
             }
             value.replace(QChar(0), QChar(0xFFFD));
-            // The first of a name counts. Only a few are kept: none of the elements allowed has more than six
-            // attributes that are written, and a tag with a million would take a million squared to check.
-            if (wanted && attributes.size() < kMaxAttributes &&
-                !std::any_of(attributes.cbegin(), attributes.cend(),
-                             [&](const Attribute& a) { return a.name == attrName; }))
+            // The first of a name counts. Only the names some element keeps are held, a few at most, so a
+            // tag with a million attributes takes a million steps to read, not a million squared.
+            if (wanted && isKeptAttribute(attrName) && !findAttribute(attributes, attrName))
                 attributes.append({attrName, value});
         }
         m_pos = i;
@@ -588,6 +630,12 @@ private:
             rawContent(name);
             return;
         }
+        if (m_foreign == 0 && isRawTextShown(name)) {
+            QString content = rawContent(name).toString();
+            content.replace(QChar(0), QChar(0xFFFD));
+            text(content);
+            return;
+        }
         if (m_foreign == 0 && isRcdata(name)) {
             QString content = decoded(rawContent(name), false);
             content.replace(QChar(0), QChar(0xFFFD));
@@ -611,13 +659,20 @@ private:
             tablePart(index, attributes);
             return;
         }
+        // A picture without an address it may have is no picture: its text stands in for it.
+        const Attribute* src = index == kImg ? findAttribute(attributes, u"src") : nullptr;
+        if (index == kImg && !(src && webAddress(src->value, true))) return pictureText(attributes);
         // Anything else between rows goes into a cell of its own.
         if (inTableContext() && !openCell()) closeTable();
         impliedEnds(flags);
-        open(index, attributes);
+        if (!open(index, attributes) && index == kImg) pictureText(attributes);
         if (name == QLatin1String("pre")) {
             if (at(m_pos) == QLatin1Char('\n')) ++m_pos;
         }
+    }
+
+    void pictureText(const QList<Attribute>& attributes) {
+        if (const Attribute* alt = findAttribute(attributes, u"alt")) text(altText(alt->value));
     }
 
     // tbody, tr, td and the like, and tables. False when the tag is dropped.
@@ -764,7 +819,7 @@ private:
 
     void endTag(const QString& name) {
         if ((name == QLatin1String("svg") || name == QLatin1String("math")) && m_foreign > 0) --m_foreign;
-        if (isRawTextDropped(name) || isRcdata(name)) return;
+        if (isRawTextDropped(name) || isRcdata(name) || isRawTextShown(name)) return;
         const int index = elementIndex(name);
         if (index < 0) return;
         const quint32 flags = kElements[index].flags;

@@ -10,8 +10,10 @@
 // in their depth, so the nesting depth, the depth of tables within tables and the number of elements
 // are capped: a tag past a cap is dropped and its text goes into the element around it.
 //
-// Links keep to http and https with a host (or a place in the page), pictures to https with a host;
-// the viewer decides which hosts it loads from. The output of the output is the output.
+// Links keep to http and https with a host (or a place in the page), pictures to https with a host (a
+// picture without one is written as its text); the viewer decides which hosts it loads from. Text that
+// browsers show is kept: raw <xmp> content, CDATA inside SVG and MathML. The output of the output is the
+// output.
 
 #include <QString>
 #include <QStringView>

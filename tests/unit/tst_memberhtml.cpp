@@ -37,7 +37,26 @@ void TestMemberHtml::sanitises_data() {
         << "<a>a</a><a>b</a><a>c</a>";
     QTest::newRow("picture over https kept, other schemes dropped")
         << R"h(<img src="https://h.example/p.jpg" alt="me"><img src="http://h.example/p.jpg"><img src="/dev/zero">)h"
-        << R"h(<img src="https://h.example/p.jpg" alt="me"><img><img>)h";
+        << R"h(<img src="https://h.example/p.jpg" alt="me">)h";
+    // A picture Qt could not load would make it ask for the page's own file.
+    QTest::newRow("picture without a usable address: its text stays")
+        << R"h(<p><img src="javascript:x()" alt="a <map>"><img alt="me &amp; you"><img src="">x)h"
+        << "<p>a &lt;map&gt;me &amp; youx</p>";
+    QTest::newRow("picture text cut between characters, not inside one")
+        << R"h(<img src="https://h.example/p.jpg" alt=")h" + QString(199, QLatin1Char('a')) +
+               QString::fromUtf8("\U0001F600\U0001F600\">")
+        << R"h(<img src="https://h.example/p.jpg" alt=")h" + QString(199, QLatin1Char('a')) + "\">";
+    QTest::newRow("picture text cut after a whole character")
+        << R"h(<img alt=")h" + QStringLiteral("a ").repeated(99) + QString::fromUtf8("\U0001F600b\">")
+        << QStringLiteral("a ").repeated(99) + QString::fromUtf8("\U0001F600");
+    QTest::newRow("allowed attributes after many others kept")
+        << "<img" + QStringLiteral(" data-n=1 onerror=x()").repeated(40) +
+               R"h( src="https://h.example/p.jpg" width=20 alt="me">)h"
+        << R"h(<img src="https://h.example/p.jpg" width="20" alt="me">)h";
+    QTest::newRow("allowed attribute after 100,000 others kept")
+        << QStringLiteral("<a") + QStringLiteral(" x=1").repeated(100000) +
+               R"h( href="https://e.org/">x</a>)h"
+        << R"h(<a href="https://e.org/">x</a>)h";
     QTest::newRow("picture size capped")
         << R"h(<img src="https://h.example/p.jpg" width="100000" height="40">)h"
         << R"h(<img src="https://h.example/p.jpg" height="40">)h";
@@ -62,6 +81,19 @@ void TestMemberHtml::sanitises_data() {
                                             << "x";
     QTest::newRow("text area content is text") << "<textarea><b>bold</b></textarea>"
                                                << "&lt;b&gt;bold&lt;/b&gt;";
+    // Browsers show these as text.
+    QTest::newRow("xmp content is text, as written") << "<p><xmp><b>bold</b> &amp;</xmp>after"
+                                                     << "<p>&lt;b&gt;bold&lt;/b&gt; &amp;amp;after</p>";
+    QTest::newRow("xmp to the end") << "<xmp><i>x"
+                                    << "&lt;i&gt;x";
+    QTest::newRow("CDATA in an SVG picture is text") << "<svg><![CDATA[a>b]]>c</svg>d"
+                                                     << "a&gt;bcd";
+    QTest::newRow("CDATA in a MathML picture, to the end") << "<math><mi><![CDATA[x<y</b>"
+                                                           << "x&lt;y&lt;/b&gt;";
+    QTest::newRow("CDATA outside a picture is a comment") << "<![CDATA[a>b]]>"
+                                                          << "b]]&gt;";
+    QTest::newRow("CDATA after a picture ended is a comment") << "<svg></svg><![CDATA[a>b]]>"
+                                                              << "b]]&gt;";
     QTest::newRow("a style inside a picture is no raw text")
         << "<svg><style>a</style><table>b"
         << "a<table><tbody><tr><td>b</td></tr></tbody></table>";
@@ -169,6 +201,8 @@ void TestMemberHtml::secondPassChangesNothing_data() {
     QTest::newRow("references") << "&amp;amp; &lt;b&gt; &#13;&#0; &#x110000;";
     QTest::newRow("address") << R"h(<a href="https://e.org/a b?c=%41&d=é">x</a>)h";
     QTest::newRow("tables") << "<table>a<tr>b<td>c</table><td>d";
+    QTest::newRow("picture text") << R"h(<table><tr><img alt="a&amp;b"></table><img alt="&lt;i&gt;">)h";
+    QTest::newRow("CDATA") << "<svg><![CDATA[<b>&amp;]]>";
 }
 
 void TestMemberHtml::secondPassChangesNothing() {

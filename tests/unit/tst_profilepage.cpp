@@ -95,7 +95,7 @@ void TestProfilePage::buildsPage_data() {
     QTest::newRow("profile and notes sanitised")
         << QJsonObject{{"profile", "<p onclick=\"x\">Hi &amp; bye</p><link rel=stylesheet href=/dev/zero>"},
                        {"notes", "<u>n</u><img src=\"file:///dev/zero\">"}}
-        << page("Sam", "From Leeds, UK", tags, "Online now<br /><br />Notes: <u>n</u><img>",
+        << page("Sam", "From Leeds, UK", tags, "Online now<br /><br />Notes: <u>n</u>",
                 "<p>Hi &amp; bye</p>");
     QTest::newRow("null viewed date and notes are not there")
         << QJsonObject{{"viewdate", QJsonValue::Null}, {"notes", QJsonValue::Null}}
