@@ -166,6 +166,7 @@ void appendCodePoint(QString& out, char32_t cp) {
 
 // Input as HTML reads it: line ends made line feeds.
 QString normalisedLineEnds(QStringView html) {
+    if (!html.contains(QLatin1Char('\r'))) return html.toString();
     QString out;
     out.reserve(html.size());
     for (qsizetype i = 0; i < html.size(); ++i) {
@@ -181,7 +182,7 @@ QString normalisedLineEnds(QStringView html) {
 }
 
 // Text and attribute values written so that any HTML parser reads them back as they are.
-void appendEscaped(QString& out, QStringView text, bool attribute) {
+void appendEscaped(QString& out, QStringView text) {
     for (const QChar c : text) {
         switch (c.unicode()) {
         case '&':
@@ -193,8 +194,8 @@ void appendEscaped(QString& out, QStringView text, bool attribute) {
         case '>':
             out += QLatin1String("&gt;");
             break;
-        case '"':
-            out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+        case '"': // in text too, so that member text never closes a value it is put in
+            out += QLatin1String("&quot;");
             break;
         case 0: // HTML drops it in text; values have it replaced when read
             break;
@@ -341,24 +342,37 @@ std::optional<QString> allowedValue(QLatin1String element, const QString& name, 
     return std::nullopt;
 }
 
+constexpr QChar kBreak(0x200B); // zero width space: a place to break a line, unseen
+
 class Sanitiser {
 public:
-    explicit Sanitiser(QStringView html)
-        : m_in(normalisedLineEnds(html)) {
-        m_out.reserve(m_in.size() + m_in.size() / 8);
+    Sanitiser(QStringView html, MemberHtmlBudget& budget)
+        : m_in(normalisedLineEnds(html))
+        , m_budget(budget)
+        // The note must fit as well, so that the page it ends is within the budget when read again.
+        , m_room(std::max<qsizetype>(0, budget.text - memberHtmlCutNote().size())) {
+        m_out.reserve(std::min(m_in.size(), m_room) + m_in.size() / 8);
     }
 
     QString run() {
-        while (m_pos < m_in.size()) {
+        const qsizetype room = m_room;
+        while (!m_cut && m_pos < m_in.size()) {
             const qsizetype lt = m_in.indexOf(QLatin1Char('<'), m_pos);
             const qsizetype end = lt < 0 ? m_in.size() : lt;
-            if (end > m_pos) text(decoded(QStringView(m_in).mid(m_pos, end - m_pos), false));
+            if (end > m_pos) {
+                // Decoded only as far as the page has room, so a long text costs no more than a short one.
+                qsizetype used = end - m_pos;
+                text(decoded(QStringView(m_in).mid(m_pos, end - m_pos), false, m_room + 1, &used));
+                m_pos += used;
+                if (m_cut) break;
+            }
             m_pos = end;
             if (m_pos >= m_in.size()) break;
             markup();
         }
         while (!m_stack.isEmpty())
             pop();
+        m_budget.text -= room - m_room;
         return m_out;
     }
 
@@ -367,15 +381,20 @@ private:
     bool atEnd(qsizetype i) const { return i >= m_in.size(); }
 
     // Character references decoded, as in text (or in an attribute value, where a name without ";"
-    // followed by "=" or a letter or digit is left as written).
-    QString decoded(QStringView s, bool inAttribute) const {
-        if (!s.contains(QLatin1Char('&'))) return s.toString();
+    // followed by "=" or a letter or digit is left as written). With a limit, decoding stops once that
+    // many characters other than NUL are out, and `consumed` tells how much of s was read.
+    QString decoded(QStringView s, bool inAttribute, qsizetype limit = -1,
+                    qsizetype* consumed = nullptr) const {
+        if (!s.contains(QLatin1Char('&')) && (limit < 0 || s.size() <= limit)) return s.toString();
         QString out;
-        out.reserve(s.size());
+        out.reserve(limit < 0 ? s.size() : std::min(s.size(), limit));
+        qsizetype nuls = 0;
         qsizetype i = 0;
         while (i < s.size()) {
+            if (limit >= 0 && out.size() - nuls >= limit) break;
             const QChar c = s[i];
             if (c != QLatin1Char('&')) {
+                if (c.unicode() == 0) ++nuls;
                 out += c;
                 ++i;
                 continue;
@@ -438,6 +457,7 @@ private:
                 ++i;
             }
         }
+        if (consumed) *consumed = i;
         return out;
     }
 
@@ -795,7 +815,7 @@ private:
             m_out += QLatin1Char(' ');
             m_out += a.name;
             m_out += QLatin1String("=\"");
-            appendEscaped(m_out, *value, true);
+            appendEscaped(m_out, *value);
             m_out += QLatin1Char('"');
         }
         m_out += QLatin1Char('>');
@@ -803,13 +823,21 @@ private:
         // follows stays.
         if (name == QLatin1String("pre")) m_out += QLatin1Char('\n');
         if (!(e.flags & kVoid)) m_stack.append(index);
+        endsWord(e.flags);
         return true;
     }
 
     void pop() {
+        const Element& e = kElements[m_stack.takeLast()];
         m_out += QLatin1String("</");
-        m_out += QLatin1String(kElements[m_stack.takeLast()].name);
+        m_out += QLatin1String(e.name);
         m_out += QLatin1Char('>');
+        endsWord(e.flags);
+    }
+
+    // A block, a line break or a picture ends the word before it.
+    void endsWord(quint32 flags) {
+        if (flags & (kClosesP | kSpecial)) m_word = 0;
     }
 
     void popTo(qsizetype position) {
@@ -839,16 +867,52 @@ private:
         }
     }
 
+    // Text, with a place to break after every kMemberHtmlMaxWord characters without one (Qt lays out an
+    // unbroken word in time that grows with the square of its length), up to the page's budget.
     void text(QStringView t) {
-        if (t.isEmpty()) return;
+        if (t.isEmpty() || m_cut) return;
         if (inTableContext()) {
             const bool blank = std::all_of(t.begin(), t.end(), [](QChar c) { return isSpace(c); });
             if (!blank && !openCell()) closeTable();
         }
-        appendEscaped(m_out, t, false);
+        for (qsizetype i = 0; i < t.size();) {
+            const QChar c = t[i];
+            if (c.unicode() == 0) { // HTML drops it in text
+                ++i;
+                continue;
+            }
+            if (m_room == 0) return cut();
+            const bool breaks = isSpace(c) || c == kBreak;
+            // A break goes in before a character, never inside one. The last room is never half a
+            // character: a break fills it, so that a second reading fills the budget the same way.
+            if ((!breaks && m_word >= kMemberHtmlMaxWord && !c.isLowSurrogate()) ||
+                (c.isHighSurrogate() && m_room == 1)) {
+                m_out += kBreak;
+                --m_room;
+                m_word = 0;
+                continue;
+            }
+            appendEscaped(m_out, t.sliced(i, 1));
+            --m_room;
+            m_word = breaks ? 0 : m_word + 1;
+            ++i;
+        }
+    }
+
+    // The page is full: a note says so, and nothing more is read.
+    void cut() {
+        appendEscaped(m_out, memberHtmlCutNote());
+        m_budget.cut = true;
+        m_budget.text -= memberHtmlCutNote().size();
+        m_cut = true;
+        m_pos = m_in.size();
     }
 
     const QString m_in;
+    MemberHtmlBudget& m_budget;
+    qsizetype m_room;     // characters of text the page may still show, besides the note
+    qsizetype m_word = 0; // characters since the last place to break
+    bool m_cut = false;
     qsizetype m_pos = 0;
     QString m_out;
     QList<int> m_stack;
@@ -860,6 +924,24 @@ private:
 
 } // namespace
 
-QString sanitizeMemberHtml(QStringView html) {
-    return Sanitiser(html).run();
+const QString& memberHtmlCutNote() {
+    static const QString note = QString::fromUtf8(" \u2026 [the rest is too long to show]");
+    return note;
+}
+
+QString sanitizeMemberHtml(QStringView html, MemberHtmlBudget* budget) {
+    MemberHtmlBudget own;
+    MemberHtmlBudget& page = budget ? *budget : own;
+    if (page.cut) return QString();
+    return Sanitiser(html, page).run();
+}
+
+QString memberPlainHtml(QStringView text, MemberHtmlBudget* budget) {
+    // Escaped no further than the page can show: one character more than the budget ends it.
+    const qsizetype budgetText = budget ? budget->text : kMemberHtmlMaxText;
+    qsizetype shown = 0;
+    qsizetype end = 0;
+    while (end < text.size() && shown <= budgetText)
+        shown += text[end++].unicode() != 0;
+    return sanitizeMemberHtml(text.first(end).toString().toHtmlEscaped(), budget);
 }

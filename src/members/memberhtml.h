@@ -23,5 +23,20 @@ inline constexpr int kMemberHtmlMaxTableDepth = 2;  // tables within tables
 inline constexpr int kMemberHtmlMaxElements = 1500; // elements in all
 inline constexpr int kMemberHtmlMaxSpan = 20;       // colspan and rowspan
 inline constexpr int kMemberHtmlMaxPixels = 1000;   // width, height
+// Qt lays out a page in time that grows with its text, and with the square of its longest word: a page
+// shows so many characters of text at most, and words get a place to break (an unseen zero width space).
+inline constexpr qsizetype kMemberHtmlMaxText = 50000;
+inline constexpr int kMemberHtmlMaxWord = 100;
 
-QString sanitizeMemberHtml(QStringView html);
+// What is left of one page's budget. The texts members wrote on one page (a profile and its notes, an
+// event's description and place) share one, so the page as a whole stays within it.
+struct MemberHtmlBudget {
+    qsizetype text = kMemberHtmlMaxText; // characters, the note included
+    bool cut = false;                    // the page is full: later texts show nothing
+};
+// Ends a page's text where the budget ran out.
+const QString& memberHtmlCutNote();
+
+QString sanitizeMemberHtml(QStringView html, MemberHtmlBudget* budget = nullptr);
+// Plain text a member wrote (a name, a place), escaped, within the same bounds.
+QString memberPlainHtml(QStringView text, MemberHtmlBudget* budget = nullptr);

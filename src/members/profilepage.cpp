@@ -14,12 +14,12 @@ bool isHttps(const QUrl& url) {
 }
 
 // Items separated by commas; the separators are markup, the items are the member's text.
-QString tagsLine(const QString& tagtext) {
+QString tagsLine(const QString& tagtext, MemberHtmlBudget& budget) {
     const QStringList items = tagtext.split(QLatin1Char(','));
     QStringList escaped;
     escaped.reserve(items.size());
     for (const QString& item : items)
-        escaped.append(item.toHtmlEscaped());
+        escaped.append(memberPlainHtml(item, &budget));
     return escaped.join(QStringLiteral(" &bull; "));
 }
 
@@ -55,9 +55,13 @@ std::optional<QString> profilePage(const QJsonObject& profile, const QString& st
     const auto online = readText(profile, QStringLiteral("online"));
     if (!heading || !city || !country || !tagtext || !online) return std::nullopt;
 
+    // One budget for all the member wrote on the page, in the order it is shown.
+    MemberHtmlBudget budget;
+    const QString name = memberPlainHtml(heading->name, &budget);
     const QString place =
         QStringLiteral("From ") +
-        (city->isEmpty() ? *country : *city + QStringLiteral(", ") + *country).toHtmlEscaped();
+        memberPlainHtml(city->isEmpty() ? *country : *city + QStringLiteral(", ") + *country, &budget);
+    const QString tags = tagsLine(*tagtext, budget);
 
     const auto timestamp = [&](const QString& key) -> std::optional<QString> {
         const auto value = readText(profile, key);
@@ -80,7 +84,7 @@ std::optional<QString> profilePage(const QJsonObject& profile, const QString& st
     if (hasValue(profile, QStringLiteral("notes"))) {
         const auto notes = readText(profile, QStringLiteral("notes"));
         if (!notes) return std::nullopt;
-        status += QStringLiteral("<br /><br />Notes: ") + sanitizeMemberHtml(*notes);
+        status += QStringLiteral("<br /><br />Notes: ") + sanitizeMemberHtml(*notes, &budget);
     }
     const auto text = readText(profile, QStringLiteral("profile"));
     if (!text) return std::nullopt;
@@ -88,10 +92,10 @@ std::optional<QString> profilePage(const QJsonObject& profile, const QString& st
     const QChar quote = QLatin1Char('"');
     return QStringLiteral("<html><head><link rel=") + quote + QStringLiteral("stylesheet") + quote +
            QStringLiteral(" href=") + quote + styles.toHtmlEscaped() + quote +
-           QStringLiteral("></head><body><h1>") + heading->name.toHtmlEscaped() +
-           QStringLiteral("</h1><h2>") + place + QStringLiteral("</h2><p>") + tagsLine(*tagtext) +
-           QStringLiteral("</p><p><em>") + status + QStringLiteral("</em></p><hr /><p>") +
-           sanitizeMemberHtml(*text) + QStringLiteral("</p></body></html>");
+           QStringLiteral("></head><body><h1>") + name + QStringLiteral("</h1><h2>") + place +
+           QStringLiteral("</h2><p>") + tags + QStringLiteral("</p><p><em>") + status +
+           QStringLiteral("</em></p><hr /><p>") + sanitizeMemberHtml(*text, &budget) +
+           QStringLiteral("</p></body></html>");
 }
 
 QString photoCaption(int index, int count, const QString& caption) {

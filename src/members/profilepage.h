@@ -27,8 +27,9 @@ std::optional<QString> profileRedirect(const QJsonObject& profile);
 using TimestampText = std::function<QString(qint64 seconds)>;
 
 // The page of a profile. Texts the member wrote as plain text (name, place, tags, dates) are escaped;
-// "profile" and "notes" are HTML by design and go in sanitised (sanitizeMemberHtml). No value when a key
-// that is read is missing.
+// "profile" and "notes" are HTML by design and go in sanitised (sanitizeMemberHtml). All of them share one
+// budget of text and pictures, in the order the page shows them. No value when a key that is read is
+// missing.
 std::optional<QString> profilePage(const QJsonObject& profile, const QString& styles,
                                    const TimestampText& timestampText);
 

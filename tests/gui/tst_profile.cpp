@@ -8,6 +8,7 @@
 #include "widgetprobes.h"
 #include "windowfixture.h"
 
+#include "members/memberhtml.h"
 #include "members/profileentry.h"
 #include "members/profileviewer.h"
 #include "service/http.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -37,6 +39,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -94,15 +97,20 @@ class TestProfile : public QObject {
             if (r.method == "GET" && r.path == path) found.append(r);
         return found;
     }
-    // Clicks on the link whose text this is.
-    void clickLink(const QString& text) {
+    // Where this text of the page is, in the viewport; a null point when the page does not show it.
+    QPoint pointAt(const QString& text) {
         QTextBrowser* page = v()->profileView;
         const QTextCursor found = page->document()->find(text);
-        QVERIFY2(!found.isNull(), qPrintable(text));
+        if (found.isNull()) return QPoint();
         QTextCursor at(page->document());
         at.setPosition(found.selectionStart() + 1);
-        const QPoint point = page->cursorRect(at).center();
-        QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, point);
+        return page->cursorRect(at).center();
+    }
+    // Clicks on the link whose text this is.
+    void clickLink(const QString& text) {
+        const QPoint point = pointAt(text);
+        QVERIFY2(!point.isNull(), qPrintable(text));
+        QTest::mouseClick(v()->profileView->viewport(), Qt::LeftButton, {}, point);
     }
 
 private slots:
@@ -152,6 +160,7 @@ private slots:
     void websiteTabOpensMemberPage();
     void pageShowsMemberTextAsText();
     void pageLinksOpenOnlyWebAddresses();
+    void longWordLeavesWindowAnswering();
     void pagePicturesOnlyFromService();
     void viewReadsNoLocalStyleSheet_data();
     void viewReadsNoLocalStyleSheet();
@@ -534,6 +543,26 @@ void TestProfile::pageLinksOpenOnlyWebAddresses() {
         clickLink(QLatin1String(text));
     QCOMPARE(f.openedUrls(), (QList<QUrl>{QUrl("https://example.org/a"), QUrl("http://example.org/b")}));
     QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("Sam\n")));
+}
+
+void TestProfile::longWordLeavesWindowAnswering() {
+    // Laid out whole, one word of a megabyte held the window for half a minute.
+    svc().on("profile", profileReply(sampleMember({{"profile", QString(1 << 20, QLatin1Char('w'))}})));
+    svc().on("photos", photosReply({}));
+    bool answered = false;
+    QTimer::singleShot(0, w(), [&] { answered = true; });
+    w()->getProfile("555");
+    QVERIFY(v());
+    QAbstractTextDocumentLayout* layout = v()->profileView->document()->documentLayout();
+    QVERIFY(layout->documentSize().height() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 8000);
+    const QString text = v()->profileView->toPlainText();
+    QVERIFY(text.endsWith(memberHtmlCutNote()));
+    QVERIFY(text.startsWith(QStringLiteral("Sam\n")));
+    // What is shown can be read and scrolled to its end.
+    v()->profileView->verticalScrollBar()->setValue(v()->profileView->verticalScrollBar()->maximum());
+    saveShot(v(), "profile-viewer-cut");
+    QVERIFY(!v()->profileView->cursorForPosition(QPoint(5, 5)).isNull());
 }
 
 void TestProfile::pagePicturesOnlyFromService() {

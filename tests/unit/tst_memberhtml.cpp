@@ -14,7 +14,26 @@ private slots:
     void keepsWithinCaps();
     void secondPassChangesNothing_data();
     void secondPassChangesNothing();
+    void boundsText_data();
+    void boundsText();
+    void pageSharesOneBudget();
 };
+
+namespace {
+
+const QChar kBreak(0x200B);
+
+// The text a page shows: tags gone, the escapes the sanitiser writes read back.
+QString shownText(QString safe) {
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    safe.remove(tag);
+    return safe.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+} // namespace
 
 void TestMemberHtml::sanitises_data() {
     QTest::addColumn<QString>("html");
@@ -152,13 +171,13 @@ void TestMemberHtml::keepsWithinCaps_data() {
         << repeated("<table><tr><td>x", 40) + repeated("</td></tr></table>", 40) + QStringLiteral("after")
         << QString(40, QLatin1Char('x')) + QStringLiteral("after");
     QTest::newRow("100,000 nested b") << repeated("<b>", 100000) + QStringLiteral("bold") << "bold";
-    QTest::newRow("100,000 divs") << repeated("<div>d</div>", 100000) << QString(100000, QLatin1Char('d'));
+    QTest::newRow("30,000 divs") << repeated("<div>d</div>", 30000) << QString(30000, QLatin1Char('d'));
     // Work that grows with the square of the input would freeze the window as surely as the layout.
     QTest::newRow("a tag with 200,000 attributes")
         << QStringLiteral("<b") + repeated(" a=1", 200000) + QStringLiteral(">x") << "x";
     QTest::newRow("a comment of a million dashes") << QStringLiteral("y<!--") + repeated("-", 1000000) << "y";
-    QTest::newRow("200,000 references")
-        << repeated("&notin;&#x41;&bogus", 200000) << QString::fromUtf8("\u2209A&bogus").repeated(200000);
+    QTest::newRow("5,000 references")
+        << repeated("&notin;&#x41;&bogus", 5000) << QString::fromUtf8("\u2209A&bogus").repeated(5000);
 }
 
 void TestMemberHtml::keepsWithinCaps() {
@@ -187,12 +206,7 @@ void TestMemberHtml::keepsWithinCaps() {
     QVERIFY2(deepest <= kMemberHtmlMaxDepth, qPrintable(QString::number(deepest)));
     QVERIFY2(deepestTables <= kMemberHtmlMaxTableDepth, qPrintable(QString::number(deepestTables)));
     QVERIFY2(elements <= kMemberHtmlMaxElements, qPrintable(QString::number(elements)));
-    QString shown = safe;
-    shown.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-    shown.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-        .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    shown.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    QCOMPARE(shown, text);
+    QCOMPARE(shownText(safe).remove(kBreak), text);
 }
 
 void TestMemberHtml::secondPassChangesNothing_data() {
@@ -209,6 +223,92 @@ void TestMemberHtml::secondPassChangesNothing() {
     QFETCH(QString, html);
     const QString once = sanitizeMemberHtml(html);
     QCOMPARE(sanitizeMemberHtml(once), once);
+}
+
+// Text Qt lays out in bounded time: a place to break in every long word, and so much text per page.
+void TestMemberHtml::boundsText_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text"); // the text the input shows, all of it
+    QTest::addColumn<bool>("cut");
+    const QString word = QString(kMemberHtmlMaxWord, QLatin1Char('w'));
+    QTest::newRow("one 1 MB word") << QString(1 << 20, QLatin1Char('w')) << QString(1 << 20, QLatin1Char('w'))
+                                   << true;
+    QTest::newRow("1 MB of bare ampersands")
+        << QString(1 << 20, QLatin1Char('&')) << QString(1 << 20, QLatin1Char('&')) << true;
+    QTest::newRow("1 MB of references") << QStringLiteral("&amp;&#x41;&bull;").repeated(1 << 16)
+                                        << QString::fromUtf8("&A\u2022").repeated(1 << 16) << true;
+    QTest::newRow("1 MB of NUL before a word")
+        << QString(1 << 20, QChar(0)) + QStringLiteral("<b>x</b>") << QStringLiteral("x") << false;
+    QTest::newRow("1 MB in a text area")
+        << "<textarea>" + QString(1 << 20, QLatin1Char('t')) << QString(1 << 20, QLatin1Char('t')) << true;
+    QTest::newRow("text just within the budget")
+        << QString(kMemberHtmlMaxText - memberHtmlCutNote().size(), QLatin1Char(' '))
+        << QString(kMemberHtmlMaxText - memberHtmlCutNote().size(), QLatin1Char(' ')) << false;
+    QTest::newRow("one character past the budget")
+        << QString(kMemberHtmlMaxText - memberHtmlCutNote().size() + 1, QLatin1Char(' '))
+        << QString(kMemberHtmlMaxText - memberHtmlCutNote().size() + 1, QLatin1Char(' ')) << true;
+    QTest::newRow("pictures of characters to the budget")
+        << QString::fromUtf8("\U0001F600").repeated(kMemberHtmlMaxText)
+        << QString::fromUtf8("\U0001F600").repeated(kMemberHtmlMaxText) << true;
+    QTest::newRow("a word across inline elements")
+        << "<b>" + word + "</b><i>" + word + "</i>" << word + word << false;
+    QTest::newRow("short words") << QStringLiteral("Leather and boots. ").repeated(100)
+                                 << QStringLiteral("Leather and boots. ").repeated(100) << false;
+    QTest::newRow("a long word in a cell")
+        << "<table><tr><td>" + word + word + "</table>" << word + word << false;
+}
+
+void TestMemberHtml::boundsText() {
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    const QString safe = sanitizeMemberHtml(html);
+    QCOMPARE(sanitizeMemberHtml(safe), safe);
+    const QString shown = shownText(safe);
+    QVERIFY2(shown.size() <= kMemberHtmlMaxText, qPrintable(QString::number(shown.size())));
+    QCOMPARE(shown.endsWith(memberHtmlCutNote()), cut);
+    QString kept = shown;
+    if (cut) kept.chop(memberHtmlCutNote().size());
+    kept.remove(kBreak);
+    if (cut) {
+        QVERIFY(text.startsWith(kept));
+        // Cut where the page is full, not sooner (a break may take the last place).
+        QVERIFY(shown.size() >= kMemberHtmlMaxText - 1);
+    } else {
+        QCOMPARE(kept, text);
+    }
+    // No more than so many characters without a place to break, and no break inside a character.
+    qsizetype run = 0;
+    qsizetype longest = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown[i];
+        if (c == kBreak) QVERIFY(i == 0 || !shown[i - 1].isHighSurrogate());
+        run = (c == kBreak || c.isSpace()) ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    QVERIFY2(longest <= kMemberHtmlMaxWord + 1, qPrintable(QString::number(longest)));
+    if (!cut && !text.contains(QLatin1Char(' ')) && text.size() <= kMemberHtmlMaxWord)
+        QVERIFY(!shown.contains(kBreak));
+}
+
+void TestMemberHtml::pageSharesOneBudget() {
+    // A profile's notes and text are one page: the first fills it, the note says so once, the second shows
+    // nothing.
+    MemberHtmlBudget budget;
+    const QString notes = sanitizeMemberHtml(QString(kMemberHtmlMaxText * 2, QLatin1Char(' ')), &budget);
+    const QString profile = sanitizeMemberHtml(QStringLiteral("<p>more</p>"), &budget);
+    QVERIFY(notes.endsWith(memberHtmlCutNote()));
+    QCOMPARE(notes.size(), kMemberHtmlMaxText);
+    QVERIFY(profile.isEmpty());
+    QVERIFY(budget.cut);
+
+    // Short texts leave room for those after them.
+    MemberHtmlBudget roomy;
+    QCOMPARE(memberPlainHtml(QStringLiteral("<Sam> & \"co\""), &roomy),
+             QStringLiteral("&lt;Sam&gt; &amp; &quot;co&quot;"));
+    QCOMPARE(sanitizeMemberHtml(QStringLiteral("<p>x</p>"), &roomy), QStringLiteral("<p>x</p>"));
+    QCOMPARE(roomy.text, kMemberHtmlMaxText - 13);
+    QVERIFY(!roomy.cut);
 }
 
 QTEST_APPLESS_MAIN(TestMemberHtml)

@@ -1,6 +1,7 @@
 // The profile page piece by piece, the title, the renumbering rule, photo captions and steps, and the
 // addresses the viewer may load or open.
 #include "jsonchanges.h"
+#include "members/memberhtml.h"
 #include "members/profilepage.h"
 #include "samplemember.h"
 
@@ -97,6 +98,15 @@ void TestProfilePage::buildsPage_data() {
                        {"notes", "<u>n</u><img src=\"file:///dev/zero\">"}}
         << page("Sam", "From Leeds, UK", tags, "Online now<br /><br />Notes: <u>n</u>",
                 "<p>Hi &amp; bye</p>");
+    // What the member wrote shares one budget, in the order the page shows it: a name that fills it leaves
+    // the rest of the member's texts out (the separators are the page's own), with one note where it ends.
+    const qsizetype room = kMemberHtmlMaxText - memberHtmlCutNote().size();
+    const QString brokenWord = QString(kMemberHtmlMaxWord, QLatin1Char('n')) + QChar(0x200B);
+    const QString longName = brokenWord.repeated(room / brokenWord.size()) +
+                             QString(room % brokenWord.size(), QLatin1Char('n')) + memberHtmlCutNote();
+    QTest::newRow("a name that fills the page")
+        << QJsonObject{{"nic", QString(1 << 20, QLatin1Char('n'))}, {"notes", "seen"}}
+        << page(longName, "From ", " &bull; ", "Online now<br /><br />Notes: ", "");
     QTest::newRow("null viewed date and notes are not there")
         << QJsonObject{{"viewdate", QJsonValue::Null}, {"notes", QJsonValue::Null}}
         << page("Sam", "From Leeds, UK", tags, "Online now");
