@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
-#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -679,13 +678,24 @@ private:
             tablePart(index, attributes);
             return;
         }
-        // A picture without an address it may have is no picture: its text stands in for it.
-        const Attribute* src = index == kImg ? findAttribute(attributes, u"src") : nullptr;
-        if (index == kImg && !(src && webAddress(src->value, true))) return pictureText(attributes);
+        // A picture without an address it may have is no picture, nor one past the page's budget: its text
+        // stands in for it.
+        std::optional<QString> picture;
+        if (index == kImg) {
+            const Attribute* src = findAttribute(attributes, u"src");
+            if (src) picture = webAddress(src->value, true);
+            if (!picture ||
+                (m_budget.pictures.size() >= kMemberHtmlMaxPictures && !m_budget.pictures.contains(*picture)))
+                return pictureText(attributes);
+        }
         // Anything else between rows goes into a cell of its own.
         if (inTableContext() && !openCell()) closeTable();
         impliedEnds(flags);
-        if (!open(index, attributes) && index == kImg) pictureText(attributes);
+        if (open(index, attributes)) {
+            if (picture) m_budget.pictures.insert(*picture);
+        } else if (picture) {
+            pictureText(attributes);
+        }
         if (name == QLatin1String("pre")) {
             if (at(m_pos) == QLatin1Char('\n')) ++m_pos;
         }

@@ -15,6 +15,7 @@
 // browsers show is kept: raw <xmp> content, CDATA inside SVG and MathML. The output of the output is the
 // output.
 
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -27,12 +28,15 @@ inline constexpr int kMemberHtmlMaxPixels = 1000;   // width, height
 // shows so many characters of text at most, and words get a place to break (an unseen zero width space).
 inline constexpr qsizetype kMemberHtmlMaxText = 50000;
 inline constexpr int kMemberHtmlMaxWord = 100;
+// Distinct pictures a page shows; a picture past them is written as its text.
+inline constexpr int kMemberHtmlMaxPictures = 64;
 
 // What is left of one page's budget. The texts members wrote on one page (a profile and its notes, an
 // event's description and place) share one, so the page as a whole stays within it.
 struct MemberHtmlBudget {
     qsizetype text = kMemberHtmlMaxText; // characters, the note included
     bool cut = false;                    // the page is full: later texts show nothing
+    QSet<QString> pictures;              // addresses of the pictures shown so far
 };
 // Ends a page's text where the budget ran out.
 const QString& memberHtmlCutNote();

@@ -5,6 +5,7 @@
 #include "service/reply.h"
 #include "service/timefmt.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -124,6 +125,36 @@ bool isServiceResource(const QUrl& url, const QUrl& apiBase, const QUrl& webBase
         return url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port(443) == base.port(443);
     };
     return sameOrigin(apiBase) || sameOrigin(webBase);
+}
+
+QString picturesAsText(const QString& page, const std::function<bool(const QUrl& src)>& asText) {
+    static const QRegularExpression picture(QStringLiteral(R"re(<img((?: [a-z]+="[^"]*")*)>)re"));
+    static const QRegularExpression attribute(QStringLiteral(R"re( ([a-z]+)="([^"]*)")re"));
+    QString out;
+    qsizetype done = 0;
+    for (auto it = picture.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        QString src;
+        QString alt; // written for a value, so good as text
+        for (auto a = attribute.globalMatch(found.capturedView(1)); a.hasNext();) {
+            const QRegularExpressionMatch pair = a.next();
+            if (pair.capturedView(1) == QLatin1String("src"))
+                src = pair.captured(2)
+                          .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                          .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                          .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                          .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            else if (pair.capturedView(1) == QLatin1String("alt"))
+                alt = pair.captured(2);
+        }
+        if (!asText(QUrl(src))) continue;
+        out += QStringView(page).mid(done, found.capturedStart() - done);
+        out += alt;
+        done = found.capturedEnd();
+    }
+    if (done == 0) return page;
+    out += QStringView(page).mid(done);
+    return out;
 }
 
 bool isWebLink(const QUrl& url) {

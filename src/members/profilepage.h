@@ -48,3 +48,7 @@ bool isServiceResource(const QUrl& url, const QUrl& apiBase, const QUrl& webBase
 
 // Whether a link in the page may go to the system browser: http or https with a host.
 bool isWebLink(const QUrl& url);
+
+// The page with every picture whose address asText picks written as its text instead. The page is built
+// from sanitised member HTML, whose pictures are written in one way only.
+QString picturesAsText(const QString& page, const std::function<bool(const QUrl& src)>& asText);

@@ -112,6 +112,14 @@ class TestProfile : public QObject {
         QVERIFY2(!point.isNull(), qPrintable(text));
         QTest::mouseClick(v()->profileView->viewport(), Qt::LeftButton, {}, point);
     }
+    // The picture requests the fake service has had under this path.
+    int picturesAsked(const QString& prefix) const {
+        int n = 0;
+        const QList<FakeService::Request> all = WindowFixture::service().requests();
+        for (const FakeService::Request& r : all)
+            n += r.method == "GET" && r.path.startsWith(prefix);
+        return n;
+    }
 
 private slots:
     void initTestCase() {
@@ -162,6 +170,9 @@ private slots:
     void pageLinksOpenOnlyWebAddresses();
     void longWordLeavesWindowAnswering();
     void pagePicturesOnlyFromService();
+    void pictureStormStaysWithinBudget();
+    void pictureTooLargeShowsText();
+    void pagePicturesGoWithPage();
     void viewReadsNoLocalStyleSheet_data();
     void viewReadsNoLocalStyleSheet();
     void pageUnstyledWithoutStyleSheet();
@@ -594,6 +605,74 @@ void TestProfile::pagePicturesOnlyFromService() {
     QVERIFY(layout->documentSize().height() < 900);
     QVERIFY(elsewhere.requests().isEmpty());
     elsewhere.stop();
+}
+
+void TestProfile::pictureStormStaysWithinBudget() {
+    // Fetched all at once and kept for the window's life, 1,500 pictures made some 470 requests within
+    // seconds, and every arrival laid the page out again.
+    svc().onPathPrefix("/pics/", Reply::stalled());
+    QString html;
+    for (int i = 1; i <= 1500; ++i)
+        html += QStringLiteral("<img src=\"%1/pics/%2.png\" alt=\"p%2\">").arg(svc().baseUrl()).arg(i);
+    openProfile(sampleMember({{"profile", html}}));
+    // A few at a time.
+    QTRY_COMPARE(picturesAsked("/pics/"), ProfileView::kFetchesAtOnce);
+    QCOMPARE(picturesAsked("/pics/"), ProfileView::kFetchesAtOnce);
+    bool answered = false;
+    QTimer::singleShot(0, w(), [&] { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 8000);
+
+    // The first few fail (a stall ends as 503), the rest arrive: the page's budget of pictures, no more.
+    svc().onPathPrefix("/pics/", Reply::bytes(pictureBytes(10, 10, "PNG"), "image/png"));
+    svc().releaseStalls();
+    QTextDocument* page = v()->profileView->document();
+    const auto loaded = [&](int i) {
+        const QUrl url(QStringLiteral("%1/pics/%2.png").arg(svc().baseUrl()).arg(i));
+        return page->resource(QTextDocument::ImageResource, url).value<QImage>().size() == QSize(10, 10);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loaded(ProfileView::kMaxPictures), 8000);
+    QTRY_VERIFY(page->toPlainText().contains(QStringLiteral("p4")));
+    QCOMPARE(picturesAsked("/pics/"), ProfileView::kMaxPictures);
+    QVERIFY(loaded(5));
+    // Pictures past the budget, and those that could not be had, show their text.
+    const QString text = v()->profileView->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("p1p2p3p4") + QChar(QChar::ObjectReplacementCharacter)),
+             qPrintable(text.left(200)));
+    QVERIFY(text.contains(QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("p65p66")));
+    QVERIFY(text.contains(QStringLiteral("p1500")));
+    QCOMPARE(text.count(QChar(QChar::ObjectReplacementCharacter)), ProfileView::kMaxPictures - 4);
+    saveShot(v(), "profile-viewer-picture-budget");
+}
+
+void TestProfile::pictureTooLargeShowsText() {
+    // Read in full, this one would hold some 70 MB: its size is known before, and it is not read.
+    svc().onPath("/pics/huge.png", Reply::bytes(pictureBytes(4200, 4200, "PNG"), "image/png"));
+    svc().onPath("/pics/small.png", Reply::bytes(pictureBytes(40, 30, "PNG"), "image/png"));
+    openProfile(sampleMember({{"profile", "<p><img src=\"" + svc().baseUrl() +
+                                              "/pics/huge.png\" alt=\"huge\">"
+                                              "<img src=\"" +
+                                              svc().baseUrl() + "/pics/small.png\" alt=\"small\"></p>"}}));
+    QTRY_VERIFY(v()->profileView->toPlainText().contains(QStringLiteral("huge")));
+    const QUrl small(svc().baseUrl() + "/pics/small.png");
+    QTRY_COMPARE(
+        v()->profileView->document()->resource(QTextDocument::ImageResource, small).value<QImage>().size(),
+        QSize(40, 30));
+    QVERIFY(!v()->profileView->toPlainText().contains(QStringLiteral("small")));
+}
+
+void TestProfile::pagePicturesGoWithPage() {
+    svc().onPath("/pics/a.png", Reply::bytes(pictureBytes(40, 30, "PNG"), "image/png"));
+    const QJsonObject withPicture =
+        sampleMember({{"profile", "<p><img src=\"" + svc().baseUrl() + "/pics/a.png\"></p>"}});
+    openProfile(withPicture);
+    const QUrl url(svc().baseUrl() + "/pics/a.png");
+    QTextDocument* page = v()->profileView->document();
+    QTRY_COMPARE(page->resource(QTextDocument::ImageResource, url).value<QImage>().size(), QSize(40, 30));
+    // Another member's page: the picture is not kept for it, and comes again for a page that names it.
+    openProfile(sampleMember({{"memberid", "556"}}));
+    openProfile(withPicture);
+    QTRY_COMPARE(gets("/pics/a.png").size(), 2);
+    QTRY_COMPARE(page->resource(QTextDocument::ImageResource, url).value<QImage>().size(), QSize(40, 30));
 }
 
 void TestProfile::viewReadsNoLocalStyleSheet_data() {

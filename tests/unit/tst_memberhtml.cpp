@@ -72,6 +72,21 @@ void TestMemberHtml::sanitises_data() {
         << "<img" + QStringLiteral(" data-n=1 onerror=x()").repeated(40) +
                R"h( src="https://h.example/p.jpg" width=20 alt="me">)h"
         << R"h(<img src="https://h.example/p.jpg" width="20" alt="me">)h";
+    {
+        // The same picture again is no other picture.
+        const auto picture = [](int i) {
+            return QStringLiteral("<img src=\"https://h.example/%1.jpg\" alt=\"p%1\">").arg(i);
+        };
+        QString html = picture(1) + R"h(<img src="https://h.example/1.jpg">)h";
+        QString safe = html;
+        for (int i = 2; i <= kMemberHtmlMaxPictures + 2; ++i) {
+            html += picture(i);
+            safe += i <= kMemberHtmlMaxPictures ? picture(i) : QStringLiteral("p%1").arg(i);
+        }
+        html += picture(1);
+        safe += picture(1);
+        QTest::newRow("pictures past the page's budget written as their text") << html << safe;
+    }
     QTest::newRow("allowed attribute after 100,000 others kept")
         << QStringLiteral("<a") + QStringLiteral(" x=1").repeated(100000) +
                R"h( href="https://e.org/">x</a>)h"
@@ -309,6 +324,17 @@ void TestMemberHtml::pageSharesOneBudget() {
     QCOMPARE(sanitizeMemberHtml(QStringLiteral("<p>x</p>"), &roomy), QStringLiteral("<p>x</p>"));
     QCOMPARE(roomy.text, kMemberHtmlMaxText - 13);
     QVERIFY(!roomy.cut);
+
+    // Pictures too: those of the notes count for the profile.
+    MemberHtmlBudget pictures;
+    QString notes64;
+    for (int i = 0; i < kMemberHtmlMaxPictures; ++i)
+        notes64 += QStringLiteral("<img src=\"https://h.example/%1.jpg\">").arg(i);
+    QCOMPARE(sanitizeMemberHtml(notes64, &pictures), notes64);
+    QCOMPARE(sanitizeMemberHtml(QStringLiteral("<img src=https://h.example/new.jpg alt=new>"
+                                               "<img src=https://h.example/0.jpg>"),
+                                &pictures),
+             QStringLiteral("new<img src=\"https://h.example/0.jpg\">"));
 }
 
 QTEST_APPLESS_MAIN(TestMemberHtml)

@@ -50,6 +50,7 @@ private slots:
     void loadsOnlyServicePictures();
     void opensOnlyWebLinks_data();
     void opensOnlyWebLinks();
+    void writesPicturesAsText();
 };
 
 void TestProfilePage::buildsPage_data() {
@@ -280,4 +281,20 @@ void TestProfilePage::opensOnlyWebLinks() {
 }
 
 QTEST_GUILESS_MAIN(TestProfilePage)
+void TestProfilePage::writesPicturesAsText() {
+    const QString page = QStringLiteral(
+        "<p>a<img src=\"https://h.example/p.jpg?x=1&amp;y=2\" alt=\"me &amp; &quot;you&quot;\">"
+        "b<img src=\"https://h.example/q.jpg\" width=\"20\">c"
+        "<img alt=\"first\" src=\"https://h.example/p.jpg?x=1&amp;y=2\"></p>");
+    QCOMPARE(picturesAsText(page, [](const QUrl&) { return false; }), page);
+    QCOMPARE(
+        picturesAsText(
+            page,
+            [](const QUrl& src) { return src == QUrl(QStringLiteral("https://h.example/p.jpg?x=1&y=2")); }),
+        QStringLiteral(
+            "<p>ame &amp; &quot;you&quot;b<img src=\"https://h.example/q.jpg\" width=\"20\">cfirst</p>"));
+    QCOMPARE(picturesAsText(page, [](const QUrl&) { return true; }),
+             QStringLiteral("<p>ame &amp; &quot;you&quot;bcfirst</p>"));
+}
+
 #include "tst_profilepage.moc"
