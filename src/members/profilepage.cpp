@@ -157,6 +157,31 @@ QString picturesAsText(const QString& page, const std::function<bool(const QUrl&
     return out;
 }
 
+bool linkTextMisleads(const QString& text, const QUrl& target) {
+    // The page puts unseen breaks into long words.
+    QString shown = text;
+    shown.remove(QChar(0x200B));
+    shown = shown.trimmed();
+    const bool www = shown.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
+    if (!www && !shown.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !shown.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return false;
+    // Compared as written for the address bar: the host in its ASCII form, "/" for no path. A text that
+    // names no scheme says nothing about it.
+    const auto written = [](QUrl url, bool anyScheme) {
+        if (url.path().isEmpty()) url.setPath(QStringLiteral("/"));
+        if (anyScheme) url.setScheme(QStringLiteral("https"));
+        return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+    };
+    const QUrl said(www ? QStringLiteral("http://") + shown : shown);
+    return !said.isValid() || written(said, www) != written(target, www);
+}
+
+QString misleadingLinkQuestion(const QUrl& target) {
+    return QStringLiteral("This link does not go to the address it shows. It goes to:\n") +
+           target.toString(QUrl::FullyEncoded) + QStringLiteral("\n\nOpen it?");
+}
+
 bool isWebLink(const QUrl& url) {
     return url.isValid() &&
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&

@@ -49,6 +49,12 @@ bool isServiceResource(const QUrl& url, const QUrl& apiBase, const QUrl& webBase
 // Whether a link in the page may go to the system browser: http or https with a host.
 bool isWebLink(const QUrl& url);
 
+// Whether a link's text is itself an address (one that begins with http:, https: or www.) that is not
+// where the link goes, so that following it must ask first.
+bool linkTextMisleads(const QString& text, const QUrl& target);
+// The question asked before such a link is followed; it names where the link really goes.
+QString misleadingLinkQuestion(const QUrl& target);
+
 // The page with every picture whose address asText picks written as its text instead. The page is built
 // from sanitised member HTML, whose pictures are written in one way only.
 QString picturesAsText(const QString& page, const std::function<bool(const QUrl& src)>& asText);

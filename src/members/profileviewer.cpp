@@ -26,6 +26,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryFile>
+#include <QTextBlock>
 
 namespace {
 
@@ -62,6 +63,7 @@ ProfileView::ProfileView(QWidget* parent)
     page.setColor(QPalette::Text, Qt::black);
     setPalette(page);
     connect(this, &QTextBrowser::anchorClicked, this, &ProfileView::openLink);
+    connect(this, qOverload<const QUrl&>(&QTextBrowser::highlighted), this, &ProfileView::showLinkAddress);
     m_batch.setSingleShot(true);
     m_batch.setInterval(kBatchMs);
     connect(&m_batch, &QTimer::timeout, this, &ProfileView::layOutBatch);
@@ -180,7 +182,38 @@ void ProfileView::openLink(const QUrl& link) {
         return;
     }
     const QUrl url = m_base.resolved(link);
-    if (isWebLink(url)) QDesktopServices::openUrl(url);
+    if (!isWebLink(url)) return;
+    // Which of the links to this address was followed is not told: any that shows another address asks.
+    const QStringList texts = linkTexts(link);
+    const bool misleads = std::any_of(texts.cbegin(), texts.cend(),
+                                      [&](const QString& text) { return linkTextMisleads(text, url); });
+    if (misleads && !MessageBox::ask(misleadingLinkQuestion(url))) return;
+    QDesktopServices::openUrl(url);
+}
+
+void ProfileView::showLinkAddress(const QUrl& link) {
+    // As the link button of a message does: the address the link really opens, host in ASCII.
+    const QUrl url = m_base.resolved(link);
+    setHelpTag(this, link.isEmpty() || !isWebLink(url) ? QString() : url.toString(QUrl::FullyEncoded));
+}
+
+QStringList ProfileView::linkTexts(const QUrl& link) const {
+    // Runs of fragments that carry this link; a link's text may be in several (<b>, <i> inside it).
+    QStringList texts;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        bool inRun = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            const bool ours = format.isAnchor() && QUrl(format.anchorHref()) == link;
+            if (ours && inRun)
+                texts.last() += fragment.text();
+            else if (ours)
+                texts.append(fragment.text());
+            inRun = ours;
+        }
+    }
+    return texts;
 }
 
 profileViewer::profileViewer(Orvelle* main)

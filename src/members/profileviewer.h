@@ -60,6 +60,9 @@ private:
     void refuse(const QUrl& url);
     void layOutBatch();
     void openLink(const QUrl& link);
+    void showLinkAddress(const QUrl& link);
+    // The texts of the page's links to this address.
+    QStringList linkTexts(const QUrl& link) const;
 
     QString m_page;
     QUrl m_base;

@@ -1,6 +1,7 @@
 // A member's full profile: the request and its renumbering rule, the viewer with its page, photos and
 // website tab, the page's pictures, links, style sheet and file, and the member-number entry window.
 #include "duringrequest.h"
+#include "inmodal.h"
 #include "jsonchanges.h"
 #include "pictures.h"
 #include "replies.h"
@@ -29,6 +30,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -40,6 +42,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -168,6 +171,10 @@ private slots:
     void websiteTabOpensMemberPage();
     void pageShowsMemberTextAsText();
     void pageLinksOpenOnlyWebAddresses();
+    void pageLinkShowsAddressOnHover();
+    void misleadingLinkAsks_data();
+    void misleadingLinkAsks();
+    void misleadingLinkAsksInRealBox();
     void longWordLeavesWindowAnswering();
     void pagePicturesOnlyFromService();
     void pictureStormStaysWithinBudget();
@@ -554,6 +561,103 @@ void TestProfile::pageLinksOpenOnlyWebAddresses() {
         clickLink(QLatin1String(text));
     QCOMPARE(f.openedUrls(), (QList<QUrl>{QUrl("https://example.org/a"), QUrl("http://example.org/b")}));
     QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("Sam\n")));
+}
+
+void TestProfile::pageLinkShowsAddressOnHover() {
+    openProfile(sampleMember({{"profile", "<p><a href=\"https://example.org/a%20b?c=1\">web page</a> and "
+                                          "<a href=\"https://\u0430pple.example/\">look-alike</a></p>"}}));
+    QTextBrowser* page = v()->profileView;
+    // The pointer moving over the page, as the window system tells it.
+    const auto hover = [page](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, page->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(page->viewport(), &move);
+    };
+    hover(pointAt("web page"));
+    QTRY_COMPARE(page->toolTip(), QStringLiteral("https://example.org/a%20b?c=1"));
+    QCOMPARE(page->accessibleDescription(), page->toolTip());
+    // The pointer resting there shows it.
+    const QPoint rest = pointAt("web page");
+    QHelpEvent tip(QEvent::ToolTip, rest, page->viewport()->mapToGlobal(rest));
+    QApplication::sendEvent(page->viewport(), &tip);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("https://example.org/a%20b?c=1"));
+    // The host as it really is, not as it looks.
+    hover(pointAt("look-alike"));
+    QTRY_COMPARE(page->toolTip(), QStringLiteral("https://xn--pple-43d.example/"));
+    hover(pointAt("Leeds"));
+    QTRY_VERIFY(page->toolTip().isEmpty());
+    QVERIFY(f.openedUrls().isEmpty());
+}
+
+void TestProfile::misleadingLinkAsks_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("click"); // a piece of the link's text
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("asks");   // empty: opens without asking
+    QTest::addColumn<QString>("opened"); // empty: nothing opened
+    const QString evil = QStringLiteral("https://evil.example/x");
+    const QString toEvil = QStringLiteral("This link does not go to the address it shows. It goes to:\n"
+                                          "https://evil.example/x\n\nOpen it?");
+    const QString longPath = QString(150, QLatin1Char('x'));
+    QTest::newRow("an address to another host, No")
+        << R"(<a href="https://evil.example/x">https://bank.example/login</a>)"
+        << "bank" << false << toEvil << "";
+    QTest::newRow("an address to another host, Yes")
+        << R"(<a href="https://evil.example/x">https://bank.example/login</a>)"
+        << "bank" << true << toEvil << evil;
+    QTest::newRow("www. to another host") << R"(<a href="https://evil.example/x">www.bank.example</a>)"
+                                          << "bank" << false << toEvil << "";
+    QTest::newRow("the address split by markup")
+        << R"(<a href="https://evil.example/x"><b>HTTP://</b>bank.example</a>)"
+        << "bank" << false << toEvil << "";
+    QTest::newRow("the same host, another path")
+        << R"(<a href="https://evil.example/x">https://evil.example/y</a>)"
+        << "evil" << false << toEvil << "";
+    QTest::newRow("the address it goes to")
+        << R"(<a href="https://evil.example/x">https://Evil.example/x</a>)"
+        << "evil" << true << "" << evil;
+    QTest::newRow("www. of the address it goes to")
+        << R"(<a href="https://www.bank.example/">www.bank.example</a>)"
+        << "bank" << true << ""
+        << "https://www.bank.example/";
+    QTest::newRow("a long address, with the page's unseen breaks in its text")
+        << "<a href=\"https://evil.example/" + longPath + "\">https://evil.example/" + longPath + "</a>"
+        << "evil" << true << ""
+        << "https://evil.example/" + longPath;
+    QTest::newRow("words") << R"(<a href="https://evil.example/x">my bank</a>)"
+                           << "bank" << true << "" << evil;
+}
+
+void TestProfile::misleadingLinkAsks() {
+    QFETCH(QString, link);
+    QFETCH(QString, click);
+    QFETCH(bool, yes);
+    QFETCH(QString, asks);
+    QFETCH(QString, opened);
+    openProfile(sampleMember({{"profile", "<p>See " + link + " now</p>"}}));
+    MessageBox::setNextAnswer(yes);
+    clickLink(click);
+    QCOMPARE(f.boxes(), asks.isEmpty() ? QStringList() : QStringList{asks});
+    QCOMPARE(f.openedUrls(), opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+}
+
+void TestProfile::misleadingLinkAsksInRealBox() {
+    openProfile(
+        sampleMember({{"profile", R"(<p><a href="https://evil.example/x">https://bank.example/</a></p>)"}}));
+    MessageBox::stopRecording();
+    QString text;
+    actInModal(w(), [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        text = box->text();
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    clickLink("bank");
+    MessageBox::startRecording();
+    QVERIFY2(text.contains(QLatin1String("https://evil.example/x")), qPrintable(text));
+    QVERIFY(f.openedUrls().isEmpty());
 }
 
 void TestProfile::longWordLeavesWindowAnswering() {

@@ -50,6 +50,8 @@ private slots:
     void loadsOnlyServicePictures();
     void opensOnlyWebLinks_data();
     void opensOnlyWebLinks();
+    void asksBeforeMisleadingLinks_data();
+    void asksBeforeMisleadingLinks();
     void writesPicturesAsText();
 };
 
@@ -281,6 +283,53 @@ void TestProfilePage::opensOnlyWebLinks() {
 }
 
 QTEST_GUILESS_MAIN(TestProfilePage)
+void TestProfilePage::asksBeforeMisleadingLinks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("the address it goes to") << "https://example.org/a?b=1"
+                                            << "https://example.org/a?b=1" << false;
+    QTest::newRow("letter case of scheme and host") << "HTTPS://Example.ORG/a"
+                                                    << "https://example.org/a" << false;
+    QTest::newRow("no path and a slash") << "https://example.org"
+                                         << "https://example.org/" << false;
+    QTest::newRow("spaces around") << "  https://example.org/ "
+                                   << "https://example.org/" << false;
+    QTest::newRow("www. over http or https") << "www.example.org"
+                                             << "https://www.example.org/" << false;
+    QTest::newRow("unseen breaks in a long text")
+        << QString::fromUtf8("https://example.org/aaaa\u200Bbbbb") << "https://example.org/aaaabbbb" << false;
+    QTest::newRow("words") << "my bank"
+                           << "https://evil.example/" << false;
+    QTest::newRow("an address inside words") << "see https://bank.example/"
+                                             << "https://evil.example/" << false;
+    QTest::newRow("another host") << "https://bank.example/"
+                                  << "https://evil.example/" << true;
+    QTest::newRow("a host that ends like it") << "https://bank.example/"
+                                              << "https://bank.example.evil.test/" << true;
+    QTest::newRow("www. of another host") << "www.bank.example"
+                                          << "https://evil.example/" << true;
+    QTest::newRow("another path") << "https://bank.example/a"
+                                  << "https://bank.example/b" << true;
+    QTest::newRow("another query") << "https://bank.example/a"
+                                   << "https://bank.example/a?to=evil" << true;
+    QTest::newRow("another port") << "https://bank.example/"
+                                  << "https://bank.example:8443/" << true;
+    QTest::newRow("http shown, https taken") << "http://bank.example/"
+                                             << "https://bank.example/" << true;
+    QTest::newRow("a look-alike letter in the host")
+        << "https://bank.example/" << QString::fromUtf8("https://b\u0430nk.example/") << true;
+    QTest::newRow("a look-alike letter in the text")
+        << QString::fromUtf8("https://b\u0430nk.example/") << "https://bank.example/" << true;
+}
+
+void TestProfilePage::asksBeforeMisleadingLinks() {
+    QFETCH(QString, text);
+    QFETCH(QString, target);
+    QFETCH(bool, asks);
+    QCOMPARE(linkTextMisleads(text, QUrl(target)), asks);
+}
+
 void TestProfilePage::writesPicturesAsText() {
     const QString page = QStringLiteral(
         "<p>a<img src=\"https://h.example/p.jpg?x=1&amp;y=2\" alt=\"me &amp; &quot;you&quot;\">"
