@@ -62,7 +62,6 @@ bool isHiddenContainer(const GumboNode* node) {
     case GUMBO_TAG_IFRAME:
     case GUMBO_TAG_NOEMBED:
     case GUMBO_TAG_NOFRAMES:
-    case GUMBO_TAG_XMP:
     case GUMBO_TAG_SVG:
     case GUMBO_TAG_MATH:
         return true;

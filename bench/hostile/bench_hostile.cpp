@@ -2,9 +2,12 @@
 //  - sanitising a 1 MB member page (target: at most 50 ms);
 //  - laying out, in the profile viewer's text browser, the worst pages the sanitiser lets through: at its
 //    caps of depth, tables within tables and elements (target: at most 100 ms);
+//  - a profile of 1 MB of text, sanitised, built into its page and laid out: one word, bare "&", entities
+//    (target: at most 100 ms for the worst);
 //  - the peak memory while a picture download meets an answer that never ends (target: under the picture
 //    cap plus 50 MB). The endless answer comes from a child process, so its buffers are not counted.
 #include "members/memberhtml.h"
+#include "members/profilepage.h"
 #include "members/profileviewer.h"
 #include "service/http.h"
 
@@ -12,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
@@ -23,7 +27,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 
 double ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
@@ -170,6 +174,37 @@ int main(int argc, char** argv) {
             layout.append(ms(t));
         }
         line(QStringLiteral("lay out: %1 (%2 kB; target <= 100)").arg(name).arg(html.size() / 1024), layout);
+    }
+
+    // Profiles of 1 MB of text: the viewer's whole way from the service's text to the laid out page.
+    const QList<QPair<QString, QString>> longTexts{
+        {QStringLiteral("one 1 MB word"), QString(1 << 20, QLatin1Char('w'))},
+        {QStringLiteral("1 MB of bare &"), QString(1 << 20, QLatin1Char('&'))},
+        {QStringLiteral("1 MB of entities"), repeated("&amp;&bull;&#x41;&notin;", (1 << 20) / 24)},
+        {QStringLiteral("1 MB word as the name"), QString()},
+        {QStringLiteral("a short text"), QStringLiteral("Likes long rides.")},
+    };
+    for (const auto& [name, text] : longTexts) {
+        QJsonObject profile{{"nic", "Sam"},       {"memberid", "555"}, {"city", "Leeds"}, {"country", "UK"},
+                            {"tagtext", "Boots"}, {"online", "y"},     {"profile", text}};
+        if (text.isEmpty()) profile.insert(QStringLiteral("nic"), QString(1 << 20, QLatin1Char('n')));
+        QList<double> total;
+        QList<double> building;
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer t;
+            t.start();
+            const std::optional<QString> html =
+                profilePage(profile, QStringLiteral("https://www.skev.example/api/styles.css"),
+                            [](qint64) { return QStringLiteral("today"); });
+            building.append(ms(t));
+            view.showPage(html.value_or(QString()),
+                          QUrl::fromLocalFile(QStringLiteral("/nonexistent/page.html")));
+            view.document()->documentLayout()->documentSize();
+            view.repaint();
+            total.append(ms(t));
+        }
+        line(QStringLiteral("sanitise and lay out a profile of %1 (target <= 100)").arg(name), total);
+        line(QStringLiteral("  of which building the page"), building);
     }
 
     out.flush();

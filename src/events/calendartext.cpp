@@ -62,8 +62,10 @@ std::optional<EventDetail> readEventDetail(const QJsonObject& event) {
     EventDetail detail;
     detail.title = *title;
     detail.description = *description + QChar(10) + QChar(13) + *location;
+    MemberHtmlBudget budget; // one for the description and the place together, in this order
+    const QString descriptionHtml = sanitizeMemberHtml(*description, &budget);
     detail.descriptionHtml =
-        sanitizeMemberHtml(*description) + QStringLiteral("<br><br>") + location->toHtmlEscaped();
+        descriptionHtml + QStringLiteral("<br><br>") + memberPlainHtml(*location, &budget);
     detail.timeText = eventTimeText(*time, finish.value_or(QString()), *start, end.value_or(QString()));
     detail.event = *id;
     detail.img = *img;

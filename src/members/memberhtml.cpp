@@ -88,6 +88,7 @@ constexpr int indexOf(const char* name) {
 constexpr int kTbody = indexOf("tbody");
 constexpr int kTr = indexOf("tr");
 constexpr int kTd = indexOf("td");
+constexpr int kImg = indexOf("img");
 
 constexpr quint32 kTableParts = kTable | kSection | kRow | kCell;
 
@@ -103,13 +104,17 @@ int elementIndex(QStringView name) {
 
 // Elements whose content is no text of the page: skipped to their end tag.
 bool isRawTextDropped(QStringView name) {
-    for (const char* n : {"script", "style", "xmp", "iframe", "noembed", "noframes", "noscript"})
+    for (const char* n : {"script", "style", "iframe", "noembed", "noframes", "noscript"})
         if (name == QLatin1String(n)) return true;
     return false;
 }
 // Elements whose content is text up to their end tag, character references decoded.
 bool isRcdata(QStringView name) {
     return name == QLatin1String("textarea") || name == QLatin1String("title");
+}
+// An element whose content is text up to its end tag, as written: browsers show it.
+bool isRawTextShown(QStringView name) {
+    return name == QLatin1String("xmp");
 }
 
 bool isSpace(QChar c) {
@@ -160,6 +165,7 @@ void appendCodePoint(QString& out, char32_t cp) {
 
 // Input as HTML reads it: line ends made line feeds.
 QString normalisedLineEnds(QStringView html) {
+    if (!html.contains(QLatin1Char('\r'))) return html.toString();
     QString out;
     out.reserve(html.size());
     for (qsizetype i = 0; i < html.size(); ++i) {
@@ -175,7 +181,7 @@ QString normalisedLineEnds(QStringView html) {
 }
 
 // Text and attribute values written so that any HTML parser reads them back as they are.
-void appendEscaped(QString& out, QStringView text, bool attribute) {
+void appendEscaped(QString& out, QStringView text) {
     for (const QChar c : text) {
         switch (c.unicode()) {
         case '&':
@@ -187,8 +193,8 @@ void appendEscaped(QString& out, QStringView text, bool attribute) {
         case '>':
             out += QLatin1String("&gt;");
             break;
-        case '"':
-            out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+        case '"': // in text too, so that member text never closes a value it is put in
+            out += QLatin1String("&quot;");
             break;
         case 0: // HTML drops it in text; values have it replaced when read
             break;
@@ -198,12 +204,38 @@ void appendEscaped(QString& out, QStringView text, bool attribute) {
     }
 }
 
-constexpr qsizetype kMaxAttributes = 32;
-
 struct Attribute {
     QString name;
     QString value;
 };
+
+// Names of the attributes some allowed element keeps (and those that end an SVG or MathML picture):
+// only these are read, so no number of others can push one out.
+bool isKeptAttribute(const QString& name) {
+    static const QSet<QString> names = [] {
+        QSet<QString> set;
+        for (const char* n :
+             {"class", "align", "valign", "colspan", "rowspan", "width", "height", "border", "cellpadding",
+              "cellspacing", "bgcolor", "color", "size", "face", "href", "name", "src", "alt"})
+            set.insert(QString::fromLatin1(n));
+        return set;
+    }();
+    return names.contains(name);
+}
+
+const Attribute* findAttribute(const QList<Attribute>& attributes, QStringView name) {
+    const auto it = std::find_if(attributes.cbegin(), attributes.cend(),
+                                 [&](const Attribute& a) { return a.name == name; });
+    return it == attributes.cend() ? nullptr : &*it;
+}
+
+// A picture's text, cut to a length without splitting a character.
+QString altText(const QString& value) {
+    constexpr qsizetype kMaxAlt = 200;
+    QString cut = value.left(kMaxAlt);
+    if (cut.size() == kMaxAlt && cut.back().isHighSurrogate()) cut.chop(1);
+    return cut;
+}
 
 // Start tags that end an SVG or MathML picture, as HTML parses it.
 bool endsForeignContent(QStringView name, const QList<Attribute>& attributes) {
@@ -305,28 +337,41 @@ std::optional<QString> allowedValue(QLatin1String element, const QString& name, 
     if (name == QLatin1String("name") && on({"a"}))
         return matches(value, "[A-Za-z0-9_.:-]{1,64}") ? std::optional(value) : std::nullopt;
     if (name == QLatin1String("src") && on({"img"})) return webAddress(value, true);
-    if (name == QLatin1String("alt") && on({"img"})) return value.left(200);
+    if (name == QLatin1String("alt") && on({"img"})) return altText(value);
     return std::nullopt;
 }
 
+constexpr QChar kBreak(0x200B); // zero width space: a place to break a line, unseen
+
 class Sanitiser {
 public:
-    explicit Sanitiser(QStringView html)
-        : m_in(normalisedLineEnds(html)) {
-        m_out.reserve(m_in.size() + m_in.size() / 8);
+    Sanitiser(QStringView html, MemberHtmlBudget& budget)
+        : m_in(normalisedLineEnds(html))
+        , m_budget(budget)
+        // The note must fit as well, so that the page it ends is within the budget when read again.
+        , m_room(std::max<qsizetype>(0, budget.text - memberHtmlCutNote().size())) {
+        m_out.reserve(std::min(m_in.size(), m_room) + m_in.size() / 8);
     }
 
     QString run() {
-        while (m_pos < m_in.size()) {
+        const qsizetype room = m_room;
+        while (!m_cut && m_pos < m_in.size()) {
             const qsizetype lt = m_in.indexOf(QLatin1Char('<'), m_pos);
             const qsizetype end = lt < 0 ? m_in.size() : lt;
-            if (end > m_pos) text(decoded(QStringView(m_in).mid(m_pos, end - m_pos), false));
+            if (end > m_pos) {
+                // Decoded only as far as the page has room, so a long text costs no more than a short one.
+                qsizetype used = end - m_pos;
+                text(decoded(QStringView(m_in).mid(m_pos, end - m_pos), false, m_room + 1, &used));
+                m_pos += used;
+                if (m_cut) break;
+            }
             m_pos = end;
             if (m_pos >= m_in.size()) break;
             markup();
         }
         while (!m_stack.isEmpty())
             pop();
+        m_budget.text -= room - m_room;
         return m_out;
     }
 
@@ -335,15 +380,20 @@ private:
     bool atEnd(qsizetype i) const { return i >= m_in.size(); }
 
     // Character references decoded, as in text (or in an attribute value, where a name without ";"
-    // followed by "=" or a letter or digit is left as written).
-    QString decoded(QStringView s, bool inAttribute) const {
-        if (!s.contains(QLatin1Char('&'))) return s.toString();
+    // followed by "=" or a letter or digit is left as written). With a limit, decoding stops once that
+    // many characters other than NUL are out, and `consumed` tells how much of s was read.
+    QString decoded(QStringView s, bool inAttribute, qsizetype limit = -1,
+                    qsizetype* consumed = nullptr) const {
+        if (!s.contains(QLatin1Char('&')) && (limit < 0 || s.size() <= limit)) return s.toString();
         QString out;
-        out.reserve(s.size());
+        out.reserve(limit < 0 ? s.size() : std::min(s.size(), limit));
+        qsizetype nuls = 0;
         qsizetype i = 0;
         while (i < s.size()) {
+            if (limit >= 0 && out.size() - nuls >= limit) break;
             const QChar c = s[i];
             if (c != QLatin1Char('&')) {
+                if (c.unicode() == 0) ++nuls;
                 out += c;
                 ++i;
                 continue;
@@ -406,6 +456,7 @@ private:
                 ++i;
             }
         }
+        if (consumed) *consumed = i;
         return out;
     }
 
@@ -430,11 +481,23 @@ private:
         }
         if (c == QLatin1Char('!')) {
             if (at(p + 1) == QLatin1Char('-') && at(p + 2) == QLatin1Char('-')) return comment(p + 3);
+            if (m_foreign > 0 && QStringView(m_in).mid(p + 1, 7) == QLatin1String("[CDATA["))
+                return cdata(p + 8);
             return bogusComment(p + 1);
         }
         if (c == QLatin1Char('?')) return bogusComment(p);
         text(QStringLiteral("<"));
         m_pos = p;
+    }
+
+    // After "<![CDATA[" inside an SVG or MathML picture: text up to "]]>", as written.
+    void cdata(qsizetype from) {
+        const qsizetype close = m_in.indexOf(QLatin1String("]]>"), from);
+        const qsizetype end = close < 0 ? m_in.size() : close;
+        QString content = QStringView(m_in).mid(from, end - from).toString();
+        content.replace(QChar(0), QChar(0xFFFD));
+        text(content);
+        m_pos = close < 0 ? m_in.size() : close + 3;
     }
 
     void bogusComment(qsizetype from) {
@@ -539,11 +602,9 @@ private:
                 i = k;
             }
             value.replace(QChar(0), QChar(0xFFFD));
-            // The first of a name counts. Only a few are kept: none of the elements allowed has more than six
-            // attributes that are written, and a tag with a million would take a million squared to check.
-            if (wanted && attributes.size() < kMaxAttributes &&
-                !std::any_of(attributes.cbegin(), attributes.cend(),
-                             [&](const Attribute& a) { return a.name == attrName; }))
+            // The first of a name counts. Only the names some element keeps are held, a few at most, so a
+            // tag with a million attributes takes a million steps to read, not a million squared.
+            if (wanted && isKeptAttribute(attrName) && !findAttribute(attributes, attrName))
                 attributes.append({attrName, value});
         }
         m_pos = i;
@@ -588,6 +649,12 @@ private:
             rawContent(name);
             return;
         }
+        if (m_foreign == 0 && isRawTextShown(name)) {
+            QString content = rawContent(name).toString();
+            content.replace(QChar(0), QChar(0xFFFD));
+            text(content);
+            return;
+        }
         if (m_foreign == 0 && isRcdata(name)) {
             QString content = decoded(rawContent(name), false);
             content.replace(QChar(0), QChar(0xFFFD));
@@ -611,13 +678,31 @@ private:
             tablePart(index, attributes);
             return;
         }
+        // A picture without an address it may have is no picture, nor one past the page's budget: its text
+        // stands in for it.
+        std::optional<QString> picture;
+        if (index == kImg) {
+            const Attribute* src = findAttribute(attributes, u"src");
+            if (src) picture = webAddress(src->value, true);
+            if (!picture ||
+                (m_budget.pictures.size() >= kMemberHtmlMaxPictures && !m_budget.pictures.contains(*picture)))
+                return pictureText(attributes);
+        }
         // Anything else between rows goes into a cell of its own.
         if (inTableContext() && !openCell()) closeTable();
         impliedEnds(flags);
-        open(index, attributes);
+        if (open(index, attributes)) {
+            if (picture) m_budget.pictures.insert(*picture);
+        } else if (picture) {
+            pictureText(attributes);
+        }
         if (name == QLatin1String("pre")) {
             if (at(m_pos) == QLatin1Char('\n')) ++m_pos;
         }
+    }
+
+    void pictureText(const QList<Attribute>& attributes) {
+        if (const Attribute* alt = findAttribute(attributes, u"alt")) text(altText(alt->value));
     }
 
     // tbody, tr, td and the like, and tables. False when the tag is dropped.
@@ -740,7 +825,7 @@ private:
             m_out += QLatin1Char(' ');
             m_out += a.name;
             m_out += QLatin1String("=\"");
-            appendEscaped(m_out, *value, true);
+            appendEscaped(m_out, *value);
             m_out += QLatin1Char('"');
         }
         m_out += QLatin1Char('>');
@@ -748,13 +833,21 @@ private:
         // follows stays.
         if (name == QLatin1String("pre")) m_out += QLatin1Char('\n');
         if (!(e.flags & kVoid)) m_stack.append(index);
+        endsWord(e.flags);
         return true;
     }
 
     void pop() {
+        const Element& e = kElements[m_stack.takeLast()];
         m_out += QLatin1String("</");
-        m_out += QLatin1String(kElements[m_stack.takeLast()].name);
+        m_out += QLatin1String(e.name);
         m_out += QLatin1Char('>');
+        endsWord(e.flags);
+    }
+
+    // A block, a line break or a picture ends the word before it.
+    void endsWord(quint32 flags) {
+        if (flags & (kClosesP | kSpecial)) m_word = 0;
     }
 
     void popTo(qsizetype position) {
@@ -764,7 +857,7 @@ private:
 
     void endTag(const QString& name) {
         if ((name == QLatin1String("svg") || name == QLatin1String("math")) && m_foreign > 0) --m_foreign;
-        if (isRawTextDropped(name) || isRcdata(name)) return;
+        if (isRawTextDropped(name) || isRcdata(name) || isRawTextShown(name)) return;
         const int index = elementIndex(name);
         if (index < 0) return;
         const quint32 flags = kElements[index].flags;
@@ -784,16 +877,52 @@ private:
         }
     }
 
+    // Text, with a place to break after every kMemberHtmlMaxWord characters without one (Qt lays out an
+    // unbroken word in time that grows with the square of its length), up to the page's budget.
     void text(QStringView t) {
-        if (t.isEmpty()) return;
+        if (t.isEmpty() || m_cut) return;
         if (inTableContext()) {
             const bool blank = std::all_of(t.begin(), t.end(), [](QChar c) { return isSpace(c); });
             if (!blank && !openCell()) closeTable();
         }
-        appendEscaped(m_out, t, false);
+        for (qsizetype i = 0; i < t.size();) {
+            const QChar c = t[i];
+            if (c.unicode() == 0) { // HTML drops it in text
+                ++i;
+                continue;
+            }
+            if (m_room == 0) return cut();
+            const bool breaks = isSpace(c) || c == kBreak;
+            // A break goes in before a character, never inside one. The last room is never half a
+            // character: a break fills it, so that a second reading fills the budget the same way.
+            if ((!breaks && m_word >= kMemberHtmlMaxWord && !c.isLowSurrogate()) ||
+                (c.isHighSurrogate() && m_room == 1)) {
+                m_out += kBreak;
+                --m_room;
+                m_word = 0;
+                continue;
+            }
+            appendEscaped(m_out, t.sliced(i, 1));
+            --m_room;
+            m_word = breaks ? 0 : m_word + 1;
+            ++i;
+        }
+    }
+
+    // The page is full: a note says so, and nothing more is read.
+    void cut() {
+        appendEscaped(m_out, memberHtmlCutNote());
+        m_budget.cut = true;
+        m_budget.text -= memberHtmlCutNote().size();
+        m_cut = true;
+        m_pos = m_in.size();
     }
 
     const QString m_in;
+    MemberHtmlBudget& m_budget;
+    qsizetype m_room;     // characters of text the page may still show, besides the note
+    qsizetype m_word = 0; // characters since the last place to break
+    bool m_cut = false;
     qsizetype m_pos = 0;
     QString m_out;
     QList<int> m_stack;
@@ -805,6 +934,24 @@ private:
 
 } // namespace
 
-QString sanitizeMemberHtml(QStringView html) {
-    return Sanitiser(html).run();
+const QString& memberHtmlCutNote() {
+    static const QString note = QString::fromUtf8(" \u2026 [the rest is too long to show]");
+    return note;
+}
+
+QString sanitizeMemberHtml(QStringView html, MemberHtmlBudget* budget) {
+    MemberHtmlBudget own;
+    MemberHtmlBudget& page = budget ? *budget : own;
+    if (page.cut) return QString();
+    return Sanitiser(html, page).run();
+}
+
+QString memberPlainHtml(QStringView text, MemberHtmlBudget* budget) {
+    // Escaped no further than the page can show: one character more than the budget ends it.
+    const qsizetype budgetText = budget ? budget->text : kMemberHtmlMaxText;
+    qsizetype shown = 0;
+    qsizetype end = 0;
+    while (end < text.size() && shown <= budgetText)
+        shown += text[end++].unicode() != 0;
+    return sanitizeMemberHtml(text.first(end).toString().toHtmlEscaped(), budget);
 }

@@ -27,8 +27,9 @@ std::optional<QString> profileRedirect(const QJsonObject& profile);
 using TimestampText = std::function<QString(qint64 seconds)>;
 
 // The page of a profile. Texts the member wrote as plain text (name, place, tags, dates) are escaped;
-// "profile" and "notes" are HTML by design and go in sanitised (sanitizeMemberHtml). No value when a key
-// that is read is missing.
+// "profile" and "notes" are HTML by design and go in sanitised (sanitizeMemberHtml). All of them share one
+// budget of text and pictures, in the order the page shows them. No value when a key that is read is
+// missing.
 std::optional<QString> profilePage(const QJsonObject& profile, const QString& styles,
                                    const TimestampText& timestampText);
 
@@ -47,3 +48,13 @@ bool isServiceResource(const QUrl& url, const QUrl& apiBase, const QUrl& webBase
 
 // Whether a link in the page may go to the system browser: http or https with a host.
 bool isWebLink(const QUrl& url);
+
+// Whether a link's text is itself an address (one that begins with http:, https: or www.) that is not
+// where the link goes, so that following it must ask first.
+bool linkTextMisleads(const QString& text, const QUrl& target);
+// The question asked before such a link is followed; it names where the link really goes.
+QString misleadingLinkQuestion(const QUrl& target);
+
+// The page with every picture whose address asText picks written as its text instead. The page is built
+// from sanitised member HTML, whose pictures are written in one way only.
+QString picturesAsText(const QString& page, const std::function<bool(const QUrl& src)>& asText);

@@ -13,9 +13,11 @@
 #include "shell/widgets.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QImageReader>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryFile>
+#include <QTextBlock>
 
 namespace {
 
@@ -60,9 +63,23 @@ ProfileView::ProfileView(QWidget* parent)
     page.setColor(QPalette::Text, Qt::black);
     setPalette(page);
     connect(this, &QTextBrowser::anchorClicked, this, &ProfileView::openLink);
+    connect(this, qOverload<const QUrl&>(&QTextBrowser::highlighted), this, &ProfileView::showLinkAddress);
+    m_batch.setSingleShot(true);
+    m_batch.setInterval(kBatchMs);
+    connect(&m_batch, &QTimer::timeout, this, &ProfileView::layOutBatch);
 }
 
 void ProfileView::showPage(const QString& html, const QUrl& base) {
+    // The page before goes with its pictures, and its transfers still running.
+    m_transfers = std::make_unique<QObject>();
+    m_pictures.clear();
+    m_asked.clear();
+    m_waiting.clear();
+    m_fetching = 0;
+    m_bytes = 0;
+    m_asText.clear();
+    m_asTextChanged = false;
+    m_batch.stop();
     m_page = html;
     m_base = base;
     render();
@@ -74,9 +91,13 @@ void ProfileView::setStyles(const QString& css) {
 }
 
 void ProfileView::render() {
+    // Resources added to the document outlive a new text: cleared, so the pictures go with the page.
+    document()->clear();
     document()->setDefaultStyleSheet(m_styles);
     document()->setBaseUrl(m_base);
-    setHtml(m_page);
+    setHtml(m_asText.isEmpty() ? m_page : picturesAsText(m_page, [this](const QUrl& src) {
+        return m_asText.contains(m_base.resolved(src));
+    }));
 }
 
 QVariant ProfileView::loadResource(int type, const QUrl& name) {
@@ -87,25 +108,72 @@ QVariant ProfileView::loadResource(int type, const QUrl& name) {
     if (!isServiceResource(url, Endpoints::apiBase(), Endpoints::webBase())) return emptyResource(type);
     const auto known = m_pictures.constFind(url);
     if (known != m_pictures.cend() && !known->isNull()) return *known;
-    if (known == m_pictures.cend()) fetchPicture(url);
+    if (known == m_pictures.cend()) askFor(url);
     return emptyResource(type);
 }
 
-void ProfileView::fetchPicture(const QUrl& url) {
-    if (m_fetching.contains(url)) return;
-    m_fetching.insert(url);
-    Http::getLater(url, QByteArray(), Http::kMaxPictureBytes, this,
-                   [this, url](const Http::Result& answer) { pictureArrived(url, answer); });
+void ProfileView::askFor(const QUrl& url) {
+    if (m_asked.contains(url)) return;
+    if (m_asked.size() >= kMaxPictures) return refuse(url);
+    m_asked.insert(url);
+    m_waiting.append(url);
+    fetchMore();
+}
+
+void ProfileView::fetchMore() {
+    while (m_fetching < kFetchesAtOnce && !m_waiting.isEmpty()) {
+        const QUrl url = m_waiting.takeFirst();
+        if (m_bytes >= kMaxPictureBytes) {
+            refuse(url);
+            continue;
+        }
+        ++m_fetching;
+        Http::getLater(url, QByteArray(), Http::kMaxPictureBytes, m_transfers.get(),
+                       [this, url](const Http::Result& answer) { pictureArrived(url, answer); });
+    }
 }
 
 void ProfileView::pictureArrived(const QUrl& url, const Http::Result& answer) {
-    m_fetching.remove(url);
-    const QImage picture = QImage::fromData(answer.body);
-    m_pictures.insert(url, picture);
-    if (picture.isNull()) return;
-    // The placeholder given meanwhile is kept by the document; a resource added by name comes first.
-    document()->addResource(QTextDocument::ImageResource, url, picture);
-    document()->markContentsDirty(0, document()->characterCount());
+    --m_fetching;
+    // Its size is read before the picture itself, so one picture cannot take more than the page has left.
+    QBuffer body;
+    body.setData(answer.body);
+    QImageReader reader(&body);
+    const QSize size = reader.size();
+    const qint64 left = kMaxPictureBytes - m_bytes;
+    QImage picture;
+    if (!size.isValid() || qint64(size.width()) * size.height() * 4 <= left) picture = reader.read();
+    if (picture.isNull() || picture.sizeInBytes() > left) {
+        refuse(url);
+    } else {
+        m_bytes += picture.sizeInBytes();
+        m_pictures.insert(url, picture);
+        // The placeholder given meanwhile is kept by the document; a resource added by name comes first.
+        document()->addResource(QTextDocument::ImageResource, url, picture);
+    }
+    if (!m_batch.isActive()) m_batch.start();
+    fetchMore();
+}
+
+void ProfileView::refuse(const QUrl& url) {
+    m_pictures.insert(url, QImage());
+    if (!m_asText.contains(url)) {
+        m_asText.insert(url);
+        m_asTextChanged = true;
+    }
+    if (!m_batch.isActive()) m_batch.start();
+}
+
+void ProfileView::layOutBatch() {
+    if (!m_asTextChanged) {
+        document()->markContentsDirty(0, document()->characterCount());
+        return;
+    }
+    // Pictures became text: the page again, where the reader was.
+    m_asTextChanged = false;
+    const int scrolled = verticalScrollBar()->value();
+    render();
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void ProfileView::openLink(const QUrl& link) {
@@ -114,7 +182,38 @@ void ProfileView::openLink(const QUrl& link) {
         return;
     }
     const QUrl url = m_base.resolved(link);
-    if (isWebLink(url)) QDesktopServices::openUrl(url);
+    if (!isWebLink(url)) return;
+    // Which of the links to this address was followed is not told: any that shows another address asks.
+    const QStringList texts = linkTexts(link);
+    const bool misleads = std::any_of(texts.cbegin(), texts.cend(),
+                                      [&](const QString& text) { return linkTextMisleads(text, url); });
+    if (misleads && !MessageBox::ask(misleadingLinkQuestion(url))) return;
+    QDesktopServices::openUrl(url);
+}
+
+void ProfileView::showLinkAddress(const QUrl& link) {
+    // As the link button of a message does: the address the link really opens, host in ASCII.
+    const QUrl url = m_base.resolved(link);
+    setHelpTag(this, link.isEmpty() || !isWebLink(url) ? QString() : url.toString(QUrl::FullyEncoded));
+}
+
+QStringList ProfileView::linkTexts(const QUrl& link) const {
+    // Runs of fragments that carry this link; a link's text may be in several (<b>, <i> inside it).
+    QStringList texts;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        bool inRun = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            const bool ours = format.isAnchor() && QUrl(format.anchorHref()) == link;
+            if (ours && inRun)
+                texts.last() += fragment.text();
+            else if (ours)
+                texts.append(fragment.text());
+            inRun = ours;
+        }
+    }
+    return texts;
 }
 
 profileViewer::profileViewer(Orvelle* main)

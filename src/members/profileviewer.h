@@ -11,7 +11,10 @@
 #include <memory>
 #include <optional>
 
+#include "members/memberhtml.h"
 #include "shell/widgets.h"
+
+#include <QTimer>
 
 class BusyIndicator;
 class Orvelle;
@@ -27,9 +30,18 @@ class QTemporaryFile;
 // The HTML viewer of a profile page. It runs no scripts and fetches nothing by itself: pictures come only
 // from the service's own hosts over HTTPS, links open in the system browser only when they are web
 // addresses, and the website's style sheet is applied once it has been fetched.
+//
+// A page's pictures are on a budget: so many distinct pictures, so many bytes of them decoded, a few
+// fetched at a time, and the page laid out again once per batch of arrivals. A picture past the budget,
+// or one that could not be had, shows its text. The pictures, and their transfers, go with the page.
 class ProfileView : public MemberTextView {
     Q_OBJECT
 public:
+    static constexpr int kMaxPictures = kMemberHtmlMaxPictures;
+    static constexpr int kFetchesAtOnce = 4;
+    static constexpr qint64 kMaxPictureBytes = qint64(64) << 20; // decoded, all the page's pictures
+    static constexpr int kBatchMs = 100;
+
     explicit ProfileView(QWidget* parent);
 
     // Shows a page; base is the page's own file, against which relative references resolve.
@@ -41,16 +53,31 @@ public:
 
 private:
     void render();
-    void fetchPicture(const QUrl& url);
+    void askFor(const QUrl& url);
+    void fetchMore();
     void pictureArrived(const QUrl& url, const Http::Result& answer);
+    // The picture shows its text instead.
+    void refuse(const QUrl& url);
+    void layOutBatch();
     void openLink(const QUrl& link);
+    void showLinkAddress(const QUrl& link);
+    // The texts of the page's links to this address.
+    QStringList linkTexts(const QUrl& link) const;
 
     QString m_page;
     QUrl m_base;
     QString m_styles;
-    // Pictures downloaded for the pages shown; a null picture for one that could not be had.
+    // The pictures of the page shown: a null picture for one that shows its text.
     QHash<QUrl, QImage> m_pictures;
-    QSet<QUrl> m_fetching;
+    QSet<QUrl> m_asked; // every picture the page asked for, to the budget
+    QList<QUrl> m_waiting;
+    int m_fetching = 0;
+    qint64 m_bytes = 0;
+    QSet<QUrl> m_asText;
+    bool m_asTextChanged = false;
+    // The context of the page's transfers: they end with it.
+    std::unique_ptr<QObject> m_transfers;
+    QTimer m_batch;
 };
 
 // The profile viewer: a member's profile page, the member's photos one at a time, and a tab that opens

@@ -201,10 +201,15 @@ void getLater(const QUrl& url, const QByteArray& userAgent, qint64 maxBytes, QOb
     QNetworkReply* reply = manager->get(makeRequest(url, userAgent, g_downloadTimeoutMs.load()));
     auto body = std::make_shared<CappedBody>(reply, maxBytes);
     QObject::connect(reply, &QNetworkReply::readyRead, manager, [body] { body->take(); });
-    QObject::connect(
+    const QMetaObject::Connection delivery = QObject::connect(
         reply, &QNetworkReply::finished, context,
         [reply, body, maxBytes, done = std::move(done)] { done(readResult(reply, *body, maxBytes)); });
     QObject::connect(reply, &QNetworkReply::finished, manager, &QObject::deleteLater);
+    // Nobody waits for it any more: the transfer ends at once, without telling the one going away.
+    QObject::connect(context, &QObject::destroyed, reply, [reply, delivery] {
+        QObject::disconnect(delivery);
+        reply->abort();
+    });
 }
 
 } // namespace Http

@@ -58,7 +58,7 @@ bool download(const QUrl& url, const QString& filePath, const QByteArray& userAg
 
 // Starts a GET with the download time-out and returns at once, for what may arrive in its own time (the
 // pictures inside a page, a style sheet). done runs with the answer once the transfer has ended, unless
-// context has gone by then.
+// context has gone by then; the transfer ends when context goes.
 void getLater(const QUrl& url, const QByteArray& userAgent, qint64 maxBytes, QObject* context,
               std::function<void(const Result&)> done);
 

@@ -6,6 +6,7 @@
 #include "widgetprobes.h"
 #include "windowtest.h"
 
+#include "members/memberhtml.h"
 #include "members/memberrows.h"
 #include "members/profileviewer.h"
 #include "messages/messagesearch.h"
@@ -1131,7 +1132,12 @@ QList<ContentCase> TestHostile::contentCases() {
     while (large.size() < (1 << 20))
         large += QStringLiteral(
             "<table><tr><td><b>Boots</b> <i>and</i> <a href=\"https://x.example/\">breeches</a> ");
-    cases.append({QStringLiteral("1 MB page"), page(large), pageSeen, shownPage, {}});
+    // Past the page's text budget the page ends with a note that says so.
+    cases.append({QStringLiteral("1 MB page"),
+                  page(large),
+                  pageSeen,
+                  QStringLiteral("Profile Viewer: Sam #555 (0 photos)|") + memberHtmlCutNote().right(7),
+                  {}});
     for (const char* kind : {"file", "pipe", "folder"}) {
         const QString name = QStringLiteral("notes-") + QLatin1String(kind);
         ContentCase c;

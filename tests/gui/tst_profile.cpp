@@ -1,6 +1,7 @@
 // A member's full profile: the request and its renumbering rule, the viewer with its page, photos and
 // website tab, the page's pictures, links, style sheet and file, and the member-number entry window.
 #include "duringrequest.h"
+#include "inmodal.h"
 #include "jsonchanges.h"
 #include "pictures.h"
 #include "replies.h"
@@ -8,6 +9,7 @@
 #include "widgetprobes.h"
 #include "windowtest.h"
 
+#include "members/memberhtml.h"
 #include "members/profileentry.h"
 #include "members/profileviewer.h"
 #include "service/http.h"
@@ -28,7 +30,9 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -37,6 +41,8 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -91,15 +97,28 @@ class TestProfile : public WindowTest {
             if (r.method == "GET" && r.path == path) found.append(r);
         return found;
     }
-    // Clicks on the link whose text this is.
-    void clickLink(const QString& text) {
+    // Where this text of the page is, in the viewport; a null point when the page does not show it.
+    QPoint pointAt(const QString& text) {
         QTextBrowser* page = v()->profileView;
         const QTextCursor found = page->document()->find(text);
-        QVERIFY2(!found.isNull(), qPrintable(text));
+        if (found.isNull()) return QPoint();
         QTextCursor at(page->document());
         at.setPosition(found.selectionStart() + 1);
-        const QPoint point = page->cursorRect(at).center();
-        QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, point);
+        return page->cursorRect(at).center();
+    }
+    // Clicks on the link whose text this is.
+    void clickLink(const QString& text) {
+        const QPoint point = pointAt(text);
+        QVERIFY2(!point.isNull(), qPrintable(text));
+        QTest::mouseClick(v()->profileView->viewport(), Qt::LeftButton, {}, point);
+    }
+    // The picture requests the fake service has had under this path.
+    int picturesAsked(const QString& prefix) const {
+        int n = 0;
+        const QList<FakeService::Request> all = WindowFixture::service().requests();
+        for (const FakeService::Request& r : all)
+            n += r.method == "GET" && r.path.startsWith(prefix);
+        return n;
     }
 
 private slots:
@@ -149,7 +168,15 @@ private slots:
     void websiteTabOpensMemberPage();
     void pageShowsMemberTextAsText();
     void pageLinksOpenOnlyWebAddresses();
+    void pageLinkShowsAddressOnHover();
+    void misleadingLinkAsks_data();
+    void misleadingLinkAsks();
+    void misleadingLinkAsksInRealBox();
+    void longWordLeavesWindowAnswering();
     void pagePicturesOnlyFromService();
+    void pictureStormStaysWithinBudget();
+    void pictureTooLargeShowsText();
+    void pagePicturesGoWithPage();
     void viewReadsNoLocalStyleSheet_data();
     void viewReadsNoLocalStyleSheet();
     void pageUnstyledWithoutStyleSheet();
@@ -517,6 +544,123 @@ void TestProfile::pageLinksOpenOnlyWebAddresses() {
     QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("Sam\n")));
 }
 
+void TestProfile::pageLinkShowsAddressOnHover() {
+    openProfile(sampleMember({{"profile", "<p><a href=\"https://example.org/a%20b?c=1\">web page</a> and "
+                                          "<a href=\"https://\u0430pple.example/\">look-alike</a></p>"}}));
+    QTextBrowser* page = v()->profileView;
+    // The pointer moving over the page, as the window system tells it.
+    const auto hover = [page](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, page->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(page->viewport(), &move);
+    };
+    hover(pointAt("web page"));
+    QTRY_COMPARE(page->toolTip(), QStringLiteral("https://example.org/a%20b?c=1"));
+    QCOMPARE(page->accessibleDescription(), page->toolTip());
+    // The pointer resting there shows it.
+    const QPoint rest = pointAt("web page");
+    QHelpEvent tip(QEvent::ToolTip, rest, page->viewport()->mapToGlobal(rest));
+    QApplication::sendEvent(page->viewport(), &tip);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("https://example.org/a%20b?c=1"));
+    // The host as it really is, not as it looks.
+    hover(pointAt("look-alike"));
+    QTRY_COMPARE(page->toolTip(), QStringLiteral("https://xn--pple-43d.example/"));
+    hover(pointAt("Leeds"));
+    QTRY_VERIFY(page->toolTip().isEmpty());
+    QVERIFY(f.openedUrls().isEmpty());
+}
+
+void TestProfile::misleadingLinkAsks_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("click"); // a piece of the link's text
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("asks");   // empty: opens without asking
+    QTest::addColumn<QString>("opened"); // empty: nothing opened
+    const QString evil = QStringLiteral("https://evil.example/x");
+    const QString toEvil = QStringLiteral("This link does not go to the address it shows. It goes to:\n"
+                                          "https://evil.example/x\n\nOpen it?");
+    const QString longPath = QString(150, QLatin1Char('x'));
+    QTest::newRow("an address to another host, No")
+        << R"(<a href="https://evil.example/x">https://bank.example/login</a>)"
+        << "bank" << false << toEvil << "";
+    QTest::newRow("an address to another host, Yes")
+        << R"(<a href="https://evil.example/x">https://bank.example/login</a>)"
+        << "bank" << true << toEvil << evil;
+    QTest::newRow("www. to another host") << R"(<a href="https://evil.example/x">www.bank.example</a>)"
+                                          << "bank" << false << toEvil << "";
+    QTest::newRow("the address split by markup")
+        << R"(<a href="https://evil.example/x"><b>HTTP://</b>bank.example</a>)"
+        << "bank" << false << toEvil << "";
+    QTest::newRow("the same host, another path")
+        << R"(<a href="https://evil.example/x">https://evil.example/y</a>)"
+        << "evil" << false << toEvil << "";
+    QTest::newRow("the address it goes to")
+        << R"(<a href="https://evil.example/x">https://Evil.example/x</a>)"
+        << "evil" << true << "" << evil;
+    QTest::newRow("www. of the address it goes to")
+        << R"(<a href="https://www.bank.example/">www.bank.example</a>)"
+        << "bank" << true << ""
+        << "https://www.bank.example/";
+    QTest::newRow("a long address, with the page's unseen breaks in its text")
+        << "<a href=\"https://evil.example/" + longPath + "\">https://evil.example/" + longPath + "</a>"
+        << "evil" << true << ""
+        << "https://evil.example/" + longPath;
+    QTest::newRow("words") << R"(<a href="https://evil.example/x">my bank</a>)"
+                           << "bank" << true << "" << evil;
+}
+
+void TestProfile::misleadingLinkAsks() {
+    QFETCH(QString, link);
+    QFETCH(QString, click);
+    QFETCH(bool, yes);
+    QFETCH(QString, asks);
+    QFETCH(QString, opened);
+    openProfile(sampleMember({{"profile", "<p>See " + link + " now</p>"}}));
+    MessageBox::setNextAnswer(yes);
+    clickLink(click);
+    QCOMPARE(f.boxes(), asks.isEmpty() ? QStringList() : QStringList{asks});
+    QCOMPARE(f.openedUrls(), opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+}
+
+void TestProfile::misleadingLinkAsksInRealBox() {
+    openProfile(
+        sampleMember({{"profile", R"(<p><a href="https://evil.example/x">https://bank.example/</a></p>)"}}));
+    MessageBox::stopRecording();
+    QString text;
+    actInModal(w(), [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        text = box->text();
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    clickLink("bank");
+    MessageBox::startRecording();
+    QVERIFY2(text.contains(QLatin1String("https://evil.example/x")), qPrintable(text));
+    QVERIFY(f.openedUrls().isEmpty());
+}
+
+void TestProfile::longWordLeavesWindowAnswering() {
+    // Laid out whole, one word of a megabyte held the window for half a minute.
+    svc().on("profile", profileReply(sampleMember({{"profile", QString(1 << 20, QLatin1Char('w'))}})));
+    svc().on("photos", photosReply({}));
+    bool answered = false;
+    QTimer::singleShot(0, w(), [&] { answered = true; });
+    w()->getProfile("555");
+    QVERIFY(v());
+    QAbstractTextDocumentLayout* layout = v()->profileView->document()->documentLayout();
+    QVERIFY(layout->documentSize().height() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 8000);
+    const QString text = v()->profileView->toPlainText();
+    QVERIFY(text.endsWith(memberHtmlCutNote()));
+    QVERIFY(text.startsWith(QStringLiteral("Sam\n")));
+    // What is shown can be read and scrolled to its end.
+    v()->profileView->verticalScrollBar()->setValue(v()->profileView->verticalScrollBar()->maximum());
+    saveShot(v(), "profile-viewer-cut");
+    QVERIFY(!v()->profileView->cursorForPosition(QPoint(5, 5)).isNull());
+}
+
 void TestProfile::pagePicturesOnlyFromService() {
     FakeService elsewhere;
     QVERIFY(elsewhere.start());
@@ -546,6 +690,74 @@ void TestProfile::pagePicturesOnlyFromService() {
     QVERIFY(layout->documentSize().height() < 900);
     QVERIFY(elsewhere.requests().isEmpty());
     elsewhere.stop();
+}
+
+void TestProfile::pictureStormStaysWithinBudget() {
+    // Fetched all at once and kept for the window's life, 1,500 pictures made some 470 requests within
+    // seconds, and every arrival laid the page out again.
+    svc().onPathPrefix("/pics/", Reply::stalled());
+    QString html;
+    for (int i = 1; i <= 1500; ++i)
+        html += QStringLiteral("<img src=\"%1/pics/%2.png\" alt=\"p%2\">").arg(svc().baseUrl()).arg(i);
+    openProfile(sampleMember({{"profile", html}}));
+    // A few at a time.
+    QTRY_COMPARE(picturesAsked("/pics/"), ProfileView::kFetchesAtOnce);
+    QCOMPARE(picturesAsked("/pics/"), ProfileView::kFetchesAtOnce);
+    bool answered = false;
+    QTimer::singleShot(0, w(), [&] { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 8000);
+
+    // The first few fail (a stall ends as 503), the rest arrive: the page's budget of pictures, no more.
+    svc().onPathPrefix("/pics/", Reply::bytes(pictureBytes(10, 10, "PNG"), "image/png"));
+    svc().releaseStalls();
+    QTextDocument* page = v()->profileView->document();
+    const auto loaded = [&](int i) {
+        const QUrl url(QStringLiteral("%1/pics/%2.png").arg(svc().baseUrl()).arg(i));
+        return page->resource(QTextDocument::ImageResource, url).value<QImage>().size() == QSize(10, 10);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loaded(ProfileView::kMaxPictures), 8000);
+    QTRY_VERIFY(page->toPlainText().contains(QStringLiteral("p4")));
+    QCOMPARE(picturesAsked("/pics/"), ProfileView::kMaxPictures);
+    QVERIFY(loaded(5));
+    // Pictures past the budget, and those that could not be had, show their text.
+    const QString text = v()->profileView->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("p1p2p3p4") + QChar(QChar::ObjectReplacementCharacter)),
+             qPrintable(text.left(200)));
+    QVERIFY(text.contains(QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("p65p66")));
+    QVERIFY(text.contains(QStringLiteral("p1500")));
+    QCOMPARE(text.count(QChar(QChar::ObjectReplacementCharacter)), ProfileView::kMaxPictures - 4);
+    saveShot(v(), "profile-viewer-picture-budget");
+}
+
+void TestProfile::pictureTooLargeShowsText() {
+    // Read in full, this one would hold some 70 MB: its size is known before, and it is not read.
+    svc().onPath("/pics/huge.png", Reply::bytes(pictureBytes(4200, 4200, "PNG"), "image/png"));
+    svc().onPath("/pics/small.png", Reply::bytes(pictureBytes(40, 30, "PNG"), "image/png"));
+    openProfile(sampleMember({{"profile", "<p><img src=\"" + svc().baseUrl() +
+                                              "/pics/huge.png\" alt=\"huge\">"
+                                              "<img src=\"" +
+                                              svc().baseUrl() + "/pics/small.png\" alt=\"small\"></p>"}}));
+    QTRY_VERIFY(v()->profileView->toPlainText().contains(QStringLiteral("huge")));
+    const QUrl small(svc().baseUrl() + "/pics/small.png");
+    QTRY_COMPARE(
+        v()->profileView->document()->resource(QTextDocument::ImageResource, small).value<QImage>().size(),
+        QSize(40, 30));
+    QVERIFY(!v()->profileView->toPlainText().contains(QStringLiteral("small")));
+}
+
+void TestProfile::pagePicturesGoWithPage() {
+    svc().onPath("/pics/a.png", Reply::bytes(pictureBytes(40, 30, "PNG"), "image/png"));
+    const QJsonObject withPicture =
+        sampleMember({{"profile", "<p><img src=\"" + svc().baseUrl() + "/pics/a.png\"></p>"}});
+    openProfile(withPicture);
+    const QUrl url(svc().baseUrl() + "/pics/a.png");
+    QTextDocument* page = v()->profileView->document();
+    QTRY_COMPARE(page->resource(QTextDocument::ImageResource, url).value<QImage>().size(), QSize(40, 30));
+    // Another member's page: the picture is not kept for it, and comes again for a page that names it.
+    openProfile(sampleMember({{"memberid", "556"}}));
+    openProfile(withPicture);
+    QTRY_COMPARE(gets("/pics/a.png").size(), 2);
+    QTRY_COMPARE(page->resource(QTextDocument::ImageResource, url).value<QImage>().size(), QSize(40, 30));
 }
 
 void TestProfile::viewReadsNoLocalStyleSheet_data() {

@@ -1,6 +1,7 @@
 // The events calendar without widgets: rows, the detail texts, the picture's name and address, and the
 // fit of the picture onto the canvas.
 #include "events/calendartext.h"
+#include "members/memberhtml.h"
 
 #include <QBuffer>
 #include <QJsonDocument>
@@ -35,6 +36,7 @@ private slots:
     void formsTimeText_data();
     void formsTimeText();
     void readsDetail();
+    void boundsDescription();
     void detailKeyErrors_data();
     void detailKeyErrors();
     void takesOnlyPlainFileNames_data();
@@ -159,6 +161,22 @@ void TestCalendarText::readsDetail() {
     QVERIFY(numeric);
     QCOMPARE(numeric->event, QStringLiteral("12"));
     QCOMPARE(numeric->timeText, QStringLiteral("From 19:30 to 23:00 on 05 Mar '18"));
+}
+
+void TestCalendarText::boundsDescription() {
+    QCOMPARE(readEventDetail(object(kEvent))->descriptionHtml,
+             QStringLiteral("Bring your cap<br><br>Harbour bar"));
+    // The description and the place are one page: what fills it leaves out what comes after, and says so.
+    const QString word(1 << 20, QLatin1Char('w'));
+    const QString longDescription = readEventDetail(eventWith({{"description", word}}))->descriptionHtml;
+    QVERIFY(longDescription.endsWith(memberHtmlCutNote() + QStringLiteral("<br><br>")));
+    QVERIFY(longDescription.size() <= kMemberHtmlMaxText + 8);
+    QVERIFY(longDescription.startsWith(QString(kMemberHtmlMaxWord, QLatin1Char('w')) + QChar(0x200B) +
+                                       QLatin1Char('w')));
+    const QString longPlace = readEventDetail(eventWith({{"location", "<b>" + word}}))->descriptionHtml;
+    QVERIFY(longPlace.startsWith(QStringLiteral("Bring your cap<br><br>&lt;b&gt;w")));
+    QVERIFY(longPlace.endsWith(memberHtmlCutNote()));
+    QVERIFY(longPlace.size() <= kMemberHtmlMaxText + 30);
 }
 
 void TestCalendarText::detailKeyErrors_data() {

@@ -14,7 +14,26 @@ private slots:
     void keepsWithinCaps();
     void secondPassChangesNothing_data();
     void secondPassChangesNothing();
+    void boundsText_data();
+    void boundsText();
+    void pageSharesOneBudget();
 };
+
+namespace {
+
+const QChar kBreak(0x200B);
+
+// The text a page shows: tags gone, the escapes the sanitiser writes read back.
+QString shownText(QString safe) {
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    safe.remove(tag);
+    return safe.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+} // namespace
 
 void TestMemberHtml::sanitises_data() {
     QTest::addColumn<QString>("html");
@@ -37,7 +56,41 @@ void TestMemberHtml::sanitises_data() {
         << "<a>a</a><a>b</a><a>c</a>";
     QTest::newRow("picture over https kept, other schemes dropped")
         << R"h(<img src="https://h.example/p.jpg" alt="me"><img src="http://h.example/p.jpg"><img src="/dev/zero">)h"
-        << R"h(<img src="https://h.example/p.jpg" alt="me"><img><img>)h";
+        << R"h(<img src="https://h.example/p.jpg" alt="me">)h";
+    // A picture Qt could not load would make it ask for the page's own file.
+    QTest::newRow("picture without a usable address: its text stays")
+        << R"h(<p><img src="javascript:x()" alt="a <map>"><img alt="me &amp; you"><img src="">x)h"
+        << "<p>a &lt;map&gt;me &amp; youx</p>";
+    QTest::newRow("picture text cut between characters, not inside one")
+        << R"h(<img src="https://h.example/p.jpg" alt=")h" + QString(199, QLatin1Char('a')) +
+               QString::fromUtf8("\U0001F600\U0001F600\">")
+        << R"h(<img src="https://h.example/p.jpg" alt=")h" + QString(199, QLatin1Char('a')) + "\">";
+    QTest::newRow("picture text cut after a whole character")
+        << R"h(<img alt=")h" + QStringLiteral("a ").repeated(99) + QString::fromUtf8("\U0001F600b\">")
+        << QStringLiteral("a ").repeated(99) + QString::fromUtf8("\U0001F600");
+    QTest::newRow("allowed attributes after many others kept")
+        << "<img" + QStringLiteral(" data-n=1 onerror=x()").repeated(40) +
+               R"h( src="https://h.example/p.jpg" width=20 alt="me">)h"
+        << R"h(<img src="https://h.example/p.jpg" width="20" alt="me">)h";
+    {
+        // The same picture again is no other picture.
+        const auto picture = [](int i) {
+            return QStringLiteral("<img src=\"https://h.example/%1.jpg\" alt=\"p%1\">").arg(i);
+        };
+        QString html = picture(1) + R"h(<img src="https://h.example/1.jpg">)h";
+        QString safe = html;
+        for (int i = 2; i <= kMemberHtmlMaxPictures + 2; ++i) {
+            html += picture(i);
+            safe += i <= kMemberHtmlMaxPictures ? picture(i) : QStringLiteral("p%1").arg(i);
+        }
+        html += picture(1);
+        safe += picture(1);
+        QTest::newRow("pictures past the page's budget written as their text") << html << safe;
+    }
+    QTest::newRow("allowed attribute after 100,000 others kept")
+        << QStringLiteral("<a") + QStringLiteral(" x=1").repeated(100000) +
+               R"h( href="https://e.org/">x</a>)h"
+        << R"h(<a href="https://e.org/">x</a>)h";
     QTest::newRow("picture size capped")
         << R"h(<img src="https://h.example/p.jpg" width="100000" height="40">)h"
         << R"h(<img src="https://h.example/p.jpg" height="40">)h";
@@ -62,6 +115,19 @@ void TestMemberHtml::sanitises_data() {
                                             << "x";
     QTest::newRow("text area content is text") << "<textarea><b>bold</b></textarea>"
                                                << "&lt;b&gt;bold&lt;/b&gt;";
+    // Browsers show these as text.
+    QTest::newRow("xmp content is text, as written") << "<p><xmp><b>bold</b> &amp;</xmp>after"
+                                                     << "<p>&lt;b&gt;bold&lt;/b&gt; &amp;amp;after</p>";
+    QTest::newRow("xmp to the end") << "<xmp><i>x"
+                                    << "&lt;i&gt;x";
+    QTest::newRow("CDATA in an SVG picture is text") << "<svg><![CDATA[a>b]]>c</svg>d"
+                                                     << "a&gt;bcd";
+    QTest::newRow("CDATA in a MathML picture, to the end") << "<math><mi><![CDATA[x<y</b>"
+                                                           << "x&lt;y&lt;/b&gt;";
+    QTest::newRow("CDATA outside a picture is a comment") << "<![CDATA[a>b]]>"
+                                                          << "b]]&gt;";
+    QTest::newRow("CDATA after a picture ended is a comment") << "<svg></svg><![CDATA[a>b]]>"
+                                                              << "b]]&gt;";
     QTest::newRow("a style inside a picture is no raw text")
         << "<svg><style>a</style><table>b"
         << "a<table><tbody><tr><td>b</td></tr></tbody></table>";
@@ -120,13 +186,13 @@ void TestMemberHtml::keepsWithinCaps_data() {
         << repeated("<table><tr><td>x", 40) + repeated("</td></tr></table>", 40) + QStringLiteral("after")
         << QString(40, QLatin1Char('x')) + QStringLiteral("after");
     QTest::newRow("100,000 nested b") << repeated("<b>", 100000) + QStringLiteral("bold") << "bold";
-    QTest::newRow("100,000 divs") << repeated("<div>d</div>", 100000) << QString(100000, QLatin1Char('d'));
+    QTest::newRow("30,000 divs") << repeated("<div>d</div>", 30000) << QString(30000, QLatin1Char('d'));
     // Work that grows with the square of the input would freeze the window as surely as the layout.
     QTest::newRow("a tag with 200,000 attributes")
         << QStringLiteral("<b") + repeated(" a=1", 200000) + QStringLiteral(">x") << "x";
     QTest::newRow("a comment of a million dashes") << QStringLiteral("y<!--") + repeated("-", 1000000) << "y";
-    QTest::newRow("200,000 references")
-        << repeated("&notin;&#x41;&bogus", 200000) << QString::fromUtf8("\u2209A&bogus").repeated(200000);
+    QTest::newRow("5,000 references")
+        << repeated("&notin;&#x41;&bogus", 5000) << QString::fromUtf8("\u2209A&bogus").repeated(5000);
 }
 
 void TestMemberHtml::keepsWithinCaps() {
@@ -155,12 +221,7 @@ void TestMemberHtml::keepsWithinCaps() {
     QVERIFY2(deepest <= kMemberHtmlMaxDepth, qPrintable(QString::number(deepest)));
     QVERIFY2(deepestTables <= kMemberHtmlMaxTableDepth, qPrintable(QString::number(deepestTables)));
     QVERIFY2(elements <= kMemberHtmlMaxElements, qPrintable(QString::number(elements)));
-    QString shown = safe;
-    shown.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-    shown.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-        .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    shown.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    QCOMPARE(shown, text);
+    QCOMPARE(shownText(safe).remove(kBreak), text);
 }
 
 void TestMemberHtml::secondPassChangesNothing_data() {
@@ -169,12 +230,111 @@ void TestMemberHtml::secondPassChangesNothing_data() {
     QTest::newRow("references") << "&amp;amp; &lt;b&gt; &#13;&#0; &#x110000;";
     QTest::newRow("address") << R"h(<a href="https://e.org/a b?c=%41&d=é">x</a>)h";
     QTest::newRow("tables") << "<table>a<tr>b<td>c</table><td>d";
+    QTest::newRow("picture text") << R"h(<table><tr><img alt="a&amp;b"></table><img alt="&lt;i&gt;">)h";
+    QTest::newRow("CDATA") << "<svg><![CDATA[<b>&amp;]]>";
 }
 
 void TestMemberHtml::secondPassChangesNothing() {
     QFETCH(QString, html);
     const QString once = sanitizeMemberHtml(html);
     QCOMPARE(sanitizeMemberHtml(once), once);
+}
+
+// Text Qt lays out in bounded time: a place to break in every long word, and so much text per page.
+void TestMemberHtml::boundsText_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text"); // the text the input shows, all of it
+    QTest::addColumn<bool>("cut");
+    const QString word = QString(kMemberHtmlMaxWord, QLatin1Char('w'));
+    QTest::newRow("one 1 MB word") << QString(1 << 20, QLatin1Char('w')) << QString(1 << 20, QLatin1Char('w'))
+                                   << true;
+    QTest::newRow("1 MB of bare ampersands")
+        << QString(1 << 20, QLatin1Char('&')) << QString(1 << 20, QLatin1Char('&')) << true;
+    QTest::newRow("1 MB of references") << QStringLiteral("&amp;&#x41;&bull;").repeated(1 << 16)
+                                        << QString::fromUtf8("&A\u2022").repeated(1 << 16) << true;
+    QTest::newRow("1 MB of NUL before a word")
+        << QString(1 << 20, QChar(0)) + QStringLiteral("<b>x</b>") << QStringLiteral("x") << false;
+    QTest::newRow("1 MB in a text area")
+        << "<textarea>" + QString(1 << 20, QLatin1Char('t')) << QString(1 << 20, QLatin1Char('t')) << true;
+    QTest::newRow("text just within the budget")
+        << QString(kMemberHtmlMaxText - memberHtmlCutNote().size(), QLatin1Char(' '))
+        << QString(kMemberHtmlMaxText - memberHtmlCutNote().size(), QLatin1Char(' ')) << false;
+    QTest::newRow("one character past the budget")
+        << QString(kMemberHtmlMaxText - memberHtmlCutNote().size() + 1, QLatin1Char(' '))
+        << QString(kMemberHtmlMaxText - memberHtmlCutNote().size() + 1, QLatin1Char(' ')) << true;
+    QTest::newRow("pictures of characters to the budget")
+        << QString::fromUtf8("\U0001F600").repeated(kMemberHtmlMaxText)
+        << QString::fromUtf8("\U0001F600").repeated(kMemberHtmlMaxText) << true;
+    QTest::newRow("a word across inline elements")
+        << "<b>" + word + "</b><i>" + word + "</i>" << word + word << false;
+    QTest::newRow("short words") << QStringLiteral("Leather and boots. ").repeated(100)
+                                 << QStringLiteral("Leather and boots. ").repeated(100) << false;
+    QTest::newRow("a long word in a cell")
+        << "<table><tr><td>" + word + word + "</table>" << word + word << false;
+}
+
+void TestMemberHtml::boundsText() {
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    const QString safe = sanitizeMemberHtml(html);
+    QCOMPARE(sanitizeMemberHtml(safe), safe);
+    const QString shown = shownText(safe);
+    QVERIFY2(shown.size() <= kMemberHtmlMaxText, qPrintable(QString::number(shown.size())));
+    QCOMPARE(shown.endsWith(memberHtmlCutNote()), cut);
+    QString kept = shown;
+    if (cut) kept.chop(memberHtmlCutNote().size());
+    kept.remove(kBreak);
+    if (cut) {
+        QVERIFY(text.startsWith(kept));
+        // Cut where the page is full, not sooner (a break may take the last place).
+        QVERIFY(shown.size() >= kMemberHtmlMaxText - 1);
+    } else {
+        QCOMPARE(kept, text);
+    }
+    // No more than so many characters without a place to break, and no break inside a character.
+    qsizetype run = 0;
+    qsizetype longest = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown[i];
+        if (c == kBreak) QVERIFY(i == 0 || !shown[i - 1].isHighSurrogate());
+        run = (c == kBreak || c.isSpace()) ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    QVERIFY2(longest <= kMemberHtmlMaxWord + 1, qPrintable(QString::number(longest)));
+    if (!cut && !text.contains(QLatin1Char(' ')) && text.size() <= kMemberHtmlMaxWord)
+        QVERIFY(!shown.contains(kBreak));
+}
+
+void TestMemberHtml::pageSharesOneBudget() {
+    // A profile's notes and text are one page: the first fills it, the note says so once, the second shows
+    // nothing.
+    MemberHtmlBudget budget;
+    const QString notes = sanitizeMemberHtml(QString(kMemberHtmlMaxText * 2, QLatin1Char(' ')), &budget);
+    const QString profile = sanitizeMemberHtml(QStringLiteral("<p>more</p>"), &budget);
+    QVERIFY(notes.endsWith(memberHtmlCutNote()));
+    QCOMPARE(notes.size(), kMemberHtmlMaxText);
+    QVERIFY(profile.isEmpty());
+    QVERIFY(budget.cut);
+
+    // Short texts leave room for those after them.
+    MemberHtmlBudget roomy;
+    QCOMPARE(memberPlainHtml(QStringLiteral("<Sam> & \"co\""), &roomy),
+             QStringLiteral("&lt;Sam&gt; &amp; &quot;co&quot;"));
+    QCOMPARE(sanitizeMemberHtml(QStringLiteral("<p>x</p>"), &roomy), QStringLiteral("<p>x</p>"));
+    QCOMPARE(roomy.text, kMemberHtmlMaxText - 13);
+    QVERIFY(!roomy.cut);
+
+    // Pictures too: those of the notes count for the profile.
+    MemberHtmlBudget pictures;
+    QString notes64;
+    for (int i = 0; i < kMemberHtmlMaxPictures; ++i)
+        notes64 += QStringLiteral("<img src=\"https://h.example/%1.jpg\">").arg(i);
+    QCOMPARE(sanitizeMemberHtml(notes64, &pictures), notes64);
+    QCOMPARE(sanitizeMemberHtml(QStringLiteral("<img src=https://h.example/new.jpg alt=new>"
+                                               "<img src=https://h.example/0.jpg>"),
+                                &pictures),
+             QStringLiteral("new<img src=\"https://h.example/0.jpg\">"));
 }
 
 QTEST_APPLESS_MAIN(TestMemberHtml)

@@ -1,6 +1,7 @@
 // The profile page piece by piece, the title, the renumbering rule, photo captions and steps, and the
 // addresses the viewer may load or open.
 #include "jsonchanges.h"
+#include "members/memberhtml.h"
 #include "members/profilepage.h"
 #include "samplemember.h"
 
@@ -49,6 +50,9 @@ private slots:
     void loadsOnlyServicePictures();
     void opensOnlyWebLinks_data();
     void opensOnlyWebLinks();
+    void asksBeforeMisleadingLinks_data();
+    void asksBeforeMisleadingLinks();
+    void writesPicturesAsText();
 };
 
 void TestProfilePage::buildsPage_data() {
@@ -95,8 +99,17 @@ void TestProfilePage::buildsPage_data() {
     QTest::newRow("profile and notes sanitised")
         << QJsonObject{{"profile", "<p onclick=\"x\">Hi &amp; bye</p><link rel=stylesheet href=/dev/zero>"},
                        {"notes", "<u>n</u><img src=\"file:///dev/zero\">"}}
-        << page("Sam", "From Leeds, UK", tags, "Online now<br /><br />Notes: <u>n</u><img>",
+        << page("Sam", "From Leeds, UK", tags, "Online now<br /><br />Notes: <u>n</u>",
                 "<p>Hi &amp; bye</p>");
+    // What the member wrote shares one budget, in the order the page shows it: a name that fills it leaves
+    // the rest of the member's texts out (the separators are the page's own), with one note where it ends.
+    const qsizetype room = kMemberHtmlMaxText - memberHtmlCutNote().size();
+    const QString brokenWord = QString(kMemberHtmlMaxWord, QLatin1Char('n')) + QChar(0x200B);
+    const QString longName = brokenWord.repeated(room / brokenWord.size()) +
+                             QString(room % brokenWord.size(), QLatin1Char('n')) + memberHtmlCutNote();
+    QTest::newRow("a name that fills the page")
+        << QJsonObject{{"nic", QString(1 << 20, QLatin1Char('n'))}, {"notes", "seen"}}
+        << page(longName, "From ", " &bull; ", "Online now<br /><br />Notes: ", "");
     QTest::newRow("null viewed date and notes are not there")
         << QJsonObject{{"viewdate", QJsonValue::Null}, {"notes", QJsonValue::Null}}
         << page("Sam", "From Leeds, UK", tags, "Online now");
@@ -270,4 +283,67 @@ void TestProfilePage::opensOnlyWebLinks() {
 }
 
 QTEST_GUILESS_MAIN(TestProfilePage)
+void TestProfilePage::asksBeforeMisleadingLinks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("the address it goes to") << "https://example.org/a?b=1"
+                                            << "https://example.org/a?b=1" << false;
+    QTest::newRow("letter case of scheme and host") << "HTTPS://Example.ORG/a"
+                                                    << "https://example.org/a" << false;
+    QTest::newRow("no path and a slash") << "https://example.org"
+                                         << "https://example.org/" << false;
+    QTest::newRow("spaces around") << "  https://example.org/ "
+                                   << "https://example.org/" << false;
+    QTest::newRow("www. over http or https") << "www.example.org"
+                                             << "https://www.example.org/" << false;
+    QTest::newRow("unseen breaks in a long text")
+        << QString::fromUtf8("https://example.org/aaaa\u200Bbbbb") << "https://example.org/aaaabbbb" << false;
+    QTest::newRow("words") << "my bank"
+                           << "https://evil.example/" << false;
+    QTest::newRow("an address inside words") << "see https://bank.example/"
+                                             << "https://evil.example/" << false;
+    QTest::newRow("another host") << "https://bank.example/"
+                                  << "https://evil.example/" << true;
+    QTest::newRow("a host that ends like it") << "https://bank.example/"
+                                              << "https://bank.example.evil.test/" << true;
+    QTest::newRow("www. of another host") << "www.bank.example"
+                                          << "https://evil.example/" << true;
+    QTest::newRow("another path") << "https://bank.example/a"
+                                  << "https://bank.example/b" << true;
+    QTest::newRow("another query") << "https://bank.example/a"
+                                   << "https://bank.example/a?to=evil" << true;
+    QTest::newRow("another port") << "https://bank.example/"
+                                  << "https://bank.example:8443/" << true;
+    QTest::newRow("http shown, https taken") << "http://bank.example/"
+                                             << "https://bank.example/" << true;
+    QTest::newRow("a look-alike letter in the host")
+        << "https://bank.example/" << QString::fromUtf8("https://b\u0430nk.example/") << true;
+    QTest::newRow("a look-alike letter in the text")
+        << QString::fromUtf8("https://b\u0430nk.example/") << "https://bank.example/" << true;
+}
+
+void TestProfilePage::asksBeforeMisleadingLinks() {
+    QFETCH(QString, text);
+    QFETCH(QString, target);
+    QFETCH(bool, asks);
+    QCOMPARE(linkTextMisleads(text, QUrl(target)), asks);
+}
+
+void TestProfilePage::writesPicturesAsText() {
+    const QString page = QStringLiteral(
+        "<p>a<img src=\"https://h.example/p.jpg?x=1&amp;y=2\" alt=\"me &amp; &quot;you&quot;\">"
+        "b<img src=\"https://h.example/q.jpg\" width=\"20\">c"
+        "<img alt=\"first\" src=\"https://h.example/p.jpg?x=1&amp;y=2\"></p>");
+    QCOMPARE(picturesAsText(page, [](const QUrl&) { return false; }), page);
+    QCOMPARE(
+        picturesAsText(
+            page,
+            [](const QUrl& src) { return src == QUrl(QStringLiteral("https://h.example/p.jpg?x=1&y=2")); }),
+        QStringLiteral(
+            "<p>ame &amp; &quot;you&quot;b<img src=\"https://h.example/q.jpg\" width=\"20\">cfirst</p>"));
+    QCOMPARE(picturesAsText(page, [](const QUrl&) { return true; }),
+             QStringLiteral("<p>ame &amp; &quot;you&quot;bcfirst</p>"));
+}
+
 #include "tst_profilepage.moc"
