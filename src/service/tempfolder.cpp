@@ -93,14 +93,17 @@ bool isRegularFile(const QString& path) {
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+namespace {
+
+std::optional<QByteArray> readRegular(const QString& path, qint64 maxBytes, bool ownOnly) {
     if (path.isEmpty()) return std::nullopt;
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<QByteArray> content;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes &&
+        (!ownOnly || (st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0))) {
         QByteArray bytes;
         bytes.resize(qsizetype(st.st_size));
         qsizetype got = 0;
@@ -115,6 +118,16 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) 
     }
     ::close(fd);
     return content;
+}
+
+} // namespace
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+    return readRegular(path, maxBytes, false);
+}
+
+std::optional<QByteArray> readOwnRegularFile(const QString& path, qint64 maxBytes) {
+    return readRegular(path, maxBytes, true);
 }
 
 bool removeRegularFile(const QString& path) {

@@ -32,6 +32,10 @@ bool isRegularFile(const QString& path);
 // device (O_NOFOLLOW | O_NONBLOCK, then fstat). No value for anything else, for a file that cannot be
 // read, and for one larger than maxBytes.
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes);
+// The same, for a file that only this user can have written: owned by the user, and neither group nor
+// others may write it. Checked on the open file, so nothing can be put in its place between the check and
+// the read.
+std::optional<QByteArray> readOwnRegularFile(const QString& path, qint64 maxBytes);
 
 // Deletes a regular file; a link, a pipe or a folder under that name is left alone.
 bool removeRegularFile(const QString& path);
