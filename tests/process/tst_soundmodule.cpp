@@ -55,18 +55,24 @@ private slots:
 };
 
 void TestSoundModule::loadsOnlyATrustedModule_data() {
-    QTest::addColumn<QString>("place");  // where the module lies, from the program's folder
-    QTest::addColumn<QString>("kind");   // what it is
+    QTest::addColumn<QString>("place"); // where the module lies, from the program's folder
+    QTest::addColumn<QString>("kind");  // what it is
     QTest::addColumn<bool>("loaded");
     const QString installed = QStringLiteral(INSTALLED_LIBDIR);
     QTest::newRow("where the install puts it") << installed << "own" << true;
-    QTest::newRow("beside the program") << "." << "own" << true;
-    QTest::newRow("another user's module") << "." << "other" << false;
-    QTest::newRow("module anyone may write") << "." << "worldwritable" << false;
+    QTest::newRow("beside the program") << "."
+                                        << "own" << true;
+    QTest::newRow("another user's module") << "."
+                                           << "other" << false;
+    QTest::newRow("module anyone may write") << "."
+                                             << "worldwritable" << false;
     QTest::newRow("module the group may write") << installed << "groupwritable" << false;
-    QTest::newRow("folder anyone may write") << "." << "openfolder" << false;
-    QTest::newRow("link to a trusted module") << "." << "link" << false;
-    QTest::newRow("in the current folder only") << "" << "own" << false;
+    QTest::newRow("folder anyone may write") << "."
+                                             << "openfolder" << false;
+    QTest::newRow("link to a trusted module") << "."
+                                              << "link" << false;
+    QTest::newRow("in the current folder only") << ""
+                                                << "own" << false;
 }
 
 void TestSoundModule::loadsOnlyATrustedModule() {

@@ -22,14 +22,15 @@ struct OtherUser {
     static std::optional<OtherUser> get() {
         if (::geteuid() != 0) return std::nullopt;
         static const char kName[] = "orvelle-other";
-        if (!::getpwnam(kName)) {
+        // Tests side by side may add it at once; the loser finds /etc/passwd locked and tries again, or
+        // finds the user there.
+        for (int attempt = 0; attempt < 5 && !::getpwnam(kName); ++attempt) {
             QProcess add;
             add.start(QStringLiteral("useradd"),
                       {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
                        QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
                        QString::fromLatin1(kName)});
-            // Two tests at once may both add it: the loser's failure is no matter once the user exists.
-            add.waitForFinished(30000);
+            if (!add.waitForFinished(30000)) break;
         }
         const passwd* pw = ::getpwnam(kName);
         if (!pw) return std::nullopt;
