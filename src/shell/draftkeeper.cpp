@@ -46,8 +46,7 @@ void DraftKeeper::contextChanged() {
 }
 
 QString DraftKeeper::notSavedText() {
-    return QStringLiteral(
-        "Your draft could not be saved (is the disk full?). It stays here until it is sent.");
+    return QStringLiteral("The draft could not be saved (disk full?). It stays here.");
 }
 
 bool DraftKeeper::saveNow() {

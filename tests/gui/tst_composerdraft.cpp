@@ -302,6 +302,8 @@ void TestComposerDraft::fullDiskKeepsTheTextAndSaysSoOnce() {
     type(QStringLiteral("See you at"));
     QTRY_COMPARE_WITH_TIMEOUT(w()->statusInfo->text(), DraftKeeper::notSavedText(),
                               DraftKeeper::kLongestWaitMs * 5);
+    QVERIFY(w()->statusInfo->fontMetrics().horizontalAdvance(DraftKeeper::notSavedText()) <=
+            w()->statusInfo->width());
     QCOMPARE(w()->composer->toPlainText(), QStringLiteral("See you at"));
     QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
     // Once: the next request clears the line, and the saves that fail after it leave it alone.

@@ -508,8 +508,10 @@ void TestUpload::noFolderForThePhotoSendsNothing() {
     });
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", temp + "/missing/tmp");
-    dropAndWait(testPicture({800, 600}),
-                QStringLiteral("The photo could not be prepared, so nothing was sent (is the disk full?)"));
+    const QString text =
+        QStringLiteral("The photo could not be prepared, so nothing was sent (is the disk full?)");
+    dropAndWait(testPicture({800, 600}), text);
+    QVERIFY(up()->uploadResults->fontMetrics().horizontalAdvance(text) <= up()->uploadResults->width());
     QCOMPARE(f.boxes().last(), kConfirm);
     QCOMPARE(up()->uploadImage->picture(), logo());
     QVERIFY(svc().requestsTo(kUploadPath).isEmpty());
