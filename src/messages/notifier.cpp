@@ -5,7 +5,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -19,11 +18,11 @@ QDBusMessage call(const QString& method) {
     return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
 }
 
-// The program's icon as a file, so it shows whether or not the icon theme has it installed.
+// The installed icon as a file, so it shows whether or not the icon theme has taken it in yet; else the
+// theme's name for it.
 QString iconOf() {
-    const QString file = Resources::folder() + QStringLiteral("/orvelle.png");
-    return Resources::folder().isEmpty() || !QFileInfo::exists(file) ? QStringLiteral("orvelle")
-                                                                     : QUrl::fromLocalFile(file).toString();
+    const QString file = Resources::installedIconFile();
+    return file.isEmpty() ? QStringLiteral("orvelle") : QUrl::fromLocalFile(file).toString();
 }
 
 } // namespace

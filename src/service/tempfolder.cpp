@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,44 @@ namespace {
 QString privateFolder(const QByteArray& folder) {
     ::mkdir(folder.constData(), S_IRWXU);
     return TempFolder::isPrivateFolder(folder) ? QFile::decodeName(folder) : QString();
+}
+
+// The folders this run made in the shared temporary folder. Nobody else can enter them, so all they hold
+// is ours; they go when the program ends.
+struct FreshFolders {
+    QByteArray base;    // the temporary folder the current one was made in
+    QByteArray current; // empty until one is needed
+    QList<QByteArray> made;
+    ~FreshFolders() {
+        for (const QByteArray& folder : made) {
+            QDir dir(QFile::decodeName(folder));
+            for (const QString& name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden))
+                ::unlink(QFile::encodeName(dir.filePath(name)).constData());
+            ::rmdir(folder.constData());
+        }
+    }
+};
+
+FreshFolders& freshFolders() {
+    static FreshFolders folders;
+    return folders;
+}
+
+// A new folder with a name nobody can foresee: any fixed name there can be taken first by another user,
+// to keep the program out or to watch what it writes.
+QString freshFolder() {
+    FreshFolders& fresh = freshFolders();
+    const QByteArray base = QFile::encodeName(QDir::tempPath());
+    // Qt gives no path for a temporary folder that does not exist; "" would make the folder in "/".
+    if (base.isEmpty()) return {};
+    if (fresh.base == base && !fresh.current.isEmpty() && TempFolder::isPrivateFolder(fresh.current))
+        return QFile::decodeName(fresh.current);
+    QByteArray folder = base + "/orvelle-XXXXXX";
+    if (!::mkdtemp(folder.data()) || !TempFolder::isPrivateFolder(folder)) return {};
+    fresh.base = base;
+    fresh.current = folder;
+    fresh.made.append(folder);
+    return QFile::decodeName(folder);
 }
 
 } // namespace
@@ -33,7 +73,7 @@ QString path() {
         const QString own = privateFolder(runtime + "/orvelle");
         if (!own.isEmpty()) return own;
     }
-    return privateFolder(QFile::encodeName(QDir::tempPath()) + "/orvelle-" + QByteArray::number(::getuid()));
+    return freshFolder();
 }
 
 QString filePath(const QString& name) {
@@ -53,14 +93,17 @@ bool isRegularFile(const QString& path) {
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+namespace {
+
+std::optional<QByteArray> readRegular(const QString& path, qint64 maxBytes, bool ownOnly) {
     if (path.isEmpty()) return std::nullopt;
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<QByteArray> content;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes &&
+        (!ownOnly || (st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0))) {
         QByteArray bytes;
         bytes.resize(qsizetype(st.st_size));
         qsizetype got = 0;
@@ -75,6 +118,16 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) 
     }
     ::close(fd);
     return content;
+}
+
+} // namespace
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+    return readRegular(path, maxBytes, false);
+}
+
+std::optional<QByteArray> readOwnRegularFile(const QString& path, qint64 maxBytes) {
+    return readRegular(path, maxBytes, true);
 }
 
 bool removeRegularFile(const QString& path) {

@@ -2,6 +2,7 @@
 
 #include "service/endpoints.h"
 #include "shell/closekey.h"
+#include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
 
@@ -80,8 +81,12 @@ Settings::Settings(Orvelle* main)
 void Settings::saveAuth_Action() {
     m_main->authCode = authCode->text();
     m_main->audioAlert = audioAlert->currentIndex();
-    m_main->savePreferences(m_main->portableMode);
     QPointer<Settings> self(this);
+    // Otherwise the member learns it only at the next start, when the code is gone again.
+    if (!m_main->savePreferences(m_main->portableMode))
+        MessageBox::show(
+            QStringLiteral("Your settings could not be saved. They stay in use until Orvelle quits."));
+    if (!self) return;
     if (!m_main->SKEVconnected) m_main->signIn();
     // The sign-in yields; the member may have closed this window meanwhile.
     if (self) close();

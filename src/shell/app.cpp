@@ -76,13 +76,8 @@ void App::afterFirstPaint(QWidget* window, std::function<void()> work) {
 void App::openHandling(Orvelle* window) {
     const Preferences::Location location = Preferences::locate();
     if (location.portable) window->portableMode = true;
-    const QString path = location.filePath();
-
-    QFile file(path);
-    // A preferences file is a few short lines; a huge file is not one, and is read only in part.
-    constexpr qint64 kMaxRead = 1 << 20;
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        for (const Preferences::Entry& e : Preferences::parse(file.read(kMaxRead))) {
+    if (location.content) {
+        for (const Preferences::Entry& e : Preferences::parse(*location.content)) {
             switch (e.key) {
             case Preferences::Key::AuthCode:
                 window->authCode = e.value;

@@ -102,7 +102,9 @@ bool save(const QString& folder, const QString& memberId, const Draft& draft) {
         madeFolder.clear(); // gone meanwhile: made again next time
         return false;
     }
-    const bool written = writeAll(fd, bytes);
+    // On the disk before it takes the name: after a crash of the machine the name holds either draft
+    // whole, never an empty file.
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written ||
         std::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
         ::unlink(temp.constData());

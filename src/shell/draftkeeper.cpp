@@ -4,6 +4,7 @@
 #include "shell/orvelle.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -44,15 +45,27 @@ void DraftKeeper::contextChanged() {
     composerChanged();
 }
 
-void DraftKeeper::saveNow() {
+QString DraftKeeper::notSavedText() {
+    return QStringLiteral("The draft could not be saved (disk full?). It stays here.");
+}
+
+bool DraftKeeper::saveNow() {
     m_timer.stop();
-    if (m_discarded || m_owner.isEmpty()) return;
+    if (m_discarded || m_owner.isEmpty()) return true;
     const QString addressee = m_window->previewID;
     // Only the member the Send button names is an addressee; "Send" alone sends to nobody.
     const bool named = m_window->sendMessage->text() == QStringLiteral("Send to ") + addressee;
-    Drafts::save(Drafts::folder(), m_owner,
-                 Draft{m_window->composer->toPlainText(), named ? addressee : QString(),
-                       named ? m_window->messageIRT : QString()});
+    const bool saved = Drafts::save(Drafts::folder(), m_owner,
+                                    Draft{m_window->composer->toPlainText(), named ? addressee : QString(),
+                                          named ? m_window->messageIRT : QString()});
+    if (saved) {
+        m_toldNotSaved = false;
+    } else if (!m_toldNotSaved) {
+        // Once: a save follows every pause in the typing, and the line is the member's to read.
+        m_toldNotSaved = true;
+        m_window->statusInfo->setText(notSavedText());
+    }
+    return saved;
 }
 
 void DraftKeeper::discard() {
@@ -76,14 +89,19 @@ void DraftKeeper::signedIn(const QString& memberId) {
     }
     // Another member's text is that member's draft, kept on disk, never this member's to see.
     // So is the message it answered: the Send button names nobody until this member chooses.
+    // Text that could not be kept on disk stays, though: clearing it would lose it for good. Saved
+    // again here, as the last save may have failed with nothing typed since.
+    const bool saved = empty || saveNow();
     m_owner = memberId;
-    m_restoring = true;
-    m_window->composer->clear();
-    m_restoring = false;
+    if (saved) {
+        m_restoring = true;
+        m_window->composer->clear();
+        m_restoring = false;
+    }
     m_window->messageIRT.clear();
     m_window->setAddressee(std::nullopt);
     m_window->sendMessage->setEnabled(false);
-    restore(memberId);
+    if (saved) restore(memberId);
 }
 
 void DraftKeeper::restore(const QString& memberId) {

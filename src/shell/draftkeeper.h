@@ -22,8 +22,10 @@ public:
     // After a successful sign-in: the composer now belongs to this member. Another member's text goes to
     // that member's draft and leaves the composer; the member's own draft comes back into an empty one.
     void signedIn(const QString& memberId);
-    // Writes what is pending now (quit, end of session, end signals).
-    void saveNow();
+    // Writes what is pending now (quit, end of session, end signals). False when it could not be written
+    // (a full disk): the text then stays in the composer, and the member is told once.
+    bool saveNow();
+    static QString notSavedText();
     // Purge all and quit: the draft goes, and nothing is written again in this run.
     void discard();
     // What the text answers (the member the Send button names, the message) changed: part of the draft.
@@ -42,4 +44,6 @@ private:
     QString m_owner;
     bool m_restoring = false;
     bool m_discarded = false;
+    // Told since the last save that worked.
+    bool m_toldNotSaved = false;
 };

@@ -39,6 +39,11 @@ int main(int argc, char** argv) {
         App::openHandling(window);
     });
     App::afterFirstPaint(window, [window] { window->setUpDesktop(); });
-    endOnSignals(window, [window] { window->draftKeeper()->saveNow(); });
+    // As Quit does, less the sign-out: the pictures and the page file are the member's, and nothing
+    // else removes them once the program has gone.
+    endOnSignals(window, [window] {
+        window->draftKeeper()->saveNow();
+        window->cleanupImages();
+    });
     return app.exec();
 }

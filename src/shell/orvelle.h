@@ -140,7 +140,8 @@ public:
     void mailboxFetch();
     void getSKEVpreview(const QString& memberId);
     QDateTime UTCtoDate(qint64 timestamp) const;
-    void savePreferences(bool toApplicationFolder);
+    // False when the file could not be written (the caller that answers the member says so).
+    bool savePreferences(bool toApplicationFolder);
     void historyFetch(const QString& memberId);
     void updateCounters();
     // The Send button names the member the composer addresses: "Send to " and the number, or "Send"

@@ -1,10 +1,11 @@
 #include "shell/preferences.h"
 
 #include "service/savefile.h"
+#include "service/tempfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <limits>
@@ -13,6 +14,8 @@
 namespace {
 
 std::optional<QString> g_appFolder;
+// A preferences file is a few short lines; a huge file is not one, and is read only in part.
+constexpr qint64 kMaxFileSize = 1 << 20;
 std::optional<QString> g_userFolder;
 
 std::optional<Preferences::Key> keyOf(const QString& name) {
@@ -120,16 +123,27 @@ QString Location::filePath() const {
 }
 
 Location locate() {
+    // The application's folder may be writable by others (a shared tools folder, a copy on a stick): a file
+    // there is taken only when it is the member's own, or anyone could sign the member in as someone else.
     const QString appFolder = applicationFolder();
-    if (!appFolder.isEmpty() && QFileInfo::exists(QDir(appFolder).filePath(QLatin1String(kFileName))))
-        return {appFolder, true};
-    return {userFolder(), false};
+    if (!appFolder.isEmpty())
+        if (auto own = readOwnRegularFile(QDir(appFolder).filePath(QLatin1String(kFileName)), kMaxFileSize))
+            return {appFolder, true, std::move(own)};
+    const QString folder = userFolder();
+    std::optional<QByteArray> content;
+    if (!folder.isEmpty()) {
+        // The member's own folder; its file may be a link (dotfile managers make them).
+        QFile file(QDir(folder).filePath(QLatin1String(kFileName)));
+        if (file.open(QIODevice::ReadOnly)) content = file.read(kMaxFileSize);
+    }
+    return {folder, false, std::move(content)};
 }
 
 bool writeFile(const QString& folder, const QByteArray& content) {
     if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
-    return saveWhole(QDir(folder).filePath(QLatin1String(kFileName)), content,
-                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString path = QDir(folder).filePath(QLatin1String(kFileName));
+    if (folder == applicationFolder()) return saveReplacingLink(path, content);
+    return saveWhole(path, content, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace Preferences

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace Preferences {
 
@@ -32,16 +33,20 @@ QString applicationFolder();
 QString userFolder();
 void setFoldersForTesting(const QString& applicationFolder, const QString& userFolder);
 
-// Where this start keeps its preferences: the application's folder when the file is there (portable
-// mode), else the user's folder, whether or not the file exists. folder is empty when there is none.
+// Where this start keeps its preferences: the application's folder when the file there is a regular file
+// of the member's own that nobody else may write (portable mode), else the user's folder, whether or not the
+// file exists. folder is empty when there is none. content is what the file held when it was found; nothing
+// when there is no file to read.
 struct Location {
     QString folder;
     bool portable = false;
+    std::optional<QByteArray> content;
     QString filePath() const;
 };
 Location locate();
 
-// Replaces the file atomically and readable by its owner only: a failed write keeps the old file.
+// Replaces the file atomically and readable by its owner only: a failed write keeps the old file. A
+// link under that name in the application's folder is replaced, never written through.
 bool writeFile(const QString& folder, const QByteArray& content);
 
 } // namespace Preferences

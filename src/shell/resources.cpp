@@ -8,7 +8,11 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
-#include <QLibrary>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,17 +23,41 @@ struct SoundModule {
     void (*play)(void*) = nullptr;
 };
 
+// Whoever may replace the module runs code as the member at the next alert: only root and the member
+// may own it or its folder, and nobody else may write to either.
+bool trustedOwnerAndMode(const struct stat& st) {
+    return (st.st_uid == 0 || st.st_uid == ::geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The module in a folder, opened and checked as one file, and loaded from that open file, so nothing can
+// be put in its place between the check and the load. Null when it is missing or not to be trusted.
+void* openTrustedModule(const QString& folder) {
+    const QByteArray dir = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || !trustedOwnerAndMode(st)) return nullptr;
+    const QByteArray file = dir + "/liborvelle_sound.so";
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    void* handle = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && trustedOwnerAndMode(st))
+        handle = ::dlopen(("/proc/self/fd/" + QByteArray::number(fd)).constData(), RTLD_NOW | RTLD_LOCAL);
+    ::close(fd);
+    return handle;
+}
+
 const SoundModule& soundModule() {
     static const SoundModule module = [] {
         SoundModule m;
+        // Where the install puts it, relative to the program; beside the program in the build tree.
         const QString appDir = QCoreApplication::applicationDirPath();
-        const QString installed = appDir + QLatin1Char('/') + QLatin1String(ORVELLE_INSTALLED_LIBDIR);
-        for (const QString& dir : {appDir, installed, QStringLiteral(ORVELLE_BUILD_LIBDIR)}) {
-            QLibrary lib(dir + QLatin1String("/liborvelle_sound"));
-            if (!lib.load()) continue;
-            m.load = reinterpret_cast<void* (*)(const char*)>(lib.resolve("orvelle_sound_load"));
-            m.play = reinterpret_cast<void (*)(void*)>(lib.resolve("orvelle_sound_play"));
+        for (const QString& dir :
+             {QDir::cleanPath(appDir + QLatin1Char('/') + QLatin1String(ORVELLE_INSTALLED_LIBDIR)), appDir}) {
+            void* handle = openTrustedModule(dir);
+            if (!handle) continue;
+            m.load = reinterpret_cast<void* (*)(const char*)>(::dlsym(handle, "orvelle_sound_load"));
+            m.play = reinterpret_cast<void (*)(void*)>(::dlsym(handle, "orvelle_sound_play"));
             if (m.load && m.play) break;
+            ::dlclose(handle);
             m = {};
         }
         return m;
@@ -48,21 +76,13 @@ struct Sound {
 namespace Resources {
 
 QString folder() {
-    static QString found;
-    if (!found.isEmpty()) return found;
-    const QString appDir = QCoreApplication::applicationDirPath();
-    // Beside the program (the build tree, a portable copy), where the install put them, and for the tests
-    // and benchmarks built in the build tree, the build tree's copy.
-    const QStringList candidates = {appDir + QLatin1String("/resources"),
-                                    appDir + QLatin1Char('/') + QLatin1String(ORVELLE_INSTALLED_RESOURCES),
-                                    QStringLiteral(ORVELLE_BUILD_RESOURCES)};
-    for (const QString& c : candidates) {
-        if (QFileInfo::exists(c + QLatin1String("/Orvellethumb2.png"))) {
-            found = QDir(c).canonicalPath();
-            break;
-        }
-    }
-    return found;
+    return QStringLiteral(":/orvelle");
+}
+
+QString installedIconFile() {
+    const QString file = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                         QLatin1String(ORVELLE_INSTALLED_ICON));
+    return QFileInfo::exists(file) ? file : QString();
 }
 
 QString highResolutionName(const QString& name) {
@@ -116,8 +136,8 @@ Sound* sound(const QString& name) {
     if (const auto it = cache.constFind(name); it != cache.cend()) return *it;
     Sound* loaded = nullptr;
     const QString path = folder() + QLatin1Char('/') + name;
-    if (!folder().isEmpty() && QFileInfo::exists(path) && soundModule().load)
-        loaded = new Sound{soundModule().load(QFile::encodeName(path).constData())};
+    if (QFileInfo::exists(path) && soundModule().load)
+        loaded = new Sound{soundModule().load((QStringLiteral("qrc") + path).toUtf8().constData())};
     cache.insert(name, loaded);
     return loaded;
 }

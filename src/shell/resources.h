@@ -6,10 +6,13 @@
 #include <QStringList>
 #include <functional>
 
-// Pictures and sounds of the resources folder, loaded by file name on first use and kept.
+// Pictures and sounds compiled into the program, loaded by file name on first use and kept.
 namespace Resources {
 
+// The folder of Qt's resource system that holds them (":/orvelle").
 QString folder();
+// The program's icon where the install put it, relative to the program; empty when it is not there.
+QString installedIconFile();
 
 // A picture that fails to load is not kept, so the next request tries again. Above a device pixel ratio
 // of 1 the picture drawn at twice the size ("name@2x.png") is taken, at the ratio given, so it is drawn

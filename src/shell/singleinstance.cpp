@@ -8,9 +8,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +57,24 @@ QStringList filesOf(const QByteArray& request) {
     return files;
 }
 
+// Whether the other end of a connected local socket runs as this user. The folder of the socket keeps
+// others out already; this holds should the folder ever be reachable after all.
+bool ownPeer(qintptr descriptor) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return descriptor >= 0 && ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           size == sizeof peer && peer.uid == ::getuid();
+}
+
+// Said once a run: the member may wonder why a second window opened.
+void noInstance(const char* why) {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::fprintf(stderr, "orvelle: %s, so this Orvelle runs on its own: a later start opens another window\n",
+                 why);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
@@ -73,14 +95,25 @@ QString SingleInstance::socketPath(const QString& runtimeFolder, uint userId,
 QString SingleInstance::runtimeFolder() {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && TempFolder::isPrivateFolder(xdg)) return QFile::decodeName(xdg);
-    // In the shared temporary folder another user could otherwise put a socket of theirs in our place.
-    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/orvelle-" + QByteArray::number(::getuid());
-    ::mkdir(own.constData(), S_IRWXU);
+    // Not the shared temporary folder: whoever takes a name there first can keep the instance from
+    // listening, or listen in its place. The member's own cache folder is out of other users' reach.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) return {};
+    const QByteArray own = QFile::encodeName(QDir::cleanPath(cache)) + "/orvelle";
+    // A socket's path holds at most 107 bytes; the socket's own name takes 32 of them.
+    if (own.size() + 1 + 32 > 107) return {};
+    if (::mkdir(own.constData(), S_IRWXU) != 0 && errno == ENOENT) {
+        QDir().mkpath(QDir::cleanPath(cache));
+        ::mkdir(own.constData(), S_IRWXU);
+    }
     return TempFolder::isPrivateFolder(own) ? QFile::decodeName(own) : QString();
 }
 
 bool SingleInstance::claim(const QStringList& files) {
-    if (m_path.isEmpty()) return true;
+    if (m_path.isEmpty()) {
+        noInstance("no private folder for its socket");
+        return true;
+    }
     // Two starts at once must not both find no instance and both listen. The kernel drops the lock when
     // its holder ends, crashed or not, so it is never stale (and it costs no disk write, unlike QLockFile).
     const int lock = ::open(QFile::encodeName(m_path + QStringLiteral(".lock")).constData(),
@@ -93,6 +126,12 @@ bool SingleInstance::claim(const QStringList& files) {
     QLocalSocket first;
     first.connectToServer(m_path);
     if (first.waitForConnected(kConnectMs)) {
+        // Only an instance of this user's is told which files this start was given.
+        if (!ownPeer(first.socketDescriptor())) {
+            first.abort();
+            noInstance("another user's program listens on its socket");
+            return true;
+        }
         first.write(requestFor(files));
         first.waitForBytesWritten(kConnectMs);
         first.waitForReadyRead(kAnswerMs);
@@ -105,10 +144,16 @@ bool SingleInstance::claim(const QStringList& files) {
     if (!m_server->listen(m_path)) {
         delete m_server;
         m_server = nullptr;
+        noInstance("its socket cannot be made");
         return true;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = m_server->nextPendingConnection()) {
+            if (!ownPeer(peer->socketDescriptor())) {
+                peer->abort();
+                peer->deleteLater();
+                continue;
+            }
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] { answer(peer); });
             answer(peer);

@@ -23,8 +23,9 @@ public:
     // The socket of the instance for a user and a preferences folder, in a private runtime folder.
     // The folder is compared as a path, so two spellings of one folder give one socket.
     static QString socketPath(const QString& runtimeFolder, uint userId, const QString& preferencesFolder);
-    // The user's private runtime folder: $XDG_RUNTIME_DIR, else a folder of the user's own in the
-    // temporary folder that nobody else can write to. Empty when neither can be trusted.
+    // The user's private runtime folder: $XDG_RUNTIME_DIR, else "orvelle" in the user's own cache folder,
+    // when nobody else can enter it. Empty when neither can be trusted (there is then no single instance,
+    // and claim() says so once on stderr).
     static QString runtimeFolder();
 
 signals:

@@ -3,9 +3,10 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-extern "C" Q_DECL_EXPORT void* orvelle_sound_load(const char* path) {
+// url: the sound in the program's own resources ("qrc:/...").
+extern "C" Q_DECL_EXPORT void* orvelle_sound_load(const char* url) {
     auto* effect = new QSoundEffect;
-    effect->setSource(QUrl::fromLocalFile(QString::fromUtf8(path)));
+    effect->setSource(QUrl(QString::fromUtf8(url)));
     return effect;
 }
 

@@ -21,6 +21,8 @@
 namespace {
 
 const QString kDragHere = QStringLiteral("Drag a photo into the box below");
+const QString kNotPrepared =
+    QStringLiteral("The photo could not be prepared, so nothing was sent (is the disk full?)");
 
 QString dressCodeAddress() {
     return Endpoints::webBase().host() + QStringLiteral("/dresscode");
@@ -170,6 +172,13 @@ void uploader::SKEVuploadFile(const QImage& picture) {
         return;
     }
     const QByteArray jpeg = encodeThroughTempFile(picture, TempFolder::path());
+    // No private folder for the JPEG, or no room: a photo part of no bytes would reach the service as an
+    // upload of nothing.
+    if (jpeg.isEmpty()) {
+        uploadResults->setText(kNotPrepared);
+        showLogo();
+        return;
+    }
     const QByteArray boundary = uploadBoundary(Endpoints::appId());
     const QByteArray body = uploadBody(boundary, m_main->authKey, jpeg);
     uploadResults->setText(QStringLiteral("Please wait... uploading your photo to SKEV"));

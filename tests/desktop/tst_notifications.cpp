@@ -72,7 +72,8 @@ void TestNotifications::oneNewMessageNamesSender() {
     QCOMPARE(n.actions, (QStringList{"default", "Show inbox"}));
     QCOMPARE(n.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("orvelle"));
     QCOMPARE(n.hints.value(QStringLiteral("category")).toString(), QStringLiteral("im.received"));
-    QVERIFY2(n.appIcon.endsWith(QLatin1String("/orvelle.png")), qPrintable(n.appIcon));
+    // The build tree has no installed icon file: the icon theme's name stands for it.
+    QCOMPARE(n.appIcon, QStringLiteral("orvelle"));
     // The alert sound is played as before, once.
     QCOMPARE(f.sounds(), QStringList{"click.wav"});
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 1 new message"));

@@ -12,6 +12,7 @@
 #include "shell/widgets.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +20,10 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using Reply = FakeService::Reply;
 
@@ -85,6 +90,7 @@ private slots:
     void purgeAllAndQuitRemovesIt();
     void anotherMembersDraftIsNeverShown();
     void nothingSavedBeforeAnySignIn();
+    void fullDiskKeepsTheTextAndSaysSoOnce();
 };
 
 void TestComposerDraft::savedShortlyAfterTypingNotOnTheKey() {
@@ -268,6 +274,51 @@ void TestComposerDraft::nothingSavedBeforeAnySignIn() {
     type(QStringLiteral("who am I"));
     w()->draftKeeper()->saveNow();
     QVERIFY(!QFile::exists(Drafts::folder()));
+}
+
+void TestComposerDraft::fullDiskKeepsTheTextAndSaysSoOnce() {
+    // A small disk of its own, filled up.
+    const QByteArray data = QFile::encodeName(m_data->path());
+    if (::mount("tmpfs", data.constData(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+        QSKIP("mounting a tmpfs is not permitted here");
+    const auto unmount = qScopeGuard([&] { ::umount2(data.constData(), MNT_DETACH); });
+    QVERIFY(QDir().mkpath(Drafts::folder()));
+    const QByteArray ballast = data + "/ballast";
+    {
+        const int fd = ::open(ballast.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        ::close(fd);
+    }
+
+    signInAs(QStringLiteral("1234"));
+    answerInboxMessage();
+    type(QStringLiteral("See you at"));
+    QTRY_COMPARE_WITH_TIMEOUT(w()->statusInfo->text(), DraftKeeper::notSavedText(),
+                              DraftKeeper::kLongestWaitMs * 5);
+    QVERIFY(w()->statusInfo->fontMetrics().horizontalAdvance(DraftKeeper::notSavedText()) <=
+            w()->statusInfo->width());
+    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("See you at"));
+    QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
+    // Once: the next request clears the line, and the saves that fail after it leave it alone.
+    w()->statusInfo->clear();
+    type(QStringLiteral(" eight"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w()->draftKeeper()->pending(), DraftKeeper::kLongestWaitMs * 5);
+    QCOMPARE(w()->statusInfo->text(), QString());
+
+    // Another member signing in at this window does not take the text away: it is nowhere else.
+    f.signOut();
+    signInAs(QStringLiteral("5678"));
+    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("See you at eight"));
+    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+
+    // With room again, the text is saved at the next pause.
+    QVERIFY(::unlink(ballast.constData()) == 0);
+    type(QStringLiteral("!"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("5678")).value(QStringLiteral("text")).toString(),
+                              QStringLiteral("See you at eight!"), DraftKeeper::kLongestWaitMs * 5);
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestComposerDraft)

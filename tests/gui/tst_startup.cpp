@@ -5,7 +5,9 @@
 #include "service/endpoints.h"
 #include "settings/settingswindow.h"
 #include "shell/app.h"
+#include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "shell/preferences.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -55,6 +57,7 @@ private slots:
     void settingsShowsStoredValues();
     void settingsSaveWhileSignedOutSignsIn();
     void settingsSaveWhileSignedInKeepsKey();
+    void settingsSaveThatCannotWriteSaysSo();
     void settingsReturnPressesSave();
     void settingsCloseKey_data();
     void settingsCloseKey();
@@ -198,6 +201,22 @@ void TestStartup::settingsSaveWhileSignedInKeepsKey() {
     QVERIFY(w()->SKEVconnected);
     QCOMPARE(w()->authKey, QStringLiteral("KEY-1"));
     QTRY_VERIFY(!w()->settingsWindow);
+}
+
+void TestStartup::settingsSaveThatCannotWriteSaysSo() {
+    f.signIn();
+    // A folder below a plain file can be made by nobody, root included.
+    write(f.userFolder(), "authcode=OLD\n");
+    Preferences::setFoldersForTesting(QString(), f.userFolder() + "/com.skev.orvelle.ini/sub");
+    MessageBox::clearShown();
+    Settings* s = openSettings();
+    s->authCode->setText("NEWCODE1");
+    QTest::mouseClick(s->saveAuth, Qt::LeftButton);
+    QCOMPARE(MessageBox::shown(),
+             QStringList{"Your settings could not be saved. They stay in use until Orvelle quits."});
+    QCOMPARE(w()->authCode, QStringLiteral("NEWCODE1"));
+    QTRY_VERIFY(!w()->settingsWindow);
+    QCOMPARE(saved(f.userFolder()), QByteArray("authcode=OLD\n"));
 }
 
 void TestStartup::settingsReturnPressesSave() {

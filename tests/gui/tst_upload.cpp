@@ -186,6 +186,7 @@ private slots:
     void tempFileGone_data();
     void tempFileGone();
     void notSignedInSendsEmptyKey();
+    void noFolderForThePhotoSendsNothing();
     void handlesNoEventsWhileWaiting();
     void largePhoto_data();
     void largePhoto();
@@ -478,6 +479,27 @@ void TestUpload::tempFileGone() {
     std::lock_guard guard(at->lock);
     QCOMPARE(at->seen, path != "unreachable");
     QVERIFY(!at->seen || !at->tempFileThere);
+}
+
+void TestUpload::noFolderForThePhotoSendsNothing() {
+    open();
+    svc().onPath(kUploadPath, Reply::json(QJsonObject{{"status", "ok"}, {"success", kThanks}}));
+    // No private runtime folder, and a temporary folder where none can be made.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray temp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("TMPDIR", temp);
+    });
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", temp + "/missing/tmp");
+    const QString text =
+        QStringLiteral("The photo could not be prepared, so nothing was sent (is the disk full?)");
+    dropAndWait(testPicture({800, 600}), text);
+    QVERIFY(up()->uploadResults->fontMetrics().horizontalAdvance(text) <= up()->uploadResults->width());
+    QCOMPARE(f.boxes().last(), kConfirm);
+    QCOMPARE(up()->uploadImage->picture(), logo());
+    QVERIFY(svc().requestsTo(kUploadPath).isEmpty());
 }
 
 void TestUpload::notSignedInSendsEmptyKey() {

@@ -1,6 +1,7 @@
 // The composer's text outlives the program: typed into the built program in a real X session, it is
 // there again at the next start for the same member, whether the program was quit, ended by SIGTERM, SIGINT
-// or SIGHUP, or killed outright with SIGKILL once the text had been typed a moment.
+// or SIGHUP, or killed outright with SIGKILL once the text had been typed a moment. On a full disk, Quit and
+// the end signals still end it.
 #include "replies.h"
 #include "windowfixture.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/mount.h>
 
 using Reply = FakeService::Reply;
 
@@ -40,12 +42,13 @@ class TestDraftProcess : public QObject {
 
     // Starts the program signed in as member 1234; the window id. Places in the window are those of the
     // content plus the menu bar above it.
-    QByteArray start(QProcess& program) {
+    QByteArray start(QProcess& program, const QString& dataFolder = QString()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("HOME"), m_home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"),
+                   dataFolder.isEmpty() ? m_home.filePath(QStringLiteral("data")) : dataFolder);
         env.insert(QStringLiteral("TMPDIR"), m_home.filePath(QStringLiteral("tmp")));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -96,6 +99,8 @@ private slots:
 
     void textSurvivesTheEnd_data();
     void textSurvivesTheEnd();
+    void fullDiskDoesNotHoldTheEnd_data();
+    void fullDiskDoesNotHoldTheEnd();
 };
 
 void TestDraftProcess::textSurvivesTheEnd_data() {
@@ -171,6 +176,58 @@ void TestDraftProcess::textSurvivesTheEnd() {
     QCOMPARE(svc().last("send").field("IRT"), QStringLiteral("9001"));
     // Sent, so gone.
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(draftFile()), 30000);
+}
+
+void TestDraftProcess::fullDiskDoesNotHoldTheEnd_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Quit") << "quit";
+    QTest::newRow("SIGTERM") << "term";
+}
+
+void TestDraftProcess::fullDiskDoesNotHoldTheEnd() {
+    QFETCH(QString, end);
+    // A small disk of its own for the member's data, filled up.
+    const QString data = m_home.filePath(QStringLiteral("fulldata"));
+    QVERIFY(QDir().mkpath(data));
+    const QByteArray mountPoint = QFile::encodeName(data);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+        QSKIP("mounting a tmpfs is not permitted here");
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    QVERIFY(QDir().mkpath(data + QStringLiteral("/Orvelle/drafts")));
+    {
+        QFile ballast(data + QStringLiteral("/ballast"));
+        QVERIFY(ballast.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (ballast.write(block) == block.size()) {
+        }
+    }
+
+    QProcess program;
+    const auto stop = qScopeGuard([&] {
+        program.kill();
+        program.waitForFinished();
+    });
+    const QByteArray window = start(program, data);
+    QVERIFY(!window.isEmpty());
+    click(window, 200, 150);
+    QTRY_COMPARE_WITH_TIMEOUT(svc().count("message"), 1, 30000);
+    click(window, 300, 455);
+    xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("Lost?")});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+s")});
+    QTRY_COMPARE_WITH_TIMEOUT(svc().count("FILEIN"), 1, 30000);
+    if (end == QLatin1String("term"))
+        ::kill(pid_t(program.processId()), SIGTERM);
+    else
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    QVERIFY2(program.waitForFinished(60000), "the program is still running");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFile::exists(data + QStringLiteral("/Orvelle/drafts/1234.json")));
+    // No half-written file is left beside it either.
+    QCOMPARE(
+        QDir(data + QStringLiteral("/Orvelle/drafts")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestDraftProcess)

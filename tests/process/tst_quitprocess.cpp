@@ -1,4 +1,5 @@
 // Quit as a member ends the program: the built program in a real X session, Ctrl+Q typed into its window.
+// SIGTERM, SIGINT and SIGHUP end it as well, and leave none of its pictures behind either.
 #include "replies.h"
 #include "windowfixture.h"
 #include "xdotool.h"
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 using Reply = FakeService::Reply;
 
@@ -26,12 +28,17 @@ private slots:
 
 void TestQuitProcess::quitEndsTheProgram_data() {
     QTest::addColumn<QString>("keys");
-    QTest::newRow("Quit") << "ctrl+q";
-    QTest::newRow("Purge all & quit") << "ctrl+shift+q";
+    QTest::addColumn<int>("signal"); // sent instead of the keys when not 0
+    QTest::newRow("Quit") << "ctrl+q" << 0;
+    QTest::newRow("Purge all & quit") << "ctrl+shift+q" << 0;
+    QTest::newRow("SIGTERM") << "" << int(SIGTERM);
+    QTest::newRow("SIGINT") << "" << int(SIGINT);
+    QTest::newRow("SIGHUP") << "" << int(SIGHUP);
 }
 
 void TestQuitProcess::quitEndsTheProgram() {
     QFETCH(QString, keys);
+    QFETCH(int, signal);
     svc().reset();
     svc().on("login", Reply::json(WindowFixture::loginReply()));
     svc().on("newmsgs", listReply());
@@ -81,13 +88,19 @@ void TestQuitProcess::quitEndsTheProgram() {
             .value(0);
     QVERIFY(!window.isEmpty());
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
-    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    if (signal)
+        ::kill(pid_t(program.processId()), signal);
+    else
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 
     QVERIFY2(program.waitForFinished(60000), "the program is still running after Quit");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(svc().count("logout"), 1);
+    QCOMPARE(svc().count("logout"), signal ? 0 : 1);
     QVERIFY(!QFile::exists(preview));
+    QCOMPARE(
+        QDir(home.filePath(QStringLiteral("run/orvelle"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList());
     if (keys.contains(QLatin1String("shift"))) {
         QCOMPARE(svc().count("purgein"), 1);
         QCOMPARE(svc().count("purgeout"), 1);

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,31 +49,40 @@ private slots:
                  folder + QStringLiteral("/preview.jpg"));
     }
 
-    // A runtime folder others may enter, or none: a folder of the user's own in the system's one.
-    void fallsBackToTheSystemFolder_data() {
+    // A runtime folder others may enter, or none: a new folder of this run's own in the system's one,
+    // kept for the run.
+    void fallsBackToAFreshFolder_data() {
         QTest::addColumn<QByteArray>("runtimeValue");
         QTest::addColumn<int>("runtimeMode");
         QTest::newRow("no runtime folder") << QByteArray() << 0700;
         QTest::newRow("runtime folder open to others") << QByteArray("run") << 0777;
     }
-    void fallsBackToTheSystemFolder() {
+    void fallsBackToAFreshFolder() {
         QFETCH(QByteArray, runtimeValue);
         QFETCH(int, runtimeMode);
         setMode(runtime, mode_t(runtimeMode));
         qputenv("XDG_RUNTIME_DIR", runtimeValue.isEmpty() ? QByteArray() : QFile::encodeName(runtime));
         const QString folder = TempFolder::path();
-        QCOMPARE(folder, tmp + QStringLiteral("/orvelle-") + QString::number(::getuid()));
+        QVERIFY2(folder.startsWith(tmp + QStringLiteral("/orvelle-")), qPrintable(folder));
+        QCOMPARE(folder.size(), tmp.size() + int(sizeof "/orvelle-XXXXXX") - 1);
         QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(TempFolder::path(), folder);
+        // Removed meanwhile: a new one.
+        QVERIFY(QDir(folder).removeRecursively());
+        const QString again = TempFolder::path();
+        QVERIFY(!again.isEmpty() && again != folder);
+        QCOMPARE(modeOf(again), mode_t(0700));
     }
 
-    // What another user of the system's folder may have put under the folder's name is refused.
-    void refusesWhatIsNotAPrivateFolder_data() {
+    // What another user of the system's folder put under the names the program once used takes nothing
+    // away: the program's folder has a name of its own.
+    void otherUsersNamesAreNoObstacle_data() {
         QTest::addColumn<QString>("what");
         QTest::newRow("link to a folder") << "link";
         QTest::newRow("folder open to others") << "open";
         QTest::newRow("file") << "file";
     }
-    void refusesWhatIsNotAPrivateFolder() {
+    void otherUsersNamesAreNoObstacle() {
         QFETCH(QString, what);
         qunsetenv("XDG_RUNTIME_DIR");
         const QString name = tmp + QStringLiteral("/orvelle-") + QString::number(::getuid());
@@ -87,6 +97,16 @@ private slots:
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        const QString folder = TempFolder::path();
+        QVERIFY(!folder.isEmpty() && folder != name);
+        QCOMPARE(QFileInfo(folder).absolutePath(), tmp);
+        QCOMPARE(modeOf(folder), mode_t(0700));
+    }
+
+    // No folder can be made there: no folder, rather than a shared one.
+    void noFolderWhereNoneCanBeMade() {
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(root.filePath(QStringLiteral("missing/tmp"))));
         QCOMPARE(TempFolder::path(), QString());
         QCOMPARE(TempFolder::filePath(QStringLiteral("preview.jpg")), QString());
     }
