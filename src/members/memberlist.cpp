@@ -17,15 +17,16 @@ namespace {
 const QString kListKeyError = QStringLiteral("Key error in showMemberList");
 const QString kSearchKeyError = QStringLiteral("Key error in doSKEVsearch");
 
-// The mark cell says what the bullet means; "#" and the last-online cell sort by their keys.
+// The mark cell's help tag says what the bullet means; "#" and the last-online cell sort by their keys.
 ListRow listRowOf(const MemberRow& row) {
     const auto key = [&](int column) {
         return *memberSortKey(column, row.cells.value(column), row.lastLogon);
     };
     return {row.cells,
+            row.state,
             {key(MemberColumn::Number), key(MemberColumn::LastOnline)},
-            row.online ? int(MemberColumn::Online) : -1,
-            row.online ? QStringLiteral("Online now") : QString()};
+            row.online() ? int(MemberColumn::Online) : -1,
+            row.online() ? QStringLiteral("Online now") : QString()};
 }
 
 } // namespace

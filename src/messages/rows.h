@@ -5,6 +5,7 @@
 
 #include "service/reply.h"
 #include "service/timefmt.h"
+#include "shell/views.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -17,9 +18,11 @@
 #include <functional>
 #include <optional>
 
-// One row of mBox. cells: marker, displayed member, date text, preview, message id, other party.
+// One row of mBox. cells: marker, displayed member, date text, preview, message id, other party. The
+// marker is the glyph of the row's state.
 struct MailboxRow {
     QStringList cells;
+    RowStates state;
     qint64 created = 0;         // tag of the date cell
     bool unreadHelpTag = false; // the marker cell carries the help tag "Unread"
 };

@@ -113,7 +113,8 @@ void TestMainWindow::initialStates() {
         views << w()->msgView->itemText(i);
     QCOMPARE(views, (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History", "Search ...",
                                  "Get folders..."}));
-    QCOMPARE(w()->mBox->columnCount(), 6);
+    QCOMPARE(w()->mBox->fieldCount(), 6);
+    QCOMPARE(w()->mBox->columnCount(), 4);
     QVERIFY(w()->mBox->isColumnHidden(4) && w()->mBox->isColumnHidden(5));
     QCOMPARE(w()->mBox->headingText(1), QStringLiteral("From"));
     QCOMPARE(w()->mBox->headingText(3), QStringLiteral("Message"));

@@ -429,8 +429,9 @@ void TestMembers::headingsSort() {
     QCOMPARE(columnTexts(list(), 1), (QStringList{"95", "300", "1021"}));
     clickHeading(list(), 4);
     QCOMPARE(columnTexts(list(), 1), (QStringList{"1021", "300", "95"}));
+    // Names as people read them, not capitals first.
     clickHeading(list(), 2);
-    QCOMPARE(columnTexts(list(), 2).first(), QStringLiteral("Bob"));
+    QCOMPARE(columnTexts(list(), 2), (QStringList{"amy", "Bob", "Zed"}));
     QCOMPARE(list()->rowById("95"), columnTexts(list(), 1).indexOf("95"));
 }
 
