@@ -6,6 +6,7 @@
 #include "windowfixture.h"
 
 #include "members/searchentry.h"
+#include "service/timefmt.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
@@ -176,7 +177,7 @@ void TestMembers::rowsShowEntries() {
     const QDateTime shown = w()->UTCtoDate(1700000000);
     const QLocale locale;
     QCOMPARE(list()->cellText(0, 4), locale.toString(shown.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                                         locale.toString(shown.time(), QLocale::ShortFormat));
+                                         locale.toString(shown.time(), shortTimeFormat(locale)));
     QCOMPARE(list()->cellText(1, 4), QStringLiteral("never"));
     QCOMPARE(list()->helpTag(0, 0), QStringLiteral("Online now"));
     QVERIFY(list()->helpTag(1, 0).isEmpty());
