@@ -105,8 +105,9 @@ void Orvelle::memberView_Change() {
     static const char* const kinds[] = {nullptr, "online", "visitors", "recent", "correspondents"};
     const int entry = memberView->currentIndex();
     if (entry == MemberSearchView)
-        listInfo->setText(QStringLiteral(
-            "Select a search from the menu or enter a user's profile number directly with Cmd-U"));
+        listInfo->setText(
+            QStringLiteral("Select a search from the menu or enter a user's profile number directly with ") +
+            keyName(QStringLiteral("gotoProfile")));
     else if (entry > 0 && entry < int(std::size(kinds)))
         showMemberList(QLatin1String(kinds[entry]));
 }

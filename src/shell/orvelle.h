@@ -191,6 +191,8 @@ public:
     QMenu* usersMenu() const { return menu(QStringLiteral("usersMenu")); }
     QAction* login() const { return menuItem(QStringLiteral("login")); }
     QAction* autoConnect() const { return menuItem(QStringLiteral("autoConnect")); }
+    // The key of a menu item as this platform names it ("Ctrl+U"), for texts that tell the member.
+    QString keyName(const QString& itemName) const;
     void appendUserNameItem(const QString& name);
 
     bool _prefsMenu_Action();

@@ -161,11 +161,11 @@ void Orvelle::buildControls() {
     previewInfo = label(messages, "previewInfo", {87, 229, 483, 20}, QString(), false);
     setPixelFont(previewInfo, 12);
     previewInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    listInfo =
-        label(members, "listInfo", {30, 116, 100, 111},
-              QStringLiteral(
-                  "Choose from the menu, or Cmd-U to enter a SKEV number, or Cmd-F to enter search words"),
-              true);
+    listInfo = label(members, "listInfo", {30, 116, 100, 111},
+                     QStringLiteral("Choose from the menu, or ") + keyName(QStringLiteral("gotoProfile")) +
+                         QStringLiteral(" to enter a SKEV number, or ") +
+                         keyName(QStringLiteral("findMembers")) + QStringLiteral(" to enter search words"),
+                     true);
 
     noteAdd = iconButton(messages, "noteAdd", 55, 229, "note_add.png",
                          "Add highlighted message to your notes about this member");

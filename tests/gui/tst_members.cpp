@@ -27,7 +27,7 @@ namespace {
 
 const QString kDot = QStringLiteral("\u2022");
 const QString kHint =
-    QStringLiteral("Select a search from the menu or enter a user's profile number directly with Cmd-U");
+    QStringLiteral("Select a search from the menu or enter a user's profile number directly with Ctrl+U");
 
 QJsonObject member(const QString& id, const QString& nic, const QString& online = QStringLiteral("n"),
                    const QString& lastLogon = QStringLiteral("1700000000"),
