@@ -31,6 +31,7 @@ void checkRows(const QList<MailboxRow>& rows, bool tagsUnread = true) {
         FUZZ_CHECK(marker.isEmpty() || marker == QStringLiteral("\u2022") ||
                    marker == QStringLiteral("\u2714") || marker == QStringLiteral("\u25CA"));
         FUZZ_CHECK(row.unreadHelpTag == (tagsUnread && marker == QStringLiteral("\u2022")));
+        FUZZ_CHECK(marker == stateGlyph(row.state));
     }
     // Heading clicks order rows by the keys they carry: each must be a number that compares consistently
     // (no NaN), or sorting misbehaves.

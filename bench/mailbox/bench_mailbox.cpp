@@ -52,7 +52,7 @@ void scanMerge(Orvelle* w, const QJsonArray& msglist) {
         const QString id = e.value(QStringLiteral("msgid")).toString();
         bool listed = false;
         for (int row = 0; row < w->mBox->rowCount() && !listed; ++row)
-            listed = w->mBox->cellText(row, 4) == id;
+            listed = w->mBox->value(row, 4) == id;
         if (listed) continue;
         const PollMerge one = pollMerge(
             QJsonArray{e}, [](const QString&) { return false; }, date);
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         t.restart();
         for (const QString& id : absent)
             for (int row = 0; row < w->mBox->rowCount(); ++row)
-                found += w->mBox->cellText(row, 4) == id;
+                found += w->mBox->value(row, 4) == id;
         scanOnly.append(ms(t));
         if (found) qFatal("absent ids were found");
     }

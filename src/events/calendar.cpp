@@ -58,7 +58,7 @@ void Orvelle::eventList_Change() {
     QList<QJsonObject> events;
     if (const int row = eventList->selectedRow(); row >= 0) {
         bool isNumber = false;
-        const int position = eventList->cellText(row, EventColumn::Position).toInt(&isNumber);
+        const int position = eventList->value(row, EventValue::Position).toInt(&isNumber);
         if (isNumber && position >= 0 && position < calendarList.size())
             events.append(calendarList.at(position).toObject());
     }

@@ -17,15 +17,16 @@ namespace {
 const QString kListKeyError = QStringLiteral("Key error in showMemberList");
 const QString kSearchKeyError = QStringLiteral("Key error in doSKEVsearch");
 
-// The mark cell says what the bullet means; "#" and the last-online cell sort by their keys.
+// The mark cell's help tag says what the bullet means; "#" and the last-online cell sort by their keys.
 ListRow listRowOf(const MemberRow& row) {
     const auto key = [&](int column) {
         return *memberSortKey(column, row.cells.value(column), row.lastLogon);
     };
     return {row.cells,
+            row.state,
             {key(MemberColumn::Number), key(MemberColumn::LastOnline)},
-            row.online ? int(MemberColumn::Online) : -1,
-            row.online ? QStringLiteral("Online now") : QString()};
+            row.online() ? int(MemberColumn::Online) : -1,
+            row.online() ? QStringLiteral("Online now") : QString()};
 }
 
 } // namespace
@@ -73,7 +74,7 @@ void Orvelle::showSearchReply(const QJsonObject& reply, const QString& words) {
 }
 
 bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title) {
-    const DateText dateText(QLocale::system(), DateText::Short);
+    const DateText dateText(QLocale(), DateText::Short);
     const qint32 offset = timeOffset;
     const MemberListing listing =
         memberRows(entries, [&](qint64 lastLogon) { return dateText(utcReading(lastLogon, offset)); });
@@ -104,8 +105,9 @@ void Orvelle::memberView_Change() {
     static const char* const kinds[] = {nullptr, "online", "visitors", "recent", "correspondents"};
     const int entry = memberView->currentIndex();
     if (entry == MemberSearchView)
-        listInfo->setText(QStringLiteral(
-            "Select a search from the menu or enter a user's profile number directly with Cmd-U"));
+        listInfo->setText(
+            QStringLiteral("Select a search from the menu or enter a user's profile number directly with ") +
+            keyName(QStringLiteral("gotoProfile")));
     else if (entry > 0 && entry < int(std::size(kinds)))
         showMemberList(QLatin1String(kinds[entry]));
 }

@@ -16,11 +16,11 @@ std::optional<MemberRow> memberRow(const QJsonObject& entry, const LastOnlineTex
     const auto country = readText(entry, QStringLiteral("country"));
     if (!lastLogon || !online || !name || !memberId || !country) return std::nullopt;
     MemberRow row;
-    row.online = sameWord(*online, "y");
+    if (sameWord(*online, "y")) row.state = RowState::OnlineNow;
     row.lastLogon = leadingNumber(*lastLogon);
     const QString lastOnline =
         lastLogon->isEmpty() ? QStringLiteral("never") : lastOnlineText(createdSeconds(*lastLogon));
-    row.cells = QStringList{row.online ? kOnlineMarker : QString(), *memberId, *name, *country, lastOnline};
+    row.cells = QStringList{stateGlyph(row.state), *memberId, *name, *country, lastOnline};
     return row;
 }
 

@@ -3,6 +3,8 @@
 // Member lists built from service replies, without widgets: the rows of memberResults, the titles of the
 // lists and the order of two rows.
 
+#include "shell/views.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -12,11 +14,13 @@
 #include <functional>
 #include <optional>
 
-// One row of memberResults. cells: online mark, member number, display name, country, last online.
+// One row of memberResults. cells: online mark (the glyph of the state), member number, display name,
+// country, last online.
 struct MemberRow {
     QStringList cells;
     double lastLogon = 0; // tag of the last-online cell, its sort key; 0 for "never"
-    bool online = false;  // the mark cell carries the help tag "Online now"
+    RowStates state;      // online now: the mark cell carries the help tag "Online now"
+    bool online() const { return state.testFlag(RowState::OnlineNow); }
 };
 
 // Rows read from member entries. On a key error, rows holds the entries before the faulty one.

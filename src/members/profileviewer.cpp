@@ -230,6 +230,7 @@ profileViewer::profileViewer(Orvelle* main)
     setWhiteBackground(this);
 
     viewSwitch = place(new QTabWidget(this), "viewSwitch", 20, 14, 600, 650);
+    viewSwitch->setAccessibleName(QStringLiteral("Profile, photos and web page"));
     // Centred tabs leave the top-left corner to the progress wheel.
     viewSwitch->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
     const QString captions[] = {QStringLiteral("Profile"), QStringLiteral("Photos"),

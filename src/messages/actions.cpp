@@ -23,7 +23,7 @@ void Orvelle::sendMessage_Action() {
         composer->setPlainText(now.mid(text.size()));
     // The displayed message's row, found again by its id; it may have moved, or left the list.
     if (const int row = mailboxRowById(m_displayedMessageId); row >= 0 && shownMemberOf(row) == addressee)
-        mBox->setCellText(row, MailboxColumn::Marker, kAnsweredMarker);
+        mBox->setRowState(row, (stateOf(row) & ~RowStates(RowState::Unread)) | RowState::Answered);
 }
 
 void Orvelle::msgDelete_Action() {

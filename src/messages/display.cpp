@@ -94,8 +94,8 @@ void Orvelle::mBox_Change() {
     if (msgView->currentIndex() == HistoryView) return;
     const QString member = shownMemberOf(row);
     const QString otherParty = otherPartyOf(row);
-    if (msgView->currentIndex() == InboxView && markerOf(row) == kUnreadMarker) {
-        mBox->setCellText(row, MailboxColumn::Marker, QString());
+    if (msgView->currentIndex() == InboxView && stateOf(row).testFlag(RowState::Unread)) {
+        mBox->setRowState(row, stateOf(row) & ~RowStates(RowState::Unread));
         mBox->setHelpTag(row, MailboxColumn::Marker, QString());
         // A poll may already have counted it as read.
         if (unreadMsgs > 0) --unreadMsgs;

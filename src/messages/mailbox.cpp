@@ -71,7 +71,7 @@ void Orvelle::showMailboxListing(QJsonObject reply, int view, std::optional<Repl
     if (msglist->isEmpty()) return;
     MailboxRowReader listing(*std::move(msglist), listingViewOf(view), SKEVmemberid,
                              listingDates(timeOffset));
-    if (!fillMailbox(listing)) return;
+    if (!fillMailbox(listing, view == StarredView ? RowStates(RowState::Starred) : RowStates())) return;
     if (view == InboxView) unreadMsgs = listing.unread();
     if (listing.keyError()) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));

@@ -6,25 +6,39 @@
 namespace {
 
 // The member and date cells sort by their keys; "Unread" is the marker's help tag.
-ListRow listRowOf(const MailboxRow& row) {
+ListRow listRowOf(const MailboxRow& row, RowStates also = {}) {
     const auto key = [&](int column) {
         return *mailboxSortKey(column, row.cells.value(column), row.created);
     };
     const bool tagged = row.unreadHelpTag;
     return {row.cells,
+            row.state | also,
             {key(MailboxColumn::Member), key(MailboxColumn::Date)},
             tagged ? int(MailboxColumn::Marker) : -1,
             tagged ? QStringLiteral("Unread") : QString()};
 }
 
+// A row given by its texts: its state is what its marker shows.
+MailboxRow rowOf(const QStringList& cells, qint64 created) {
+    MailboxRow row{cells, {}, created};
+    const QString marker = cells.value(MailboxColumn::Marker);
+    if (marker == kUnreadMarker)
+        row.state = RowState::Unread;
+    else if (marker == kAnsweredMarker)
+        row.state = RowState::Answered;
+    else if (marker == kDeletedMarker)
+        row.state = RowState::Deleted;
+    return row;
+}
+
 } // namespace
 
 int Orvelle::appendMailboxRow(const QStringList& cells, qint64 created) {
-    return mBox->appendRow(listRowOf({cells, created}));
+    return mBox->appendRow(listRowOf(rowOf(cells, created)));
 }
 
 int Orvelle::insertMailboxRow(int position, const QStringList& cells, qint64 created) {
-    return mBox->insertRow(position, listRowOf({cells, created}));
+    return mBox->insertRow(position, listRowOf(rowOf(cells, created)));
 }
 
 bool Orvelle::fillMailbox(const QList<MailboxRow>& rows) {
@@ -35,11 +49,11 @@ bool Orvelle::fillMailbox(const QList<MailboxRow>& rows) {
     });
 }
 
-bool Orvelle::fillMailbox(MailboxRowReader& rows) {
+bool Orvelle::fillMailbox(MailboxRowReader& rows, RowStates also) {
     return mBox->fill([&]() -> std::optional<ListRow> {
         const std::optional<MailboxRow> row = rows.next();
         if (!row) return std::nullopt;
-        return listRowOf(*row);
+        return listRowOf(*row, also);
     });
 }
 

@@ -62,6 +62,7 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
             cells[5] = *sender;
         } else {
             cells[1] = QStringLiteral("SKEV");
+            row.state |= RowState::ServiceAlert;
         }
         break;
     }
@@ -81,7 +82,7 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
     }
     }
     if (sameWord(start->opened, "n")) {
-        cells[0] = kUnreadMarker;
+        row.state |= RowState::Unread;
         row.unreadHelpTag = true;
     } else {
         const auto recipient = text(e, QStringLiteral("recipient"));
@@ -92,8 +93,9 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
             if (!replied) return std::nullopt;
             answered = sameWord(*replied, "y");
         }
-        cells[0] = answered ? kAnsweredMarker : QString();
+        if (answered) row.state |= RowState::Answered;
     }
+    cells[0] = stateGlyph(row.state);
     return std::move(row);
 }
 
@@ -113,10 +115,12 @@ std::optional<MailboxRow> historyRow(const QJsonValue& value, const QString& own
     } else {
         cells[5] = *sender;
     }
-    cells[0] = sameWord(start->opened, "n") ? kUnreadMarker : QString();
+    RowStates& state = start->row.state;
+    if (sameWord(start->opened, "n")) state |= RowState::Unread;
     const auto deleted = text(e, QStringLiteral("deleted"));
     if (!deleted) return std::nullopt;
-    if (sameWord(*deleted, "y")) cells[0] = kDeletedMarker;
+    if (sameWord(*deleted, "y")) state |= RowState::Deleted;
+    cells[0] = stateGlyph(state);
     return std::move(start->row);
 }
 
@@ -189,7 +193,7 @@ std::optional<MailboxRow> MailboxRowReader::next() {
         return std::nullopt;
     }
     // The history never counts towards the inbox's unread messages.
-    if (m_view && row->cells[0] == kUnreadMarker) ++m_unread;
+    if (m_view && row->state.testFlag(RowState::Unread)) ++m_unread;
     return row;
 }
 
@@ -236,8 +240,10 @@ PollMerge pollMerge(const QJsonArray& msglist, const std::function<bool(const QS
         }
         MailboxRow row;
         row.created = createdSeconds(*created);
+        row.state = RowState::Unread;
         row.cells = QStringList{kUnreadMarker, *sender, dateText(row.created), *preview, *msgid, *sender};
         if (*sender == kServiceAlert) {
+            row.state |= RowState::ServiceAlert;
             row.cells[1] = QStringLiteral("SKEV");
             row.cells[5].clear();
         }

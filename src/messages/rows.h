@@ -5,6 +5,7 @@
 
 #include "service/reply.h"
 #include "service/timefmt.h"
+#include "shell/views.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -17,9 +18,11 @@
 #include <functional>
 #include <optional>
 
-// One row of mBox. cells: marker, displayed member, date text, preview, message id, other party.
+// One row of mBox. cells: marker, displayed member, date text, preview, message id, other party. The
+// marker is the glyph of the row's state.
 struct MailboxRow {
     QStringList cells;
+    RowStates state;
     qint64 created = 0;         // tag of the date cell
     bool unreadHelpTag = false; // the marker cell carries the help tag "Unread"
 };
@@ -52,7 +55,7 @@ using DateTextOf = std::function<QString(qint64 created)>;
 // Date cells for a listing: the calendar reading of the service time plus the sign-in offset (as
 // UTCtoDate gives it), without asking the system for the local zone on every row, which costs a file
 // system look-up each time. Each day and each time of day is formatted once per listing.
-DateTextOf listingDates(qint32 timeOffset, const QLocale& locale = QLocale::system());
+DateTextOf listingDates(qint32 timeOffset, const QLocale& locale = QLocale());
 
 // Reads the rows of a listing one entry at a time, so that a large listing is never held twice over on
 // its way into the list. The listings below read theirs through it.

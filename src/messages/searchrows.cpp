@@ -24,11 +24,8 @@ SearchRows searchRows(const QJsonArray& msglist, const QString& ownMemberId, con
         MailboxRow row;
         row.created = createdSeconds(*created);
         row.unreadHelpTag = sameWord(*opened, "n");
-        row.cells = {row.unreadHelpTag ? kUnreadMarker : QString(),
-                     parties->shown,
-                     dateText(row.created),
-                     *preview,
-                     *msgid,
+        if (row.unreadHelpTag) row.state = RowState::Unread;
+        row.cells = {stateGlyph(row.state), parties->shown, dateText(row.created), *preview, *msgid,
                      parties->otherParty};
         result.rows.append(row);
     }

@@ -101,10 +101,18 @@ QString abbreviatedDateFormat(const QLocale& locale) {
     return format.isEmpty() ? locale.dateFormat(QLocale::ShortFormat) : format;
 }
 
+QString shortTimeFormat(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    // The separator before the seconds goes with them; a fraction of a second too.
+    static const QRegularExpression seconds(QStringLiteral("[:.,]?s{1,2}(?:[.,]z+)?"));
+    format.remove(seconds);
+    return format.trimmed();
+}
+
 DateText::DateText(const QLocale& locale, Style style)
     : m_locale(locale)
     , m_dateFormat(style == Short ? locale.dateFormat(QLocale::ShortFormat) : abbreviatedDateFormat(locale))
-    , m_timeFormat(locale.timeFormat(QLocale::ShortFormat)) {}
+    , m_timeFormat(shortTimeFormat(locale)) {}
 
 QString DateText::operator()(const QDateTime& local) const {
     return date(local.date()) + QLatin1Char(' ') + time(local.time());

@@ -24,11 +24,12 @@ double leadingNumber(QStringView text);
 qint64 createdSeconds(QStringView text);
 
 // The local date in the locale's abbreviated form (month name shortened, no weekday), or in its short
-// form, one space, the short time. The formats are worked out once, as a listing formats thousands of dates.
+// form, one space, the short time without seconds. The formats are worked out once, as a listing formats
+// thousands of dates. The locale is the program's, the system's unless a test sets another.
 class DateText {
 public:
     enum Style { Abbreviated, Short };
-    explicit DateText(const QLocale& locale = QLocale::system(), Style style = Abbreviated);
+    explicit DateText(const QLocale& locale = QLocale(), Style style = Abbreviated);
     QString operator()(const QDateTime& local) const;
     QString date(QDate date) const;
     QString time(QTime time) const;
@@ -41,3 +42,6 @@ private:
 
 // The long date format of a locale without its weekday and with the short month name.
 QString abbreviatedDateFormat(const QLocale& locale);
+// The short time format of a locale to the minute: some (C, for one) carry seconds, which no list has
+// room for and a message time does not need.
+QString shortTimeFormat(const QLocale& locale);

@@ -1,10 +1,12 @@
 #include "shell/listbox.h"
 
 #include <QAbstractItemModel>
+#include <QCollator>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHeaderView>
+#include <QLocale>
 #include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
@@ -18,17 +20,18 @@ namespace {
 // which keeps clicks and timers answered during a very large listing.
 int g_fillBudgetMs = ListBox::kFillBudgetMs;
 constexpr qsizetype kBatchRows = 256;
-constexpr int kMaxColumns = 7;
+constexpr int kMaxFields = 7;
 
-// One listed row, kept small: a large inbox holds tens of thousands. The cells and the help tag are
-// one string, cut at `ends`; a row costs two allocations (its text and its index entry), where an item
-// with a string per cell cost a dozen.
+// One listed row, kept small: a large inbox holds tens of thousands. The cells, the values and the help
+// tag are one string, cut at `ends`; a row costs two allocations (its text and its index entry), where an
+// item with a string per cell cost a dozen.
 struct StoredRow {
     QString text;
-    std::array<quint32, kMaxColumns + 1> ends{}; // end of each cell, then of the help tag
+    std::array<quint32, kMaxFields + 1> ends{}; // end of each cell and value, then of the help tag
     std::array<double, ListRow::kMaxKeys> keys{};
     quint32 serial = 0; // ties the row to its index entry, which must not move with the row
     qint8 helpTagColumn = -1;
+    quint8 state = 0; // RowStates
 
     QStringView segment(int i) const {
         const quint32 start = i == 0 ? 0 : ends[i - 1];
@@ -36,21 +39,33 @@ struct StoredRow {
     }
 };
 
+// The member's language orders texts; the C locale would order them by code unit ("Ça" after "Z", "anna"
+// after "Zoe"), so it takes the language-neutral order of Unicode's collation instead.
+QLocale collationLocale() {
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+}
+
 } // namespace
 
 Q_DECLARE_TYPEINFO(StoredRow, Q_RELOCATABLE_TYPE);
 
 class ListBox::Model : public QAbstractItemModel {
 public:
-    Model(int columns, int idColumn, const QStringList& headings, QObject* parent)
+    Model(int columns, int fields, int idField, const QStringList& headings, QObject* parent)
         : QAbstractItemModel(parent)
         , columns(columns)
-        , idColumn(idColumn)
+        , fields(fields)
+        , idField(idField)
         , headings(headings) {}
 
-    const int columns;
-    const int idColumn;
+    const int columns; // what the view shows
+    const int fields;  // the columns, then the values
+    const int idField;
     QStringList headings;
+    QStringList headingNames; // for a screen reader, where the drawn heading says nothing
+    int stateColumn = -1;
+    quint32 numericColumns = 0; // one bit per column
     QList<StoredRow> rows;
     QHash<QString, quint32> serialById; // the row listed last with each id
     quint32 nextSerial = 0;
@@ -60,24 +75,40 @@ public:
     StoredRow pack(const ListRow& row) {
         StoredRow stored;
         qsizetype size = row.helpTag.size();
-        for (int c = 0; c < columns; ++c)
+        for (int c = 0; c < fields; ++c)
             size += row.cells.value(c).size();
         stored.text.reserve(size);
-        for (int c = 0; c < columns; ++c) {
-            if (c < row.cells.size()) stored.text += row.cells.at(c);
+        for (int c = 0; c < fields; ++c) {
+            // The state column shows what the state says, never a text of its own.
+            if (c < row.cells.size() && c != stateColumn) stored.text += row.cells.at(c);
             stored.ends[c] = quint32(stored.text.size());
         }
         if (row.helpTagColumn >= 0 && row.helpTagColumn < columns) {
             stored.text += row.helpTag;
             stored.helpTagColumn = qint8(row.helpTagColumn);
         }
-        stored.ends[columns] = quint32(stored.text.size());
+        stored.ends[fields] = quint32(stored.text.size());
         stored.keys = row.keys;
+        stored.state = quint8(row.state.toInt());
         stored.serial = nextSerial++;
         return stored;
     }
 
-    QString idOf(const StoredRow& row) const { return row.segment(idColumn).toString(); }
+    QString idOf(const StoredRow& row) const { return row.segment(idField).toString(); }
+
+    // A drawn heading, or its name for a screen reader.
+    void setHeading(QStringList& texts, int column, const QString& text) {
+        if (column < 0 || column >= columns) return;
+        while (texts.size() <= column)
+            texts.append(QString());
+        texts[column] = text;
+        emit headerDataChanged(Qt::Horizontal, column, column);
+    }
+
+    QString textOf(const StoredRow& row, int column) const {
+        if (column == stateColumn) return stateGlyph(RowStates(row.state));
+        return row.segment(column).toString();
+    }
 
     void index(const StoredRow& row) {
         const QString id = idOf(row);
@@ -116,7 +147,7 @@ public:
         // Another row with the same id (a member listed twice) is found by it from now on.
         if (repeats)
             for (const StoredRow& other : std::as_const(rows))
-                if (other.segment(idColumn) == id) serialById.insert(id, other.serial);
+                if (other.segment(idField) == id) serialById.insert(id, other.serial);
     }
 
     void clear() {
@@ -127,24 +158,44 @@ public:
         endResetModel();
     }
 
-    bool lessThan(const StoredRow& a, const StoredRow& b, int column) const {
+    int keyOf(int column) const {
         for (int k = 0; k < ListRow::kMaxKeys; ++k)
-            if (keyColumns[k] == column) return a.keys[k] < b.keys[k];
-        return a.segment(column).compare(b.segment(column)) < 0;
+            if (keyColumns[k] == column) return k;
+        return -1;
     }
 
-    // Equal rows keep their order both ways, as the member saw them before the click.
+    // The order of the rows by one column: by their keys in a key column, else by their texts as the
+    // member's language orders them ("Ça va" with the C's, "anna" before "Zoe"). Equal rows keep their
+    // order both ways, as the member saw them before the click.
+    std::vector<int> orderBy(int column, Qt::SortOrder order) const {
+        std::vector<int> positions(size_t(rows.size()));
+        std::iota(positions.begin(), positions.end(), 0);
+        const auto sortBy = [&](auto less) {
+            if (order == Qt::AscendingOrder)
+                std::stable_sort(positions.begin(), positions.end(), less);
+            else
+                std::stable_sort(positions.begin(), positions.end(),
+                                 [&](int a, int b) { return less(b, a); });
+        };
+        if (const int k = keyOf(column); k >= 0) {
+            sortBy([&](int a, int b) { return rows.at(a).keys[k] < rows.at(b).keys[k]; });
+            return positions;
+        }
+        QCollator collator(collationLocale());
+        collator.setNumericMode(numericColumns & (1u << column));
+        // One sort key per row: comparing them is far cheaper than collating two texts each time.
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(positions.size());
+        for (const StoredRow& row : rows)
+            keys.push_back(collator.sortKey(textOf(row, column)));
+        sortBy([&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+        return positions;
+    }
+
     void sort(int column, Qt::SortOrder order) override {
         if (column < 0 || column >= columns) return;
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::vector<int> order_(size_t(rows.size()));
-        std::iota(order_.begin(), order_.end(), 0);
-        if (order == Qt::AscendingOrder)
-            std::stable_sort(order_.begin(), order_.end(),
-                             [&](int a, int b) { return lessThan(rows.at(a), rows.at(b), column); });
-        else
-            std::stable_sort(order_.begin(), order_.end(),
-                             [&](int a, int b) { return lessThan(rows.at(b), rows.at(a), column); });
+        const std::vector<int> order_ = orderBy(column, order);
         QList<StoredRow> sorted;
         sorted.reserve(rows.size());
         std::vector<int> newPosition(order_.size());
@@ -170,44 +221,78 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(rows.size());
     }
-    int columnCount(const QModelIndex& = {}) const override { return columns; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns; }
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
         const StoredRow& row = rows.at(index.row());
+        const int column = index.column();
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return row.segment(index.column()).toString();
+            return textOf(row, column);
         case Qt::ToolTipRole:
-            if (row.helpTagColumn == index.column()) return row.segment(columns).toString();
+            if (row.helpTagColumn == column) return row.segment(fields).toString();
             return {};
+        // The state cell says the state rather than its glyph; every other cell of the row tells it as
+        // its description, so the row's state is heard from whichever cell the reader is on.
+        case Qt::AccessibleTextRole:
+            if (column == stateColumn) return stateWords(RowStates(row.state));
+            return {};
+        case Qt::AccessibleDescriptionRole:
+            if (stateColumn >= 0 && column != stateColumn && row.state)
+                return stateWords(RowStates(row.state));
+            return {};
+        case kStateRole:
+            return int(row.state);
         default:
+            if (role >= valueRole(columns) && role < valueRole(fields))
+                return row.segment(role - valueRole(0)).toString();
             return {};
         }
     }
 
-    // As list items have always been: a screen reader reads the cells' states from these.
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        if (!index.isValid()) return Qt::ItemIsDropEnabled;
-        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
-               Qt::ItemIsDropEnabled;
+        if (!index.isValid()) return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || section < 0 || section >= columns) return {};
         if (role == Qt::DisplayRole || role == Qt::EditRole) return headings.value(section);
+        if (role == Qt::AccessibleTextRole && !headingNames.value(section).isEmpty())
+            return headingNames.value(section);
         if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
         return {};
     }
 };
 
-ListBox::ListBox(QWidget* parent, int idColumn, const QStringList& headings)
+// Keeps the current cell, where the keyboard is and what a screen reader reads on entering the list, in
+// the focus column: a click on the marker or Tab into the list lands there too.
+class ListBox::View : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    int focusColumn = 0;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        if (current.isValid() && current.column() != focusColumn && focusColumn < model()->columnCount()) {
+            selectionModel()->setCurrentIndex(current.siblingAtColumn(focusColumn),
+                                              QItemSelectionModel::NoUpdate);
+            return;
+        }
+        QTreeView::currentChanged(current, previous);
+    }
+};
+
+ListBox::ListBox(QWidget* parent, int idField, const QStringList& headings, int values)
     : QObject(parent)
-    , m_model(new Model(std::min(int(headings.size()), kMaxColumns), idColumn, headings, this))
-    , m_view(new QTreeView(parent)) {
+    , m_model(new Model(std::min(int(headings.size()), kMaxFields),
+                        std::min(int(headings.size()) + values, kMaxFields), idField, headings, this))
+    , m_view(new View(parent)) {
     m_view->setModel(m_model);
     m_view->setRootIsDecorated(false);
+    m_view->setAllColumnsShowFocus(true);
     m_view->setUniformRowHeights(true);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -243,16 +328,38 @@ int ListBox::columnCount() const {
     return m_model->columns;
 }
 
+int ListBox::fieldCount() const {
+    return m_model->fields;
+}
+
+int ListBox::valueRole(int field) {
+    return kStateRole + 1 + field;
+}
+
+void ListBox::setHeadingName(int column, const QString& name) {
+    m_model->setHeading(m_model->headingNames, column, name);
+}
+
+void ListBox::setStateColumn(int column) {
+    m_model->stateColumn = column;
+}
+
+void ListBox::setFocusColumn(int column) {
+    m_view->focusColumn = std::clamp(column, 0, m_model->columns - 1);
+}
+
+void ListBox::setNumericColumns(const QList<int>& columns) {
+    m_model->numericColumns = 0;
+    for (int column : columns)
+        if (column >= 0 && column < m_model->columns) m_model->numericColumns |= 1u << column;
+}
+
 QString ListBox::headingText(int column) const {
     return m_model->headings.value(column);
 }
 
 void ListBox::setHeadingText(int column, const QString& text) {
-    if (column < 0 || column >= m_model->columns) return;
-    while (m_model->headings.size() <= column)
-        m_model->headings.append(QString());
-    m_model->headings[column] = text;
-    emit m_model->headerDataChanged(Qt::Horizontal, column, column);
+    m_model->setHeading(m_model->headings, column, text);
 }
 
 void ListBox::setBorder(bool border) {
@@ -265,20 +372,14 @@ void ListBox::setColumnShares(const QList<double>& shares) {
         total += share;
     const int usable =
         m_view->width() - m_view->verticalScrollBar()->sizeHint().width() - 2 * m_view->frameWidth();
-    int lastShown = 0;
-    for (int c = 0; c < shares.size() && c < m_model->columns; ++c) {
-        if (shares[c] == 0) {
-            m_view->setColumnHidden(c, true);
-        } else {
-            m_view->setColumnWidth(c, int(usable * shares[c] / total));
-            lastShown = c;
-        }
-    }
-    m_view->header()->setSectionResizeMode(lastShown, QHeaderView::Stretch);
+    const int columns = std::min(int(shares.size()), m_model->columns);
+    for (int c = 0; c < columns; ++c)
+        m_view->setColumnWidth(c, int(usable * shares[c] / total));
+    if (columns > 0) m_view->header()->setSectionResizeMode(columns - 1, QHeaderView::Stretch);
 }
 
-bool ListBox::isColumnHidden(int column) const {
-    return m_view->isColumnHidden(column);
+bool ListBox::isColumnHidden(int field) const {
+    return field >= m_model->columns && field < m_model->fields;
 }
 
 void ListBox::fixColumnWidths() {
@@ -298,37 +399,61 @@ int ListBox::rowCount() const {
 
 QString ListBox::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns) return {};
-    return m_model->rows.at(row).segment(column).toString();
+    return m_model->textOf(m_model->rows.at(row), column);
 }
 
 void ListBox::setCellText(int row, int column, const QString& text) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns ||
-        column == m_model->idColumn)
+        column == m_model->idField || column == m_model->stateColumn)
         return;
     StoredRow& stored = m_model->rows[row];
     const quint32 start = column == 0 ? 0 : stored.ends[column - 1];
     const qint64 change = qint64(text.size()) - qint64(stored.ends[column] - start);
     stored.text.replace(start, stored.ends[column] - start, text);
-    for (int i = column; i <= m_model->columns; ++i)
+    for (int i = column; i <= m_model->fields; ++i)
         stored.ends[i] = quint32(qint64(stored.ends[i]) + change);
     const QModelIndex cell = m_model->index(row, column);
     emit m_model->dataChanged(cell, cell);
 }
 
+QString ListBox::value(int row, int field) const {
+    if (row < 0 || row >= rowCount() || !isColumnHidden(field)) return {};
+    return m_model->rows.at(row).segment(field).toString();
+}
+
+QStringList ListBox::values(int field) const {
+    QStringList texts;
+    texts.reserve(rowCount());
+    for (int row = 0; row < rowCount(); ++row)
+        texts.append(value(row, field));
+    return texts;
+}
+
+RowStates ListBox::rowState(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    return RowStates(m_model->rows.at(row).state);
+}
+
+void ListBox::setRowState(int row, RowStates state) {
+    if (row < 0 || row >= rowCount()) return;
+    m_model->rows[row].state = quint8(state.toInt());
+    emit m_model->dataChanged(m_model->index(row, 0), m_model->index(row, m_model->columns - 1));
+}
+
 QString ListBox::helpTag(int row, int column) const {
     if (row < 0 || row >= rowCount()) return {};
     const StoredRow& stored = m_model->rows.at(row);
-    return stored.helpTagColumn == column ? stored.segment(m_model->columns).toString() : QString();
+    return stored.helpTagColumn == column ? stored.segment(m_model->fields).toString() : QString();
 }
 
 void ListBox::setHelpTag(int row, int column, const QString& tag) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_model->columns) return;
     StoredRow& stored = m_model->rows[row];
     // One cell of a row has a help tag; setting another's moves it, an empty tag removes it.
-    const quint32 start = stored.ends[m_model->columns - 1];
+    const quint32 start = stored.ends[m_model->fields - 1];
     stored.text.truncate(start);
     stored.text += tag;
-    stored.ends[m_model->columns] = quint32(stored.text.size());
+    stored.ends[m_model->fields] = quint32(stored.text.size());
     stored.helpTagColumn = tag.isEmpty() ? qint8(-1) : qint8(column);
     emit m_model->dataChanged(m_model->index(row, 0), m_model->index(row, m_model->columns - 1),
                               {Qt::ToolTipRole});
@@ -377,7 +502,7 @@ void ListBox::insertRowsAtTop(const QList<ListRow>& rows) {
     QList<StoredRow> batch;
     batch.reserve(rows.size());
     for (const ListRow& row : rows) {
-        if (m_model->serialById.contains(row.cells.value(m_model->idColumn))) continue;
+        if (m_model->serialById.contains(row.cells.value(m_model->idField))) continue;
         batch.append(m_model->pack(row));
         m_model->index(batch.last());
     }
@@ -424,7 +549,7 @@ bool ListBox::fill(const NextRow& next, KnownIds known) {
         batch.reserve(kBatchRows);
         // Known ids are looked up as each row goes in: a poll during the last yield may have listed one.
         for (; row && batch.size() < kBatchRows; row = next()) {
-            if (known == KnownIds::Skip && m_model->serialById.contains(row->cells.value(m_model->idColumn)))
+            if (known == KnownIds::Skip && m_model->serialById.contains(row->cells.value(m_model->idField)))
                 continue;
             batch.append(m_model->pack(*row));
             m_model->index(batch.last());
@@ -455,7 +580,7 @@ bool ListBox::isSelected(int row) const {
 }
 
 void ListBox::selectRow(int row) {
-    m_view->setCurrentIndex(m_model->index(row, 0));
+    m_view->setCurrentIndex(m_model->index(row, m_view->focusColumn));
 }
 
 void ListBox::clearSelection() {

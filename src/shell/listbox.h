@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/views.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -17,11 +19,14 @@ class QPoint;
 class QRect;
 class QWidget;
 
-// One row as the list boxes take it: the cell texts, the sort keys of the list's key columns, and at most
-// one cell with a help tag, which is all the program's lists use.
+// One row as the list boxes take it: the texts of its cells and then of its values, the sort keys of the
+// list's key columns, its state, and at most one cell with a help tag, which is all the program's lists use.
 struct ListRow {
     static constexpr int kMaxKeys = 2;
+    // The cells, one per column, then the values the row keeps unseen (ListBox::value()).
     QStringList cells;
+    // Shown in the list's state column and said to a screen reader; see views.h.
+    RowStates state;
     // One per key column of the list, in the order of setKeyColumns(); also those cells' tags.
     std::array<double, kMaxKeys> keys{};
     int helpTagColumn = -1;
@@ -29,8 +34,11 @@ struct ListRow {
 };
 
 // The list-box control of mBox, memberResults and eventList: a tree view over a compact model of rows.
-// It keeps an index from each row's id (the text of its id column) to the row, fills long listings in
-// batches, and orders rows on a heading click by their texts or, in key columns, by the keys each row
+// A row has a text per column and may keep values besides, which the view and a screen reader never
+// see (the message id of a mailbox row): its model has only the shown columns, and a value is an item
+// data role of each of the row's cells (valueRole()). The list keeps an index from each row's id (the
+// text of its id field, a column or a value) to the row, fills long listings in batches, and orders rows
+// on a heading click by their texts as people read them or, in key columns, by the keys each row
 // carries. Rows are reached by their position, top row 0, or found by id; the view and its model are
 // its own, so every insert and removal goes through it and the index stays in step with the rows.
 class ListBox : public QObject {
@@ -39,7 +47,8 @@ public:
     // Whether a fill lists a row whose id is listed already.
     enum class KnownIds { Skip, List };
 
-    ListBox(QWidget* parent, int idColumn, const QStringList& headings);
+    // A column per heading and `values` values after them; idField counts columns first, then values.
+    ListBox(QWidget* parent, int idField, const QStringList& headings, int values = 0);
     ~ListBox() override;
 
     // The control on screen: placed, named, focused and read by a screen reader as the list.
@@ -48,14 +57,31 @@ public:
     QWidget* viewport() const;
     QHeaderView* header() const;
 
+    // The shown columns; a row's values are not among them.
     int columnCount() const;
     QString headingText(int column) const;
     void setHeadingText(int column, const QString& text);
-    // Widths as shares of the room beside the scroll bar; a share of 0 hides its column. The last shown
-    // column takes what is left, so a long row never scrolls the list sideways.
+    // What a screen reader calls a column whose drawn heading says nothing of it (" " over a marker).
+    void setHeadingName(int column, const QString& name);
+    // The column that shows each row's state as a glyph; each cell of a row describes the state in words.
+    void setStateColumn(int column);
+    // Where the keyboard's current cell stays whatever cell was clicked or entered: one that says
+    // something, where the state column of a read message is empty.
+    void setFocusColumn(int column);
+    // Text columns that hold numbers, ordered by their value within the text ("2" before "10").
+    void setNumericColumns(const QList<int>& columns);
+    // The item data role under which every cell of a row gives its value `field` (counted after the
+    // columns, as in ListRow::cells).
+    static int valueRole(int field);
+    static constexpr int kStateRole = Qt::UserRole;
+    // Widths of the columns as shares of the room beside the scroll bar. The last column takes what is
+    // left, so a long row never scrolls the list sideways.
     void setColumnShares(const QList<double>& shares);
     void setBorder(bool border);
-    bool isColumnHidden(int column) const;
+    // Columns and values together, as in ListRow::cells.
+    int fieldCount() const;
+    // Whether no view shows the field: a value.
+    bool isColumnHidden(int field) const;
     // No border between headings can be dragged.
     void fixColumnWidths();
     // Columns that order by the rows' keys rather than by their texts (at most ListRow::kMaxKeys).
@@ -70,6 +96,11 @@ public:
     QVariant cellTag(int row, int column) const;
     // The texts of one column, top row first.
     QStringList columnTexts(int column) const;
+    // A value the row keeps unseen (field counted as in ListRow::cells), and that of every row.
+    QString value(int row, int field) const;
+    QStringList values(int field) const;
+    RowStates rowState(int row) const;
+    void setRowState(int row, RowStates state);
 
     // Position of the row with this id, -1 when none is listed.
     int rowById(const QString& id) const;
@@ -125,10 +156,11 @@ signals:
 
 private:
     class Model;
+    class View;
     void makeSortable();
 
     Model* m_model;
-    QPointer<QTreeView> m_view;
+    QPointer<View> m_view;
     quint64 m_generation = 0;
     bool m_sortable = false;
 };

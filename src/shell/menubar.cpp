@@ -85,6 +85,11 @@ QAction* Orvelle::menuItem(const QString& itemName) const {
     return m_menuBar ? m_menuBar->findChild<QAction*>(itemName) : nullptr;
 }
 
+QString Orvelle::keyName(const QString& itemName) const {
+    const QAction* item = menuItem(itemName);
+    return item ? item->shortcut().toString(QKeySequence::NativeText) : QString();
+}
+
 QMenu* Orvelle::menu(const QString& itemName) const {
     return m_menuBar ? m_menuBar->findChild<QMenu*>(itemName) : nullptr;
 }
@@ -165,9 +170,14 @@ bool Orvelle::_login_Action() {
     return true;
 }
 
+// The inbox is listed afresh also while "Inbox" is chosen already: the list may hold search results
+// or be out of date.
 bool Orvelle::_gotoInbox_Action() {
     modePanel->setCurrentIndex(MessagesTab);
-    msgView->setCurrentIndex(InboxView);
+    if (msgView->currentIndex() == InboxView)
+        msgView_Change();
+    else
+        msgView->setCurrentIndex(InboxView);
     return true;
 }
 

@@ -33,7 +33,9 @@ Orvelle::Orvelle(QWidget* parent)
     for (QAction* item : m_menuBar->findChildren<QAction*>()) {
         if (!item->shortcut().isEmpty()) keyed.append(item);
     }
-    new MenuKeys(this, keyed, EditMenu()->actions());
+    new MenuKeys(this, keyed, EditMenu()->actions(),
+                 {menuItem(QStringLiteral("purgeIn")), menuItem(QStringLiteral("purgeSent")),
+                  menuItem(QStringLiteral("quitPurge"))});
     qApp->installEventFilter(new HelpTagLines(this));
     m_draftKeeper = new DraftKeeper(this);
 }

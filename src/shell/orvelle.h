@@ -189,6 +189,8 @@ public:
     QMenu* usersMenu() const { return menu(QStringLiteral("usersMenu")); }
     QAction* login() const { return menuItem(QStringLiteral("login")); }
     QAction* autoConnect() const { return menuItem(QStringLiteral("autoConnect")); }
+    // The key of a menu item as this platform names it ("Ctrl+U"), for texts that tell the member.
+    QString keyName(const QString& itemName) const;
     void appendUserNameItem(const QString& name);
 
     bool _prefsMenu_Action();
@@ -296,20 +298,21 @@ private:
     QSet<QString> m_eventPicturesWritten;
 
 public:
-    // Rows of mBox, by position (top row 0), with the cells of MailboxColumn. Each returns the new row's
-    // position, or the row of that message (-1 when it is not listed).
+    // Rows of mBox, by position (top row 0), with the cells of MailboxColumn and then MailboxValue; the
+    // marker given says the row's state. Each returns the new row's position, or the row of that message
+    // (-1 when it is not listed).
     int appendMailboxRow(const QStringList& cells, qint64 created);
     int insertMailboxRow(int position, const QStringList& cells, qint64 created);
     // A deleted or filed message's row leaves no row selected: the list never chooses a neighbour.
     void removeMailboxRow(int row) { mBox->removeRow(row); }
     void clearMailbox() { mBox->clearRows(); }
     int mailboxRowById(const QString& messageId) const { return mBox->rowById(messageId); }
-    QString messageIdOf(int row) const { return mBox->cellText(row, MailboxColumn::MessageId); }
+    QString messageIdOf(int row) const { return mBox->value(row, MailboxValue::MessageId); }
     // The member number a reply to the row's message goes to.
-    QString otherPartyOf(int row) const { return mBox->cellText(row, MailboxColumn::OtherParty); }
+    QString otherPartyOf(int row) const { return mBox->value(row, MailboxValue::OtherParty); }
     // The member the row shows: a number, "» " and a number, or "SKEV".
     QString shownMemberOf(int row) const { return mBox->cellText(row, MailboxColumn::Member); }
-    QString markerOf(int row) const { return mBox->cellText(row, MailboxColumn::Marker); }
+    RowStates stateOf(int row) const { return mBox->rowState(row); }
 
     // messages: listing and polling
     // What the listings and the poll do with a usable reply once it is in, so they also run on a reply
@@ -319,9 +322,10 @@ public:
     void showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart = std::nullopt);
     void showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> apart = std::nullopt);
     void mergeNewMessages(const QJsonArray& msglist);
-    // Fills mBox through its batched fill; false when the list was cleared during a yield.
+    // Fills mBox through its batched fill; false when the list was cleared during a yield. `also`: what
+    // every row of this listing is besides (starred, in the starred messages).
     bool fillMailbox(const QList<MailboxRow>& rows);
-    bool fillMailbox(MailboxRowReader& rows);
+    bool fillMailbox(MailboxRowReader& rows, RowStates also = {});
 
 private:
     // messages: display and actions

@@ -1,9 +1,11 @@
 #pragma once
 
-// What the main window numbers: the entries of its view popups, its tabs and the markers of mailbox rows.
+// What the main window numbers: the entries of its view popups, its tabs and the states of list rows.
 // Widget-free, so the row builders of the subsystems use the same names.
 
+#include <QFlags>
 #include <QString>
+#include <QStringList>
 
 // The entries of msgView, by list index. The member's own folders follow FirstFolderView, and the last
 // entry is "Get folders...".
@@ -38,3 +40,41 @@ inline const QString kUnreadMarker = QStringLiteral("\u2022");   // •
 inline const QString kAnsweredMarker = QStringLiteral("\u2714"); // ✔
 inline const QString kDeletedMarker = QStringLiteral("\u25CA");  // ◊
 inline const QString kOnlineMarker = kUnreadMarker;
+
+// What a row of a list is. The marker a row shows and the words a screen reader says for it both come
+// from here, so the two never disagree.
+enum class RowState : quint8 {
+    Unread = 1 << 0,
+    Answered = 1 << 1, // received and answered
+    Deleted = 1 << 2,  // in the history only
+    Starred = 1 << 3,
+    ServiceAlert = 1 << 4, // a message from SKEV itself
+    OnlineNow = 1 << 5,    // a member
+};
+Q_DECLARE_FLAGS(RowStates, RowState)
+Q_DECLARE_OPERATORS_FOR_FLAGS(RowStates)
+
+// The marker: one glyph, "◊" before "•" before "✔" (a deleted message was maybe never read).
+inline QString stateGlyph(RowStates state) {
+    if (state & RowState::Deleted) return kDeletedMarker;
+    if (state & (RowState::Unread | RowState::OnlineNow)) return kUnreadMarker;
+    if (state & RowState::Answered) return kAnsweredMarker;
+    return QString();
+}
+
+// Every state of the row in words, as a screen reader says them: "unread, service alert".
+inline QString stateWords(RowStates state) {
+    static const struct {
+        RowState state;
+        const char* words;
+    } kWords[] = {{RowState::Unread, "unread"},
+                  {RowState::Answered, "answered"},
+                  {RowState::Deleted, "deleted"},
+                  {RowState::Starred, "starred"},
+                  {RowState::ServiceAlert, "service alert"},
+                  {RowState::OnlineNow, "online now"}};
+    QStringList said;
+    for (const auto& w : kWords)
+        if (state & w.state) said.append(QLatin1String(w.words));
+    return said.join(QStringLiteral(", "));
+}

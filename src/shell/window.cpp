@@ -41,12 +41,10 @@ QToolButton* iconButton(QWidget* parent, const char* name, int x, int y, const c
     return b;
 }
 
+// values: what each row keeps besides its cells, which neither the view nor a screen reader shows.
 ListBox* listBox(QWidget* parent, const char* name, QRect r, const QStringList& headings,
-                 const QList<double>& widths, int idColumn, bool border) {
-    QStringList labels = headings;
-    while (labels.size() < widths.size())
-        labels.append(QString());
-    auto* list = new ListBox(parent, idColumn, labels);
+                 const QList<double>& widths, int idField, bool border, int values = 0) {
+    auto* list = new ListBox(parent, idField, headings, values);
     place(list->widget(), name, r.x(), r.y(), r.width(), r.height());
     list->setBorder(border);
     list->setColumnShares(widths);
@@ -106,8 +104,11 @@ void Orvelle::buildControls() {
     mBox = listBox(
         messages, "mBox", {30, 106, 540, 118},
         {QStringLiteral(" "), QStringLiteral("From"), QStringLiteral("Date"), QStringLiteral("Message")},
-        {0.5, 1.5, 4, 8, 0, 0}, MailboxColumn::MessageId, false);
+        {0.5, 1.5, 4, 8}, MailboxValue::MessageId, false, int(MailboxValue::End) - int(MailboxColumn::Count));
     mBox->setKeyColumns({MailboxColumn::Member, MailboxColumn::Date});
+    mBox->setStateColumn(MailboxColumn::Marker);
+    mBox->setHeadingName(MailboxColumn::Marker, QStringLiteral("Status"));
+    mBox->setFocusColumn(MailboxColumn::Member);
     mBox->widget()->setContextMenuPolicy(Qt::CustomContextMenu);
     mBox->widget()->setAccessibleName(QStringLiteral("Mailbox"));
 
@@ -141,6 +142,9 @@ void Orvelle::buildControls() {
                              QStringLiteral("Country"), QStringLiteral("Last online")},
                             {0.5, 0.75, 2, 2.5, 2.5}, MemberColumn::Number, true);
     memberResults->setKeyColumns({MemberColumn::Number, MemberColumn::LastOnline});
+    memberResults->setStateColumn(MemberColumn::Online);
+    memberResults->setHeadingName(MemberColumn::Online, QStringLiteral("Status"));
+    memberResults->setFocusColumn(MemberColumn::Nick);
     memberResults->widget()->setAccessibleName(QStringLiteral("Members"));
     // The member list's columns keep their shares.
     memberResults->fixColumnWidths();
@@ -157,11 +161,11 @@ void Orvelle::buildControls() {
     previewInfo = label(messages, "previewInfo", {87, 229, 483, 20}, QString(), false);
     setPixelFont(previewInfo, 12);
     previewInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    listInfo =
-        label(members, "listInfo", {30, 116, 100, 111},
-              QStringLiteral(
-                  "Choose from the menu, or Cmd-U to enter a SKEV number, or Cmd-F to enter search words"),
-              true);
+    listInfo = label(members, "listInfo", {30, 116, 100, 111},
+                     QStringLiteral("Choose from the menu, or ") + keyName(QStringLiteral("gotoProfile")) +
+                         QStringLiteral(" to enter a SKEV number, or ") +
+                         keyName(QStringLiteral("findMembers")) + QStringLiteral(" to enter search words"),
+                     true);
 
     noteAdd = iconButton(messages, "noteAdd", 55, 229, "note_add.png",
                          "Add highlighted message to your notes about this member");
@@ -172,7 +176,9 @@ void Orvelle::buildControls() {
 
     eventList =
         listBox(events, "eventList", {33, 100, 316, 294}, {QStringLiteral("Event"), QStringLiteral("Date")},
-                {1, 0.5, 0}, EventColumn::Position, true);
+                {1, 0.5}, EventValue::Position, true, int(EventValue::End) - int(EventColumn::Count));
+    // Dates as the service writes them, year first: ordered by their numbers.
+    eventList->setNumericColumns({EventColumn::Date});
     eventList->widget()->setAccessibleName(QStringLiteral("Events"));
     eventName = label(events, "eventName", {370, 100, 200, 32}, QString(), true);
     setPixelFont(eventName, 0, true);

@@ -19,8 +19,15 @@ class TestEndToEnd : public WindowTest {
         f.signInWithCode(code);
         return w;
     }
-    QString cell(int row, int column) { return w()->mBox->cellText(row, column); }
-    int firstRowWith(int column, const QString& text) { return w()->mBox->columnTexts(column).indexOf(text); }
+    // Columns 4 and 5, the message id and the other party, are values the rows keep unseen.
+    QString cell(int row, int field) {
+        return w()->mBox->isColumnHidden(field) ? w()->mBox->value(row, field)
+                                                : w()->mBox->cellText(row, field);
+    }
+    int firstRowWith(int field, const QString& text) {
+        ListBox* box = w()->mBox;
+        return (box->isColumnHidden(field) ? box->values(field) : box->columnTexts(field)).indexOf(text);
+    }
     // -1 when no row has it.
     int rowWithPreview(const QString& words) {
         const QStringList previews = w()->mBox->columnTexts(3);

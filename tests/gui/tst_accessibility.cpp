@@ -1,16 +1,98 @@
-// The main window by keyboard and screen reader: accessible names, the Tab order, arrow keys in the lists.
+// The windows by keyboard and screen reader: accessible names, the Tab order, arrow keys in the lists,
+// the lists read as tables the way a screen reader reads them, and what a reader is told of changes.
+#include "replies.h"
+#include "widgetprobes.h"
 #include "windowtest.h"
 
+#include "members/profileentry.h"
+#include "members/profileviewer.h"
+#include "members/searchentry.h"
+#include "messages/messagesearch.h"
+#include "service/timefmt.h"
+#include "settings/aboutwindow.h"
+#include "settings/settingswindow.h"
 #include "shell/orvelle.h"
+#include "upload/uploader.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QJsonArray>
 #include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 
+using Reply = FakeService::Reply;
+
 namespace {
+
+const QString kOwn = QStringLiteral("1234");
+
+// An inbox of three: unread from 77, read and answered from 88, an unread alert from SKEV itself.
+QJsonArray threeMessages() {
+    QJsonObject answered = listEntry(QStringLiteral("m2"), QStringLiteral("88"), kOwn, QStringLiteral("y"),
+                                     1700000200, QStringLiteral("Thanks"));
+    answered.insert(QStringLiteral("replied"), QStringLiteral("y"));
+    QJsonArray inbox{listEntry(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"),
+                               1700000300, QStringLiteral("Hello")),
+                     answered,
+                     listEntry(QStringLiteral("m3"), QStringLiteral("-1"), kOwn, QStringLiteral("n"),
+                               1700000100, QStringLiteral("Maintenance tonight"))};
+    for (qsizetype i = 0; i < inbox.size(); ++i) {
+        QJsonObject entry = inbox.at(i).toObject();
+        if (!entry.contains(QStringLiteral("replied")))
+            entry.insert(QStringLiteral("replied"), QStringLiteral("n"));
+        inbox[i] = entry;
+    }
+    return inbox;
+}
+
+QJsonObject member(const QString& id, const QString& nic, const QString& online, const QString& country) {
+    return QJsonObject{{"memberid", id},   {"nic", nic},         {"fname", ""},
+                       {"lname", ""},      {"country", country}, {"city", "X"},
+                       {"online", online}, {"last_logon", ""},   {"tagtext", ""}};
+}
+
+Reply threeMembers() {
+    return Reply::json(QJsonObject{
+        {"status", "ok"},
+        {"info", "online"},
+        {"members", QJsonArray{member("95", "Sam", "y", "Wales"), member("1021", "ann", "n", "UK"),
+                               member("7", "Kim", "y", "France")}}});
+}
+
+Reply twoEvents() {
+    const auto event = [](const char* id, const char* title, const char* start) {
+        return QJsonObject{{"event", id},       {"title", title}, {"eventstart", start},
+                           {"eventend", ""},    {"time", ""},     {"finish", ""},
+                           {"description", ""}, {"location", ""}, {"img", ""}};
+    };
+    return Reply::json(QJsonObject{{"status", "ok"},
+                                   {"calendar", QJsonArray{event("12", "Club night", "2018-03-05"),
+                                                           event("13", "Bike tour", "2018-05-20")}}});
+}
+
+QAbstractItemModel* modelOf(ListBox* list) {
+    return qobject_cast<QAbstractItemView*>(list->widget())->model();
+}
+
+// A cell as a reader says it: its name, then its description when it has one.
+QString said(QAccessibleInterface* cell) {
+    if (!cell) return QStringLiteral("<no cell>");
+    const QString description = cell->text(QAccessible::Description);
+    return cell->text(QAccessible::Name) +
+           (description.isEmpty() ? QString() : QStringLiteral(" (") + description + u')');
+}
+
+// What the accessibility layer tells readers, recorded in place of a platform bridge.
+QList<QPair<QObject*, QAccessible::Event>> g_told;
+void recordTold(QAccessibleEvent* event) {
+    g_told.append({event->object(), event->type()});
+}
 
 QString nameOf(QWidget* w) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
@@ -38,9 +120,10 @@ class TestAccessibility : public WindowTest {
         row.cells = QStringList{id, id, id};
         return list->appendRow(row);
     }
-    static QString selectedText(ListBox* list, int column) {
+    static QString selectedText(ListBox* list, int field) {
         const int row = list->selectedRow();
-        return row >= 0 ? list->cellText(row, column) : QStringLiteral("<0 selected>");
+        if (row < 0) return QStringLiteral("<0 selected>");
+        return list->isColumnHidden(field) ? list->value(row, field) : list->cellText(row, field);
     }
 
 private slots:
@@ -52,6 +135,20 @@ private slots:
     void tabFollowsReadingOrder();
     void listBoxesByArrowKeys_data();
     void listBoxesByArrowKeys();
+    void listsReadAsTables_data();
+    void listsReadAsTables();
+    void focusLandsOnCellThatSpeaks_data();
+    void focusLandsOnCellThatSpeaks();
+    void listModelsPassModelTester_data();
+    void listModelsPassModelTester();
+    void everyControlOfEveryWindowIsNamed_data();
+    void everyControlOfEveryWindowIsNamed();
+    void readerIsToldOfChanges();
+
+private:
+    // Fills a list through what the program does, as a member does it.
+    void fill(const QString& list);
+    ListBox* listNamed(const QString& list);
 };
 
 void TestAccessibility::everyControlIsNamed() {
@@ -167,7 +264,7 @@ void TestAccessibility::listBoxesByArrowKeys_data() {
     QTest::addColumn<int>("tab");
     QTest::addColumn<int>("idColumn");
     QTest::newRow("mailbox") << "mBox" << 0 << 4;
-    QTest::newRow("members") << "memberResults" << 1 << 0;
+    QTest::newRow("members") << "memberResults" << 1 << 1;
     QTest::newRow("events") << "eventList" << 2 << 0;
 }
 
@@ -201,6 +298,235 @@ void TestAccessibility::listBoxesByArrowKeys() {
         // Moving by keys shows the message as a click does.
         QTRY_COMPARE(svc().last(QStringLiteral("message")).field("ID"), QStringLiteral("r2"));
     }
+}
+
+ListBox* TestAccessibility::listNamed(const QString& list) {
+    return list == QLatin1String("mBox")            ? w()->mBox
+           : list == QLatin1String("memberResults") ? w()->memberResults
+                                                    : w()->eventList;
+}
+
+void TestAccessibility::fill(const QString& list) {
+    if (list == QLatin1String("mBox")) {
+        f.signInWithInbox(threeMessages());
+        QTRY_COMPARE(w()->mBox->rowCount(), 3);
+    } else if (list == QLatin1String("memberResults")) {
+        svc().on(QStringLiteral("online"), threeMembers());
+        w()->_membersOnline_Action();
+        QTRY_COMPARE(w()->memberResults->rowCount(), 3);
+    } else {
+        svc().on(QStringLiteral("calendar"), twoEvents());
+        w()->modePanel->setCurrentIndex(2);
+        QTRY_COMPARE(w()->eventList->rowCount(), 2);
+    }
+}
+
+void TestAccessibility::listsReadAsTables_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("headings");
+    // The cells of the first rows as said, joined by " | "; {t} stands for the date and time of t.
+    QTest::addColumn<QStringList>("rows");
+    // The hidden message id and member number are no columns; the marker column is "Status".
+    QTest::newRow("inbox")
+        << "mBox" << QStringList{"Status", "From", "Date", "Message"}
+        << QStringList{"unread | 77 (unread) | {1700000300} (unread) | Hello (unread)",
+                       "answered | 88 (answered) | {1700000200} (answered) | Thanks (answered)",
+                       "unread, service alert | SKEV (unread, service alert) | {1700000100} (unread, service "
+                       "alert) | Maintenance tonight (unread, service alert)"};
+    QTest::newRow("member list")
+        << "memberResults" << QStringList{"Status", "#", "Nick", "Country", "Last online"}
+        << QStringList{"online now | 95 (online now) | Sam (online now) | Wales (online now) | "
+                       "never (online now)",
+                       " | 1021 | ann | UK | never",
+                       "online now | 7 (online now) | Kim (online now) | France (online now) | "
+                       "never (online now)"};
+    QTest::newRow("events") << "eventList" << QStringList{"Event", "Date"}
+                            << QStringList{"Club night | 2018-03-05", "Bike tour | 2018-05-20"};
+}
+
+void TestAccessibility::listsReadAsTables() {
+    QFETCH(QString, list);
+    QFETCH(QStringList, headings);
+    QFETCH(QStringList, rows);
+    fill(list);
+    static const QRegularExpression stamp(QStringLiteral("\\{(\\d+)\\}"));
+    for (QString& row : rows) {
+        for (QRegularExpressionMatch m = stamp.match(row); m.hasMatch(); m = stamp.match(row))
+            row.replace(m.captured(0), DateText()(w()->UTCtoDate(m.captured(1).toLongLong())));
+    }
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(listNamed(list)->widget());
+    QVERIFY(table && table->tableInterface());
+    QAccessibleTableInterface* reader = table->tableInterface();
+    QCOMPARE(reader->columnCount(), int(headings.size()));
+    // Rows are there for a reader once the view has laid them out.
+    QTRY_COMPARE(reader->rowCount(), listNamed(list)->rowCount());
+    QStringList heard;
+    for (int c = 0; c < reader->columnCount(); ++c) {
+        const QList<QAccessibleInterface*> header =
+            reader->cellAt(0, c)->tableCellInterface()->columnHeaderCells();
+        heard << (header.isEmpty() ? QStringLiteral("<none>") : header.first()->text(QAccessible::Name));
+    }
+    QCOMPARE(heard, headings);
+    for (int r = 0; r < rows.size(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < reader->columnCount(); ++c)
+            cells << said(reader->cellAt(r, c));
+        QCOMPARE(cells.join(QStringLiteral(" | ")), rows.at(r));
+        qInfo("%s row %d: %s", qPrintable(list), r, qPrintable(cells.join(QStringLiteral(" | "))));
+    }
+}
+
+void TestAccessibility::focusLandsOnCellThatSpeaks_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("readRow"); // a row with an empty marker
+    QTest::addColumn<QString>("firstSaid");
+    QTest::addColumn<QString>("readSaid");
+    QTest::newRow("inbox") << "mBox" << 1 << "77 (unread)"
+                           << "88 (answered)";
+    QTest::newRow("member list") << "memberResults" << 1 << "Sam (online now)"
+                                 << "ann";
+}
+
+void TestAccessibility::focusLandsOnCellThatSpeaks() {
+    QFETCH(QString, list);
+    QFETCH(int, readRow);
+    QFETCH(QString, firstSaid);
+    QFETCH(QString, readSaid);
+    fill(list);
+    ListBox* box = listNamed(list);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(box->widget());
+    // Tab into the list: the current cell is the name, not the marker.
+    box->widget()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(box->widget()->hasFocus());
+    QTRY_VERIFY(table->focusChild());
+    QCOMPARE(said(table->focusChild()), firstSaid);
+    // A click on the empty marker of a read row.
+    const QRect marker =
+        qobject_cast<QAbstractItemView*>(box->widget())->visualRect(modelOf(box)->index(readRow, 0));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, marker.center());
+    QTRY_COMPARE(box->selectedRow(), readRow);
+    QCOMPARE(said(table->focusChild()), readSaid);
+    // And by the arrow keys.
+    QTest::keyClick(box->widget(), Qt::Key_Up);
+    QTRY_COMPARE(box->selectedRow(), 0);
+    QCOMPARE(said(table->focusChild()), firstSaid);
+}
+
+void TestAccessibility::listModelsPassModelTester_data() {
+    QTest::addColumn<QString>("list");
+    QTest::newRow("mBox") << "mBox";
+    QTest::newRow("memberResults") << "memberResults";
+    QTest::newRow("eventList") << "eventList";
+}
+
+void TestAccessibility::listModelsPassModelTester() {
+    QFETCH(QString, list);
+    ListBox* box = listNamed(list);
+    QAbstractItemModelTester tester(modelOf(box), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // Filled, sorted both ways by every column, changed, cut down and emptied as the program does.
+    fill(list);
+    for (int c = 0; c < box->columnCount(); ++c) {
+        clickHeading(box, c);
+        clickHeading(box, c);
+    }
+    const Qt::ItemFlags flags = modelOf(box)->flags(modelOf(box)->index(0, 1));
+    QCOMPARE(flags, Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+    QCOMPARE(modelOf(box)->flags(QModelIndex()), Qt::NoItemFlags);
+    if (box == w()->mBox) {
+        svc().on(QStringLiteral("newmsgs"), listReply({unreadEntry(QStringLiteral("m9"))}));
+        w()->SKEVmsgCheck();
+        QTRY_COMPARE(box->rowCount(), 4);
+        box->setRowState(0, RowState::Answered);
+        box->setHeadingText(MailboxColumn::Member, QStringLiteral("To"));
+    }
+    box->removeRow(1);
+    box->clearRows();
+    QCOMPARE(modelOf(box)->rowCount(), 0);
+}
+
+void TestAccessibility::everyControlOfEveryWindowIsNamed_data() {
+    QTest::addColumn<QString>("window");
+    for (const char* name : {"Orvelle", "Settings", "about", "profileViewer", "profileEntry", "searchEntry",
+                             "messageSearch", "uploader"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestAccessibility::everyControlOfEveryWindowIsNamed() {
+    QFETCH(QString, window);
+    QWidget* top = w();
+    if (window == QLatin1String("Settings")) {
+        w()->_prefsMenu_Action();
+        top = w()->settingsWindow;
+    } else if (window == QLatin1String("about")) {
+        w()->_aboutMenu_Action();
+        top = w()->aboutWindow.data();
+    } else if (window == QLatin1String("profileViewer")) {
+        w()->profileViewerWindow = new profileViewer(w());
+        w()->profileViewerWindow->show();
+        top = w()->profileViewerWindow;
+    } else if (window == QLatin1String("profileEntry")) {
+        w()->_gotoProfile_Action();
+        top = w()->profileEntryWindow.data();
+    } else if (window == QLatin1String("searchEntry")) {
+        w()->_findMembers_Action();
+        top = w()->searchEntryWindow.data();
+    } else if (window == QLatin1String("messageSearch")) {
+        w()->_msgSearch_Action();
+        top = w()->messageSearchWindow.data();
+    } else if (window == QLatin1String("uploader")) {
+        w()->_FileUpload_Action();
+        top = w()->uploaderWindow.data();
+    }
+    QVERIFY(top);
+    QCOMPARE(top->objectName(), window);
+    // Every control: what the keyboard reaches (hidden or not yet enabled ones too), pictures and the busy
+    // indicator. Labels are read by their text and are not controls.
+    QStringList unnamed;
+    int controls = 0;
+    for (QWidget* c : top->findChildren<QWidget*>()) {
+        if (c->window() != top) continue;
+        const bool picture = c->inherits("PictureCanvas") || c->inherits("ImageWell");
+        const bool control = (c->focusPolicy() & Qt::TabFocus) || qobject_cast<QProgressBar*>(c) || picture;
+        if (!control) continue;
+        ++controls;
+        if (nameOf(c).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(c->metaObject()->className()) + QLatin1Char(' ') + c->objectName();
+    }
+    QVERIFY(controls >= 1);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    if (window == QLatin1String("Settings")) delete w()->settingsWindow;
+}
+
+void TestAccessibility::readerIsToldOfChanges() {
+    // Where the platform has a screen reader bridge (not offscreen), what it is told is recorded too.
+    QAccessible::setActive(true);
+    const bool bridge = QAccessible::isActive();
+    g_told.clear();
+    const QAccessible::UpdateHandler before =
+        bridge ? QAccessible::installUpdateHandler(recordTold) : nullptr;
+    const auto told = [&](QLabel* label, const QString& text) {
+        // Qt tells a reader of a label's new text as a change of its name, unless a fixed name hides it.
+        if (!label->accessibleName().isEmpty() || nameOf(label) != text) return false;
+        if (!bridge) return true;
+        for (const auto& event : std::as_const(g_told))
+            if (event.first == label && event.second == QAccessible::NameChanged) return true;
+        return false;
+    };
+    QStringList heard;
+    // The counter, by a poll.
+    svc().on(QStringLiteral("newmsgs"), listReply({unreadEntry(QStringLiteral("m9"))}));
+    w()->SKEVmsgCheck();
+    QTRY_COMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 1 new message"));
+    if (told(w()->newMsgInfo, QStringLiteral("You have 1 new message"))) heard << QStringLiteral("counter");
+    // The status line and the list's title, by a member list.
+    svc().on(QStringLiteral("online"), threeMembers());
+    w()->_membersOnline_Action();
+    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("3 members found"));
+    if (told(w()->statusInfo, QStringLiteral("3 members found"))) heard << QStringLiteral("status");
+    if (told(w()->listInfo, QStringLiteral("Members currently online"))) heard << QStringLiteral("title");
+    if (bridge) QAccessible::installUpdateHandler(before);
+    QAccessible::setActive(false);
+    QCOMPARE(heard, (QStringList{"counter", "status", "title"}));
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestAccessibility)

@@ -41,7 +41,7 @@ class TestActions : public WindowTest {
     void click(int row) { clickRow(w()->mBox, row); }
     // Selects a row and waits until its message is shown.
     void display(int row) {
-        const QString id = w()->mBox->cellText(row, 4);
+        const QString id = w()->mBox->value(row, 4);
         click(row);
         QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of ") + id);
         QTRY_VERIFY(!w()->working->isVisible());
@@ -51,7 +51,7 @@ class TestActions : public WindowTest {
         QTRY_VERIFY(!w()->working->isVisible());
         svc().clearRequests();
     }
-    QStringList ids() const { return columnTexts(f.window()->mBox, 4); }
+    QStringList ids() const { return valueTexts(f.window()->mBox, 4); }
     bool chooseFromMenu(const QString& item) {
         QMenu menu;
         w()->mBox_ConstructContextualMenu(&menu, QPoint());

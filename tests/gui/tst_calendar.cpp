@@ -123,7 +123,7 @@ void TestCalendar::listsCalendar() {
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "calendar"}}));
     QCOMPARE(column(0), (QStringList{"Club night", "Anniversary", "Bike tour"}));
     QCOMPARE(column(1), (QStringList{"2018-03-05", "2018-04-01", "2018-05-20"}));
-    QCOMPARE(column(2), (QStringList{"0", "1", "2"}));
+    QCOMPARE(valueTexts(w()->eventList, 2), (QStringList{"0", "1", "2"}));
     QVERIFY(w()->eventList->isColumnHidden(2));
     QCOMPARE(w()->eventList->headingText(0), QStringLiteral("Event"));
     QCOMPARE(w()->eventList->headingText(1), QStringLiteral("Date"));
@@ -312,7 +312,7 @@ void TestCalendar::sortedListShowsSelectedEvent() {
         heading->viewport(), Qt::LeftButton, {},
         QPoint(heading->sectionViewportPosition(0) + heading->sectionSize(0) / 2, heading->height() / 2));
     QCOMPARE(column(0), (QStringList{"Anniversary", "Bike tour", "Club night"}));
-    QCOMPARE(column(2), (QStringList{"1", "2", "0"}));
+    QCOMPARE(valueTexts(w()->eventList, 2), (QStringList{"1", "2", "0"}));
 
     for (const QString& title : QStringList{"Bike tour", "Anniversary"}) {
         select(title);

@@ -204,7 +204,7 @@ class TestHostile : public WindowTest {
     QTemporaryDir m_world;
 
     QString status() { return w()->statusInfo->text(); }
-    QString mailIds() { return columnTexts(w()->mBox, 4).join(QLatin1Char(',')); }
+    QString mailIds() { return valueTexts(w()->mBox, 4).join(QLatin1Char(',')); }
     QString memberIds() { return columnTexts(w()->memberResults, 1).join(QLatin1Char(',')); }
 
     // The side requests of a signed-in window answered well, so that only the operation's own answer is

@@ -2,6 +2,7 @@
 #include "shell/listbox.h"
 #include "widgetprobes.h"
 
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -45,6 +46,10 @@ private slots:
     void fillListsKnownIdsWhenAsked();
     void removedRowLeavesNoSelection();
     void cellEditsKeepTheOtherCells();
+    void textsSortAsPeopleRead_data();
+    void textsSortAsPeopleRead();
+    void valuesAreNoColumns();
+    void stateShowsAndSays();
 };
 
 void TestListBox::indexFollowsEveryChange() {
@@ -206,6 +211,101 @@ void TestListBox::cellEditsKeepTheOtherCells() {
     QCOMPARE(three.cellTag(0, 1).toDouble(), 12.0);
     QVERIFY(!three.cellTag(0, 0).isValid());
     QCOMPARE(three.rowById("id7"), 0);
+}
+
+void TestListBox::textsSortAsPeopleRead_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("numeric");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("ascending");
+    const QStringList greetings{"Your turn", "\u00C7a va", "Bonjour", "Zut"};
+    const QStringList ordered{"Bonjour", "\u00C7a va", "Your turn", "Zut"};
+    QTest::newRow("accented capital with its letter") << "en_GB" << false << greetings << ordered;
+    QTest::newRow("also under C") << "C" << false << greetings << ordered;
+    QTest::newRow("lower case among upper") << "C" << false << QStringList{"Zed", "anna", "Bob", "zara"}
+                                            << QStringList{"anna", "Bob", "zara", "Zed"};
+    QTest::newRow("French") << "fr_FR" << false << QStringList{"\u00E9t\u00E9", "ete", "etre", "\u00EAtre"}
+                            << QStringList{"ete", "\u00E9t\u00E9", "etre", "\u00EAtre"};
+    QTest::newRow("numbers by value where a column holds them")
+        << "C" << true << QStringList{"2018-10-01", "2018-9-30", "2018-09-05"}
+        << QStringList{"2018-09-05", "2018-9-30", "2018-10-01"};
+    QTest::newRow("numbers as text elsewhere")
+        << "C" << false << QStringList{"r10", "r9", "r100"} << QStringList{"r10", "r100", "r9"};
+}
+
+void TestListBox::textsSortAsPeopleRead() {
+    QFETCH(QString, locale);
+    QFETCH(bool, numeric);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, ascending);
+    QLocale::setDefault(QLocale(locale));
+    if (numeric) list->setNumericColumns({0});
+    for (const QString& text : texts)
+        list->appendRow(row(text, text));
+    clickHeading(0);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    const QStringList up = list->columnTexts(0);
+    clickHeading(0);
+    const QStringList down = list->columnTexts(0);
+    QLocale::setDefault(QLocale::system());
+    QCOMPARE(up, ascending);
+    QCOMPARE(down, descending);
+}
+
+void TestListBox::valuesAreNoColumns() {
+    // Two columns and two values; the id is the first value.
+    ListBox box(nullptr, 2, {QStringLiteral("A"), QStringLiteral("B")}, 2);
+    ListRow r;
+    r.cells = QStringList{"a", "b", "id1", "77"};
+    box.appendRow(r);
+    QCOMPARE(box.columnCount(), 2);
+    QCOMPARE(box.fieldCount(), 4);
+    QVERIFY(!box.isColumnHidden(1) && box.isColumnHidden(2) && box.isColumnHidden(3));
+    QAbstractItemModel* model = qobject_cast<QAbstractItemView*>(box.widget())->model();
+    QCOMPARE(model->columnCount(), 2);
+    // Reached by the list box and, for the view's own users, as roles of each cell.
+    QCOMPARE(box.value(0, 3), QStringLiteral("77"));
+    QCOMPARE(box.values(2), QStringList{"id1"});
+    QCOMPARE(model->index(0, 1).data(ListBox::valueRole(3)).toString(), QStringLiteral("77"));
+    QCOMPARE(box.rowById(QStringLiteral("id1")), 0);
+    // A column is no value, nor a value a cell.
+    QCOMPARE(box.value(0, 1), QString());
+    QCOMPARE(box.cellText(0, 2), QString());
+}
+
+void TestListBox::stateShowsAndSays() {
+    ListBox box(nullptr, 1, {QStringLiteral(" "), QStringLiteral("Name")});
+    box.setStateColumn(0);
+    box.setHeadingName(0, QStringLiteral("Status"));
+    ListRow r;
+    r.cells = QStringList{"stale text", "Sam"};
+    r.state = RowState::Unread | RowState::ServiceAlert;
+    box.appendRow(r);
+    QAbstractItemModel* model = qobject_cast<QAbstractItemView*>(box.widget())->model();
+    const QModelIndex marker = model->index(0, 0);
+    const QModelIndex name = model->index(0, 1);
+    // Drawn: the glyph of the state; said: its words.
+    QCOMPARE(box.cellText(0, 0), QStringLiteral("\u2022"));
+    QCOMPARE(marker.data(Qt::AccessibleTextRole).toString(), QStringLiteral("unread, service alert"));
+    QCOMPARE(name.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("unread, service alert"));
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral(" "));
+    QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+             QStringLiteral("Status"));
+    // Read, then answered: the marker and the words follow the state.
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    box.setRowState(0, RowState::Answered);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(box.cellText(0, 0), QStringLiteral("\u2714"));
+    QCOMPARE(name.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("answered"));
+    box.setRowState(0, {});
+    QCOMPARE(box.cellText(0, 0), QString());
+    QVERIFY(marker.data(Qt::AccessibleTextRole).toString().isEmpty());
+    QVERIFY(!name.data(Qt::AccessibleDescriptionRole).isValid());
+    // Deleted wins over unread in the glyph; the words say both.
+    box.setRowState(0, RowState::Unread | RowState::Deleted);
+    QCOMPARE(box.cellText(0, 0), QStringLiteral("\u25CA"));
+    QCOMPARE(name.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("unread, deleted"));
 }
 
 QTEST_MAIN(TestListBox)

@@ -76,8 +76,8 @@ void TestMailbox::signInListsInbox() {
     QCOMPARE(columnTexts(box, 0), (QStringList{kDot, "\u2714", kDot, ""}));
     QCOMPARE(columnTexts(box, 1), (QStringList{"77", "88", "SKEV", "99"}));
     QCOMPARE(columnTexts(box, 3), (QStringList{"about m1", "about m2", "about m3", "about m4"}));
-    QCOMPARE(columnTexts(box, 4), (QStringList{"m1", "m2", "m3", "m4"}));
-    QCOMPARE(columnTexts(box, 5), (QStringList{"77", "88", "0", "99"}));
+    QCOMPARE(valueTexts(box, 4), (QStringList{"m1", "m2", "m3", "m4"}));
+    QCOMPARE(valueTexts(box, 5), (QStringList{"77", "88", "0", "99"}));
     QCOMPARE(box->helpTag(0, 0), QStringLiteral("Unread"));
     QCOMPARE(box->helpTag(2, 0), QStringLiteral("Unread"));
     QCOMPARE(box->helpTag(1, 0), QString());
@@ -132,7 +132,7 @@ void TestMailbox::views() {
     QCOMPARE(svc().last(action).fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", action}}));
     QCOMPARE(w()->mBox->headingText(1), heading);
     QCOMPARE(columnTexts(w()->mBox, 1), shown);
-    QCOMPARE(columnTexts(w()->mBox, 5), others);
+    QCOMPARE(valueTexts(w()->mBox, 5), others);
     QCOMPARE(columnTexts(w()->mBox, 0), markers);
     QCOMPARE(w()->messageText->toPlainText(), QString());
     QVERIFY(w()->launchWeb->isHidden());
@@ -165,7 +165,7 @@ void TestMailbox::errorReplyKeepsRows() {
     svc().on(QStringLiteral("inbox"), errorReply(QStringLiteral("Server busy")));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(w()->statusInfo->text(), QStringLiteral("Server busy"));
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"m1"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"m1"});
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -205,7 +205,7 @@ void TestMailbox::faultyReplies() {
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(w()->statusInfo->text(), status);
-    QCOMPARE(columnTexts(w()->mBox, 4), ids);
+    QCOMPARE(valueTexts(w()->mBox, 4), ids);
     QVERIFY(w()->isVisible());
 }
 
@@ -234,7 +234,7 @@ void TestMailbox::historyListsCorrespondence() {
     QCOMPARE(svc().last(QStringLiteral("preview")).field("ID"), QStringLiteral("77"));
     QCOMPARE(columnTexts(w()->mBox, 0), (QStringList{"", "\u25CA", kDot}));
     QCOMPARE(columnTexts(w()->mBox, 1), (QStringList{kOwn, "77", "77"}));
-    QCOMPARE(columnTexts(w()->mBox, 5), (QStringList{"77", "77", "77"}));
+    QCOMPARE(valueTexts(w()->mBox, 5), (QStringList{"77", "77", "77"}));
     QCOMPARE(w()->mBox->helpTag(2, 0), QString());
     QCOMPARE(w()->previewID, QStringLiteral("77"));
     QCOMPARE(w()->unreadMsgs, 0);
@@ -248,12 +248,12 @@ void TestMailbox::historyListsCorrespondence() {
         {"msgid":"x2","created":"1","opened":"y","preview":"p","sender":"77"}]})")));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(f.boxes(), QStringList{"Key error in historyFetch"});
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"x1"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"x1"});
     svc().on(QStringLiteral("history"), Reply::json(QByteArray(R"({"status":"ok","msglist":"none"})")));
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(f.boxes().size(), 2);
     QCOMPARE(f.boxes().last(), QStringLiteral("Key error in historyFetch"));
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"x1"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"x1"});
 }
 
 void TestMailbox::refreshNeverSendsFolderWithoutId() {
@@ -268,7 +268,7 @@ void TestMailbox::refreshNeverSendsFolderWithoutId() {
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(svc().count(QStringLiteral("history")), 2);
     QCOMPARE(svc().last(QStringLiteral("history")).field("ID"), QStringLiteral("77"));
-    QCOMPARE(columnTexts(w()->mBox, 4), (QStringList{"h1", "h2"}));
+    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"h1", "h2"}));
 
     // Search results stay as they are: nothing is sent at all.
     w()->msgView->setCurrentIndex(5);
@@ -278,7 +278,7 @@ void TestMailbox::refreshNeverSendsFolderWithoutId() {
     const int sent = int(svc().requests().size());
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(int(svc().requests().size()), sent);
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"s1"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"s1"});
     QCOMPARE(svc().count(QStringLiteral("folder")), 0);
 }
 
@@ -295,7 +295,7 @@ void TestMailbox::getFoldersThenInbox() {
                                                     "Search ...", "Work", "Fun", "Get folders..."}));
     QCOMPARE(w()->msgView->currentIndex(), 0);
     QCOMPARE(svc().count(QStringLiteral("inbox")), inboxBefore + 1);
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"i1"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"i1"});
 
     svc().on(QStringLiteral("folder"),
              listReply({msg(QStringLiteral("f1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
@@ -311,7 +311,7 @@ void TestMailbox::getFoldersThenInbox() {
     QCOMPARE(comboTexts(w()->msgView), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History",
                                                     "Search ...", "Get folders..."}));
     QCOMPARE(w()->msgView->currentIndex(), 0);
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"i1"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"i1"});
 }
 
 void TestMailbox::folderFaultsKeepPopup_data() {
@@ -348,7 +348,7 @@ void TestMailbox::folderFaultsKeepPopup() {
     // The inbox is listed all the same.
     QCOMPARE(w()->msgView->currentIndex(), 0);
     QCOMPARE(svc().last().action, QStringLiteral("inbox"));
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"i2"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"i2"});
 }
 
 void TestMailbox::longRowNeverScrollsSideways() {
@@ -377,11 +377,11 @@ void TestMailbox::headingClicksSort() {
     ListBox* box = w()->mBox;
     QVERIFY(!box->header()->isSortIndicatorShown()); // listed in the service's order
     clickHeading(box, 2);
-    QCOMPARE(columnTexts(box, 4), (QStringList{"b", "c", "d", "a"}));
+    QCOMPARE(valueTexts(box, 4), (QStringList{"b", "c", "d", "a"}));
     QVERIFY(box->header()->isSortIndicatorShown());
     QCOMPARE(box->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     clickHeading(box, 2);
-    QCOMPARE(columnTexts(box, 4), (QStringList{"a", "d", "c", "b"}));
+    QCOMPARE(valueTexts(box, 4), (QStringList{"a", "d", "c", "b"}));
     QCOMPARE(box->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     clickHeading(box, 1);
     QCOMPARE(columnTexts(box, 1), (QStringList{"SKEV", "5", "900", "1000"}));
@@ -396,7 +396,7 @@ void TestMailbox::headingClicksSort() {
     svc().on(QStringLiteral("newmsgs"),
              listReply({msg(QStringLiteral("new"), QStringLiteral("1"), kOwn, QStringLiteral("n"))}));
     w()->SKEVmsgCheck();
-    QCOMPARE(columnTexts(box, 4), (QStringList{"new", "b", "c", "d", "a"}));
+    QCOMPARE(valueTexts(box, 4), (QStringList{"new", "b", "c", "d", "a"}));
 }
 
 void TestMailbox::compareRowsByNumber() {
@@ -430,7 +430,7 @@ void TestMailbox::viewChangeDuringFillStopsIt() {
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QVERIFY(picked);
     QCOMPARE(w()->msgView->currentIndex(), 1);
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"s1"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"s1"});
     QCOMPARE(w()->unreadMsgs, 0);
     QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 0 new messages"));
 }
@@ -451,7 +451,7 @@ void TestMailbox::overtakenListingIsDropped() {
     QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
     QCOMPARE(svc().count(QStringLiteral("inbox")), 2);
     QCOMPARE(w()->msgView->currentIndex(), 1);
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"s1"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"s1"});
     QCOMPARE(w()->unreadMsgs, 0);
 }
 

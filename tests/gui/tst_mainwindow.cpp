@@ -12,13 +12,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QTimeZone>
 
 using Reply = FakeService::Reply;
 
@@ -32,6 +36,8 @@ class TestMainWindow : public WindowTest {
 private slots:
     void initialStates();
     void captionsAreNotClipped();
+    void dateCellsFitTheirColumns_data();
+    void dateCellsFitTheirColumns();
     void windowCannotBeClosed();
     void windowGoesCleanlyWithTypingAndSettingsOpen();
     void eventsTabFetchesCalendarOnce();
@@ -62,7 +68,8 @@ void TestMainWindow::initialStates() {
         views << w()->msgView->itemText(i);
     QCOMPARE(views, (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History", "Search ...",
                                  "Get folders..."}));
-    QCOMPARE(w()->mBox->columnCount(), 6);
+    QCOMPARE(w()->mBox->fieldCount(), 6);
+    QCOMPARE(w()->mBox->columnCount(), 4);
     QVERIFY(w()->mBox->isColumnHidden(4) && w()->mBox->isColumnHidden(5));
     QCOMPARE(w()->mBox->headingText(1), QStringLiteral("From"));
     QCOMPARE(w()->mBox->headingText(3), QStringLiteral("Message"));
@@ -90,6 +97,59 @@ void TestMainWindow::initialStates() {
     QVERIFY(w()->statusInfo->font().italic());
     QVERIFY(w()->userInfo->font().bold());
     QCOMPARE(w()->SKEVmemberid, QStringLiteral("0"));
+}
+
+void TestMainWindow::dateCellsFitTheirColumns_data() {
+    QTest::addColumn<QString>("locale");
+    // C's short time carries seconds; en_US has AM and PM; de_DE and fr_FR have long month abbreviations.
+    for (const char* locale : {"C.UTF-8", "en_GB", "en_US", "de_DE", "fr_FR"})
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+void TestMainWindow::dateCellsFitTheirColumns() {
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    // The program's own listings: a message and a member's last sign-in late on the 28th of every month.
+    QJsonArray inbox;
+    QJsonArray members;
+    for (int month = 1; month <= 12; ++month) {
+        const qint64 t =
+            QDateTime(QDate(2026, month, 28), QTime(22, 58, 59), QTimeZone::utc()).toSecsSinceEpoch();
+        inbox.append(unreadEntry(QString::number(month), QStringLiteral("77"), t));
+        members.append(QJsonObject{{"memberid", QString::number(month)},
+                                   {"nic", "Sam"},
+                                   {"country", "UK"},
+                                   {"online", "n"},
+                                   {"last_logon", QString::number(t)}});
+    }
+    w()->timeOffset = 0;
+    svc().on("inbox", listReply(inbox));
+    w()->mailboxFetch();
+    svc().on("online", Reply::json(QJsonObject{{"status", "ok"}, {"info", "online"}, {"members", members}}));
+    w()->showMemberList("online");
+    QLocale::setDefault(QLocale::system());
+    QCOMPARE(w()->mBox->rowCount(), 12);
+    QCOMPARE(w()->memberResults->rowCount(), 12);
+
+    const struct {
+        ListBox* list;
+        int column;
+    } cells[] = {{w()->mBox, MailboxColumn::Date}, {w()->memberResults, MemberColumn::LastOnline}};
+    for (const auto& c : cells) {
+        QWidget* view = c.list->widget();
+        // What an item view leaves of a column for its text: a margin each side.
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int room = c.list->header()->sectionSize(c.column) - 2 * margin;
+        const QFontMetrics metrics(view->font());
+        for (int row = 0; row < c.list->rowCount(); ++row) {
+            const QString text = c.list->cellText(row, c.column);
+            QVERIFY2(metrics.horizontalAdvance(text) <= room,
+                     qPrintable(QStringLiteral("%1: \"%2\" is %3 px, the column has %4")
+                                    .arg(view->objectName(), text)
+                                    .arg(metrics.horizontalAdvance(text))
+                                    .arg(room)));
+        }
+    }
 }
 
 void TestMainWindow::captionsAreNotClipped() {

@@ -6,6 +6,7 @@
 #include "windowtest.h"
 
 #include "members/searchentry.h"
+#include "service/timefmt.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
@@ -26,7 +27,7 @@ namespace {
 
 const QString kDot = QStringLiteral("\u2022");
 const QString kHint =
-    QStringLiteral("Select a search from the menu or enter a user's profile number directly with Cmd-U");
+    QStringLiteral("Select a search from the menu or enter a user's profile number directly with Ctrl+U");
 
 QJsonObject member(const QString& id, const QString& nic, const QString& online = QStringLiteral("n"),
                    const QString& lastLogon = QStringLiteral("1700000000"),
@@ -172,7 +173,7 @@ void TestMembers::rowsShowEntries() {
     const QDateTime shown = w()->UTCtoDate(1700000000);
     const QLocale locale;
     QCOMPARE(list()->cellText(0, 4), locale.toString(shown.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                                         locale.toString(shown.time(), QLocale::ShortFormat));
+                                         locale.toString(shown.time(), shortTimeFormat(locale)));
     QCOMPARE(list()->cellText(1, 4), QStringLiteral("never"));
     QCOMPARE(list()->helpTag(0, 0), QStringLiteral("Online now"));
     QVERIFY(list()->helpTag(1, 0).isEmpty());
@@ -425,8 +426,9 @@ void TestMembers::headingsSort() {
     QCOMPARE(columnTexts(list(), 1), (QStringList{"95", "300", "1021"}));
     clickHeading(list(), 4);
     QCOMPARE(columnTexts(list(), 1), (QStringList{"1021", "300", "95"}));
+    // Names as people read them, not capitals first.
     clickHeading(list(), 2);
-    QCOMPARE(columnTexts(list(), 2).first(), QStringLiteral("Bob"));
+    QCOMPARE(columnTexts(list(), 2), (QStringList{"amy", "Bob", "Zed"}));
     QCOMPARE(list()->rowById("95"), columnTexts(list(), 1).indexOf("95"));
 }
 

@@ -6,6 +6,7 @@
 #include "members/profileviewer.h"
 #include "settings/aboutwindow.h"
 #include "settings/settingswindow.h"
+#include "shell/menukeys.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "upload/uploader.h"
@@ -88,9 +89,14 @@ class TestMenuKeys : public WindowTest {
         MessageBox::clearShown();
         return front;
     }
-    // Where a key typed now goes: the focused control of the window in front.
+    // Where a key typed now goes: the focused control of the window in front. Text fields keep some keys
+    // to themselves (textFieldsKeepEditingKeys), so the focus leaves one first.
     static QWidget* keyTarget(QWidget* front) {
         QWidget* focus = QApplication::focusWidget();
+        if (focus && MenuKeys::isTextField(focus)) {
+            front->setFocus();
+            focus = QApplication::focusWidget();
+        }
         return focus && focus->window() == front ? focus : front;
     }
 
@@ -110,6 +116,11 @@ private slots:
     void editCommandsActOnWindowInFront_data();
     void editCommandsActOnWindowInFront();
     void menuKeysWorkWhileMainWindowIsHidden();
+    void textFieldsKeepEditingKeys_data();
+    void textFieldsKeepEditingKeys();
+    void labelsNameKeysAsThePlatformDoes();
+    void gotoInboxListsInboxAgain_data();
+    void gotoInboxListsInboxAgain();
 };
 
 void TestMenuKeys::menuKeysWorkFromEveryWindow_data() {
@@ -245,6 +256,149 @@ void TestMenuKeys::menuKeysWorkWhileMainWindowIsHidden() {
     QTRY_COMPARE(svc().count("online"), 1);
     QTest::keyClick(keyTarget(viewer), Qt::Key_Q, kCtrl);
     QTRY_COMPARE(f.quits(), 1);
+}
+
+void TestMenuKeys::textFieldsKeepEditingKeys_data() {
+    QTest::addColumn<QString>("front");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("effect"); // "none", "request ACTION" or "window NAME"
+    const struct {
+        const char* front;
+        const char* field;
+    } fields[] = {{"Orvelle", "composer"},
+                  {"profileEntry", "profileReq"},
+                  {"searchEntry", "searchReq"},
+                  {"messageSearch", "searchReq"},
+                  {"Settings", "authCode"}};
+    for (const auto& f : fields) {
+        const QString front = QString::fromLatin1(f.front);
+        const QString field = QString::fromLatin1(f.field);
+        // Line-editing keys: the field's.
+        QTest::addRow("%s, Ctrl+K", f.field) << front << field << "Ctrl+K"
+                                             << "none";
+        QTest::addRow("%s, Ctrl+U", f.field) << front << field << "Ctrl+U"
+                                             << "none";
+        // Destructive commands never from a key typed into a field.
+        QTest::addRow("%s, Ctrl+L", f.field) << front << field << "Ctrl+L"
+                                             << "none";
+        QTest::addRow("%s, Ctrl+Shift+Q", f.field) << front << field << "Ctrl+Shift+Q"
+                                                   << "none";
+        // The menu's other keys still work from a field.
+        QTest::addRow("%s, Ctrl+I", f.field) << front << field << "Ctrl+I"
+                                             << "request inbox";
+    }
+    QTest::newRow("composer, Ctrl+F") << "Orvelle"
+                                      << "composer"
+                                      << "Ctrl+F"
+                                      << "window searchEntry";
+}
+
+void TestMenuKeys::textFieldsKeepEditingKeys() {
+    QFETCH(QString, front);
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    QFETCH(QString, effect);
+    svc().on("online",
+             FakeService::Reply::json(QByteArray(R"({"status":"ok","info":"online","members":[]})")));
+    QWidget* window = front == QLatin1String("Orvelle") ? w() : bringUp(front);
+    QVERIFY(window);
+    if (window == w()) {
+        QApplication::setActiveWindow(w());
+        QVERIFY(QTest::qWaitForWindowActive(w()));
+    }
+    QWidget* target = window->findChild<QWidget*>(field);
+    QVERIFY(target);
+    QVERIFY(MenuKeys::isTextField(target));
+    // Two lines typed, the cursor at the end of "first": Ctrl+K deletes to the end of the line there.
+    if (auto* line = qobject_cast<QLineEdit*>(target)) {
+        line->setText(QStringLiteral("firstsecond"));
+        line->setCursorPosition(5);
+    } else if (auto* text = qobject_cast<QTextEdit*>(target)) {
+        text->setPlainText(QStringLiteral("firstsecond"));
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(5);
+        text->setTextCursor(cursor);
+    }
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    svc().clearRequests();
+
+    QTest::keySequence(target, QKeySequence(keys));
+    // A request the key would send goes out at once; wait for the one the next key sends after it.
+    QTest::keySequence(target, QKeySequence(QStringLiteral("Ctrl+O")));
+    QTRY_COMPARE(svc().count("online"), 1);
+
+    QCOMPARE(svc().count("purgein"), 0);
+    QCOMPARE(svc().count("purgeout"), 0);
+    QCOMPARE(f.quits(), 0);
+    if (effect == QLatin1String("none")) {
+        QCOMPARE(svc().requests().size(), 1);
+        QVERIFY(!topLevel(QStringLiteral("profileEntry")) || front == QLatin1String("profileEntry"));
+    } else if (effect.startsWith(QLatin1String("request "))) {
+        QCOMPARE(svc().count(effect.section(u' ', 1)), 1);
+    } else {
+        QTRY_VERIFY(topLevel(effect.section(u' ', 1)));
+    }
+    // Where this platform binds Ctrl+K to deleting to the end of the line, the field did so.
+    const QString typed = qobject_cast<QLineEdit*>(target) ? qobject_cast<QLineEdit*>(target)->text()
+                                                           : qobject_cast<QTextEdit*>(target)->toPlainText();
+    if (keys == QLatin1String("Ctrl+K") &&
+        QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine).contains(QKeySequence(keys)))
+        QCOMPARE(typed, QStringLiteral("first"));
+    else if (keys != QLatin1String("Ctrl+U"))
+        QCOMPARE(typed, QStringLiteral("firstsecond"));
+}
+
+void TestMenuKeys::labelsNameKeysAsThePlatformDoes() {
+    // As the menu shows them.
+    const QString profileKey = w()->menuItem("gotoProfile")->shortcut().toString(QKeySequence::NativeText);
+    const QString findKey = w()->menuItem("findMembers")->shortcut().toString(QKeySequence::NativeText);
+    QCOMPARE(profileKey, QStringLiteral("Ctrl+U"));
+    QCOMPARE(findKey, QStringLiteral("Ctrl+F"));
+    QCOMPARE(w()->listInfo->text(),
+             QStringLiteral("Choose from the menu, or Ctrl+U to enter a SKEV number, or "
+                            "Ctrl+F to enter search words"));
+    w()->memberView->setCurrentIndex(1);
+    w()->memberView->setCurrentIndex(0);
+    QCOMPARE(w()->listInfo->text(),
+             QStringLiteral(
+                 "Select a search from the menu or enter a user's profile number directly with Ctrl+U"));
+}
+
+void TestMenuKeys::gotoInboxListsInboxAgain_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Ctrl+I") << true;
+    QTest::newRow("menu") << false;
+}
+
+void TestMenuKeys::gotoInboxListsInboxAgain() {
+    QFETCH(bool, byKey);
+    f.signInWithInbox({unreadEntry(QStringLiteral("m1"))});
+    QTRY_COMPARE(w()->mBox->values(4), QStringList{"m1"});
+    // Search results listed while "Inbox" stays chosen.
+    svc().on("msgsearch", listReply({listEntry(QStringLiteral("s1"), QStringLiteral("77"),
+                                               QStringLiteral("1234"), QStringLiteral("y"))}));
+    w()->doMSGsearch(QStringLiteral("boots"));
+    QCOMPARE(w()->mBox->values(4), QStringList{"s1"});
+    QCOMPARE(w()->msgView->currentIndex(), 0);
+    w()->modePanel->setCurrentIndex(1);
+    svc().clearRequests();
+    svc().on("inbox", listReply({unreadEntry(QStringLiteral("m1")), unreadEntry(QStringLiteral("m2"))}));
+
+    if (byKey) {
+        QApplication::setActiveWindow(w());
+        QVERIFY(QTest::qWaitForWindowActive(w()));
+        w()->mBox->widget()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, kCtrl);
+    } else {
+        w()->menuItem("gotoInbox")->trigger();
+    }
+
+    QTRY_COMPARE(svc().count("inbox"), 1);
+    QTRY_COMPARE(w()->mBox->values(4), (QStringList{"m1", "m2"}));
+    QCOMPARE(w()->modePanel->currentIndex(), 0);
+    QCOMPARE(svc().requests().size(), 1);
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestMenuKeys)

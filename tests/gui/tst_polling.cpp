@@ -171,10 +171,10 @@ void TestPolling::mergesIntoInbox() {
                        unreadEntry(QStringLiteral("B"), QStringLiteral("88"), 1700000200)});
     w()->SKEVmsgCheck();
     ListBox* box = w()->mBox;
-    QCOMPARE(columnTexts(box, 4), (QStringList{"B", "A", "L"}));
+    QCOMPARE(valueTexts(box, 4), (QStringList{"B", "A", "L"}));
     QCOMPARE(columnTexts(box, 0), (QStringList{kDot, kDot, ""})); // a listed row is not touched
     QCOMPARE(columnTexts(box, 1), (QStringList{"88", "77", "77"}));
-    QCOMPARE(columnTexts(box, 5), (QStringList{"88", "77", "77"}));
+    QCOMPARE(valueTexts(box, 5), (QStringList{"88", "77", "77"}));
     QCOMPARE(columnTexts(box, 3), (QStringList{"about B", "about A", "about L"}));
     QCOMPARE(box->helpTag(0, 0), QStringLiteral("Unread"));
     QCOMPARE(box->helpTag(1, 0), QStringLiteral("Unread"));
@@ -187,7 +187,7 @@ void TestPolling::mergesIntoInbox() {
 
     // Polled again: nothing doubles.
     w()->SKEVmsgCheck();
-    QCOMPARE(columnTexts(box, 4), (QStringList{"B", "A", "L"}));
+    QCOMPARE(valueTexts(box, 4), (QStringList{"B", "A", "L"}));
     if (!shotsDir().isEmpty()) w()->grab().save(shotsDir() + QStringLiteral("/inbox-after-poll.png"));
 }
 
@@ -195,7 +195,7 @@ void TestPolling::alertFromService() {
     f.signInWithInbox({}, {unreadEntry(QStringLiteral("S"), QStringLiteral("-1"))});
     w()->SKEVmsgCheck();
     QCOMPARE(columnTexts(w()->mBox, 1), QStringList{"SKEV"});
-    QCOMPARE(columnTexts(w()->mBox, 5), QStringList{""});
+    QCOMPARE(valueTexts(w()->mBox, 5), QStringList{""});
 }
 
 void TestPolling::otherViewsOnlyCount() {
@@ -215,7 +215,7 @@ void TestPolling::mergeFollowsTheIndex() {
     w()->removeMailboxRow(w()->mailboxRowById(QStringLiteral("L")));
     w()->appendMailboxRow({"", "77", "d", "added", "R", "77"}, 1);
     w()->SKEVmsgCheck();
-    QCOMPARE(columnTexts(w()->mBox, 4), (QStringList{"L", "K", "R"}));
+    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"L", "K", "R"}));
 }
 
 void TestPolling::selectionSurvivesMerge() {
@@ -279,7 +279,7 @@ void TestPolling::faultyReplies() {
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(w()->statusInfo->text(), status);
     QCOMPARE(w()->unreadMsgs, count);
-    QCOMPARE(columnTexts(w()->mBox, 4), ids);
+    QCOMPARE(valueTexts(w()->mBox, 4), ids);
     QVERIFY(w()->msgCheck->isActive());
 }
 
@@ -300,7 +300,7 @@ void TestPolling::pollDuringFillAddsNoDuplicate() {
     });
     w()->refreshMailbox->click();
     QVERIFY(polled);
-    const QStringList ids = columnTexts(w()->mBox, 4);
+    const QStringList ids = valueTexts(w()->mBox, 4);
     QCOMPARE(ids.size(), 701);
     QCOMPARE(ids.count(QStringLiteral("m600")), 1);
     QCOMPARE(ids.count(QStringLiteral("fresh")), 1);

@@ -986,9 +986,9 @@ void TestProfile::gotoProfileCommand() {
     }
     QTest::keyClick(w(), Qt::Key_U, Qt::ControlModifier);
     QCOMPARE(w()->memberView->currentIndex(), 0);
-    QCOMPARE(
-        w()->listInfo->text(),
-        QStringLiteral("Select a search from the menu or enter a user's profile number directly with Cmd-U"));
+    QCOMPARE(w()->listInfo->text(),
+             QStringLiteral(
+                 "Select a search from the menu or enter a user's profile number directly with Ctrl+U"));
     QVERIFY(w()->profileEntryWindow);
     QVERIFY(w()->profileEntryWindow->isVisible());
 }

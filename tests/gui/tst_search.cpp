@@ -87,7 +87,7 @@ void TestSearch::listPrevious() {
     WindowFixture::service().queue("msgsearch", listReply({entry("1", 1700000000, "y", "7", "500"),
                                                            entry("2", 1700000100, "y", "8", "500")}));
     w()->doMSGsearch(QStringLiteral("earlier"));
-    QCOMPARE(columnTexts(w()->mBox, 4), (QStringList{"1", "2"}));
+    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"1", "2"}));
     WindowFixture::service().clearRequests();
 }
 
@@ -152,7 +152,7 @@ void TestSearch::returnKeySearches() {
 
     QTRY_VERIFY(!w()->messageSearchWindow);
     QCOMPARE(WindowFixture::service().last("msgsearch").field("TEXT"), QStringLiteral("boat"));
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"3"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"3"});
 }
 
 void TestSearch::closeKey_data() {
@@ -209,8 +209,8 @@ void TestSearch::listsResults() {
     QCOMPARE(columnTexts(w()->mBox, 0), (QStringList{QStringLiteral("\u2022"), "", ""}));
     QCOMPARE(columnTexts(w()->mBox, 1), (QStringList{"77", QStringLiteral("\u00bb 1234"), "-1"}));
     QCOMPARE(columnTexts(w()->mBox, 3), (QStringList{"hello there", "my answer", "from the service"}));
-    QCOMPARE(columnTexts(w()->mBox, 4), (QStringList{"31", "32", "33"}));
-    QCOMPARE(columnTexts(w()->mBox, 5), (QStringList{"77", "1234", "-1"}));
+    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"31", "32", "33"}));
+    QCOMPARE(valueTexts(w()->mBox, 5), (QStringList{"77", "1234", "-1"}));
     QCOMPARE(w()->mBox->helpTag(0, 0), QStringLiteral("Unread"));
     QVERIFY(w()->mBox->helpTag(1, 0).isEmpty());
     QCOMPARE(w()->mBox->cellTag(0, 2).toLongLong(), 1700000300);
@@ -232,7 +232,7 @@ void TestSearch::keepsReceivedOrder() {
                                                         entry("2", 1700000300, "y", "7", "500"),
                                                         entry("3", 1700000200, "y", "7", "500")}));
     w()->doMSGsearch(QStringLiteral("x"));
-    QCOMPARE(columnTexts(w()->mBox, 4), (QStringList{"1", "2", "3"}));
+    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"1", "2", "3"}));
 }
 
 void TestSearch::noResultsEmptyTheList() {
@@ -315,7 +315,7 @@ void TestSearch::failuresKeepTheList() {
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
 
     QTRY_VERIFY(!w()->messageSearchWindow);
-    QCOMPARE(columnTexts(w()->mBox, 4), (QStringList{"1", "2"}));
+    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"1", "2"}));
     QCOMPARE(w()->mailboxRowById(QStringLiteral("2")), 1);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(w()->statusInfo->text(), status);
@@ -331,7 +331,7 @@ void TestSearch::brokenEntryKeepsEarlierRows() {
                                                         entry("43", 1700000000, "y", "7", "500")}));
     w()->doMSGsearch(QStringLiteral("x"));
 
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"41"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"41"});
     QCOMPARE(f.boxes(), QStringList{QStringLiteral("Key error in doMSGsearch")});
     QCOMPARE(w()->modePanel->currentIndex(), 1);
 }
@@ -348,7 +348,7 @@ void TestSearch::windowClosedDuringWait() {
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
 
     QTRY_VERIFY(!w()->messageSearchWindow);
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"5"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"5"});
 }
 
 void TestSearch::secondSearchDuringWait() {
@@ -373,7 +373,7 @@ void TestSearch::secondSearchDuringWait() {
     QTRY_VERIFY(!w()->messageSearchWindow);
     QCOMPARE(WindowFixture::service().count("msgsearch"), 2);
     QCOMPARE(WindowFixture::service().requests("msgsearch").at(1).field("TEXT"), QStringLiteral("second"));
-    QCOMPARE(columnTexts(w()->mBox, 4), QStringList{"1"});
+    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"1"});
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestSearch)

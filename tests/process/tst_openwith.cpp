@@ -3,7 +3,7 @@
 #include "drop.h"
 #include "inmodal.h"
 #include "replies.h"
-#include "windowfixture.h"
+#include "windowtest.h"
 #include "xdotool.h"
 
 #include "shell/app.h"
@@ -104,11 +104,8 @@ void typeInto(qulonglong window, const QString& keys) {
 
 } // namespace
 
-class TestOpenWith : public QObject {
+class TestOpenWith : public WindowTest {
     Q_OBJECT
-    WindowFixture f;
-    FakeService& svc() { return WindowFixture::service(); }
-    Orvelle* w() { return f.window(); }
     uploader* up() { return w()->uploaderWindow; }
 
     // A fresh window of this process that answers later starts of the program, as the running instance.
@@ -145,6 +142,7 @@ class TestOpenWith : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_temp.isValid()); }
+    void init() {} // each test function makes its window as the running instance
     void cleanup() {
         MessageBox::startRecording();
         f.destroy();

@@ -15,6 +15,11 @@ inline QStringList columnTexts(const ListBox* list, int column) {
     return list->columnTexts(column);
 }
 
+// The values of one field that rows keep unseen (the message id of a mailbox row), top row first.
+inline QStringList valueTexts(const ListBox* list, int field) {
+    return list->values(field);
+}
+
 // Clicks a column heading of a list, as the member does to sort it.
 inline void clickHeading(const ListBox* list, int column) {
     QHeaderView* heading = list->header();

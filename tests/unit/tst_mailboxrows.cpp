@@ -430,6 +430,8 @@ void TestMailboxRows::abbreviatedDate_data() {
                            << "Mar 5, 2018 2:07 PM";
     QTest::newRow("de_DE") << "de_DE"
                            << "5. M\u00E4rz 2018 14:07";
+    QTest::newRow("C: its short time carries seconds, the cell none") << "C"
+                                                                      << "5 Mar 2018 14:07";
     QTest::newRow("weekday at the end") << "ja_JP"
                                         << "2018\u5E743\u67085\u65E5 14:07";
 }

@@ -103,7 +103,7 @@ void TestMemberRows::buildsRows() {
     QCOMPARE(listing.rows.size(), 1);
     QCOMPARE(listing.rows[0].cells, cells);
     QCOMPARE(listing.rows[0].lastLogon, tag);
-    QCOMPARE(listing.rows[0].online, online);
+    QCOMPARE(listing.rows[0].online(), online);
 }
 
 void TestMemberRows::keyErrorKeepsEarlierRows() {
