@@ -365,6 +365,9 @@ void TestAccessibility::listsReadAsTables() {
         const QList<QAccessibleInterface*> header =
             reader->cellAt(0, c)->tableCellInterface()->columnHeaderCells();
         heard << (header.isEmpty() ? QStringLiteral("<none>") : header.first()->text(QAccessible::Name));
+        // Qt makes these cells for the asker and keeps no hold on them; only its cache may delete them.
+        for (QAccessibleInterface* cell : header)
+            QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(cell));
     }
     QCOMPARE(heard, headings);
     for (int r = 0; r < rows.size(); ++r) {
