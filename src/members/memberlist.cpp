@@ -4,10 +4,10 @@
 #include "members/searchentry.h"
 #include "service/reply.h"
 #include "service/timefmt.h"
+#include "service/views.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
-#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QLabel>
@@ -51,7 +51,7 @@ void Orvelle::showMemberListReply(const QJsonObject& reply, const QString& title
 }
 
 void Orvelle::showMembersTab() {
-    if (modePanel->currentIndex() == MessagesTab) modePanel->setCurrentIndex(MembersTab);
+    if (tabAt(modePanel->currentIndex()) == Tab::Messages) modePanel->setCurrentIndex(tabIndex(Tab::Members));
 }
 
 void Orvelle::doSKEVsearch(const QString& words) {
@@ -68,7 +68,7 @@ void Orvelle::showSearchReply(const QJsonObject& reply, const QString& words) {
     if (entries->isEmpty()) return;
     const QString title = QStringLiteral("Results of your search for '") + words + QLatin1Char('\'');
     if (!fillMemberResults(*entries, kSearchKeyError, title)) return;
-    if (modePanel->currentIndex() != MembersTab) modePanel->setCurrentIndex(MembersTab);
+    if (tabAt(modePanel->currentIndex()) != Tab::Members) modePanel->setCurrentIndex(tabIndex(Tab::Members));
     memberView->setCurrentIndex(MemberSearchView); // puts up the hint, which the title replaces
     listInfo->setText(title);
 }

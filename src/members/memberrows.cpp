@@ -1,10 +1,10 @@
 #include "members/memberrows.h"
-#include "shell/listcolumns.h"
+#include "service/listcolumns.h"
 
 #include "service/names.h"
 #include "service/reply.h"
 #include "service/timefmt.h"
-#include "shell/views.h"
+#include "service/views.h"
 
 namespace {
 

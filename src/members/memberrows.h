@@ -3,7 +3,7 @@
 // Member lists built from service replies, without widgets: the rows of memberResults, the titles of the
 // lists and the order of two rows.
 
-#include "shell/views.h"
+#include "service/views.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -6,9 +6,9 @@
 #include "service/reply.h"
 #include "service/tempfolder.h"
 #include "service/timefmt.h"
+#include "service/views.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QImage>
@@ -38,7 +38,8 @@ void Orvelle::getSKEVpreview(const QString& memberId) {
     const std::optional<PreviewLineParts> parts = readPreviewLine(*preview);
     if (!parts) return keyError();
     const QString lastLogon = parts->online ? QString() : DateText()(UTCtoDate(parts->lastLogon));
-    if (modePanel->currentIndex() == MessagesTab) previewInfo->setText(previewLine(*parts, lastLogon));
+    if (tabAt(modePanel->currentIndex()) == Tab::Messages)
+        previewInfo->setText(previewLine(*parts, lastLogon));
 
     // Both parts stay one path segment each, whatever the service or a member put in them.
     const std::optional<QUrl> picture = previewPictureUrl(Endpoints::apiBase(), authKey, memberId);
@@ -47,7 +48,7 @@ void Orvelle::getSKEVpreview(const QString& memberId) {
     if (file.isEmpty() || !Http::download(*picture, file, QByteArray())) return;
 
     // The tab shown now, after the waits, decides where the picture goes.
-    PictureCanvas* canvas = modePanel->currentIndex() == MessagesTab ? thumbnail : previewPic;
+    PictureCanvas* canvas = tabAt(modePanel->currentIndex()) == Tab::Messages ? thumbnail : previewPic;
     // Not through QPixmap's file cache, which would take a picture of the same size written within the
     // same second for the one before.
     canvas->setBackdrop(QPixmap::fromImage(

@@ -3,9 +3,9 @@
 #include "members/profilepage.h"
 #include "members/profileviewer.h"
 #include "service/reply.h"
+#include "service/views.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QLabel>
@@ -32,7 +32,7 @@ void Orvelle::getProfile(const QString& memberId) {
 
     getSKEVpreview(memberId);
     previewID = memberId;
-    if (modePanel->currentIndex() == MembersTab) currentMember = memberId;
+    if (tabAt(modePanel->currentIndex()) == Tab::Members) currentMember = memberId;
     setAddressee(previewID);
     sendMessage->setEnabled(true);
 

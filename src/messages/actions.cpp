@@ -1,8 +1,8 @@
 // Sending, deleting and copying messages into notes.
 #include "service/reply.h"
+#include "service/views.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/views.h"
 
 #include <QLabel>
 

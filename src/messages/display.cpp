@@ -2,10 +2,10 @@
 #include "messages/messagetext.h"
 #include "service/endpoints.h"
 #include "service/reply.h"
+#include "service/views.h"
 #include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QDesktopServices>

@@ -2,10 +2,10 @@
 // order of rows on a heading click.
 #include "messages/rows.h"
 #include "service/reply.h"
+#include "service/views.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
-#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QHeaderView>

@@ -1,6 +1,7 @@
 #include "messages/notice.h"
 
 #include "messages/rows.h"
+#include "service/listcolumns.h"
 
 std::optional<Notice> newMessageNotice(const QJsonArray& msglist,
                                        const std::function<bool(const QString& msgid)>& knownBefore) {
@@ -8,7 +9,8 @@ std::optional<Notice> newMessageNotice(const QJsonArray& msglist,
     if (fresh.rows.isEmpty()) return std::nullopt;
     if (fresh.rows.size() == 1) {
         const QStringList& cells = fresh.rows.first().cells;
-        return Notice{QStringLiteral("New message from ") + cells.value(1), cells.value(3)};
+        return Notice{QStringLiteral("New message from ") + cells.value(MailboxColumn::Member),
+                      cells.value(MailboxColumn::Preview)};
     }
     return Notice{QStringLiteral("%1 new messages").arg(fresh.rows.size()), QString()};
 }

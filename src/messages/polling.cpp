@@ -5,10 +5,10 @@
 #include "messages/notifier.h"
 #include "messages/rows.h"
 #include "service/reply.h"
+#include "service/views.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
-#include "shell/views.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -57,12 +57,9 @@ void Orvelle::SKEVmsgCheck() {
     m_polledIds.clear();
     for (const QJsonValue& entry : *msglist)
         if (const auto id = readText(entry.toObject(), QStringLiteral("msgid"))) m_polledIds.insert(*id);
-    if (unreadMsgs < count) {
-        if (audioAlert == 1)
-            Resources::playSound(QStringLiteral("click.wav"));
-        else if (audioAlert == 2)
-            Resources::playSound(QStringLiteral("pin.wav"));
-    }
+    if (unreadMsgs < count)
+        if (const QString sound = alertSoundFile(alertSoundOf(audioAlert)); !sound.isEmpty())
+            Resources::playSound(sound);
     unreadMsgs = count;
     updateCounters();
     if (notice) notifier()->show(*notice);

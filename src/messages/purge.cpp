@@ -1,9 +1,9 @@
 // Commands on whole mailboxes: purging, filing read messages, the history with one member.
 #include "service/reply.h"
+#include "service/views.h"
 #include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/views.h"
 
 #include <QLabel>
 
@@ -71,7 +71,7 @@ bool Orvelle::_saveReadMessages_Action() {
 }
 
 bool Orvelle::_getHistory_Action() {
-    const bool messagesInFront = modePanel->currentIndex() == MessagesTab;
+    const bool messagesInFront = tabAt(modePanel->currentIndex()) == Tab::Messages;
     if (!messagesInFront) previewID = currentMember;
     // Chosen while already shown, the entry raises no change; the history is listed anew all the same,
     // for the member now in view.
@@ -79,6 +79,6 @@ bool Orvelle::_getHistory_Action() {
         msgView_Change();
     else
         msgView->setCurrentIndex(HistoryView);
-    if (!messagesInFront) modePanel->setCurrentIndex(MessagesTab);
+    if (!messagesInFront) modePanel->setCurrentIndex(tabIndex(Tab::Messages));
     return true;
 }

@@ -1,8 +1,8 @@
 #include "messages/rows.h"
 
+#include "service/listcolumns.h"
 #include "service/reply.h"
-#include "shell/listcolumns.h"
-#include "shell/views.h"
+#include "service/views.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -58,10 +58,10 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
         const auto sender = text(e, QStringLiteral("sender"));
         if (!sender) return std::nullopt;
         if (*sender != kServiceAlert) {
-            cells[1] = *sender;
-            cells[5] = *sender;
+            cells[MailboxColumn::Member] = *sender;
+            cells[MailboxValue::OtherParty] = *sender;
         } else {
-            cells[1] = QStringLiteral("SKEV");
+            cells[MailboxColumn::Member] = QStringLiteral("SKEV");
             row.state |= RowState::ServiceAlert;
         }
         break;
@@ -69,15 +69,15 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
     case ListingView::Sent: {
         const auto recipient = text(e, QStringLiteral("recipient"));
         if (!recipient) return std::nullopt;
-        cells[1] = *recipient;
-        cells[5] = *recipient;
+        cells[MailboxColumn::Member] = *recipient;
+        cells[MailboxValue::OtherParty] = *recipient;
         break;
     }
     case ListingView::Mixed: {
         const auto parties = mixedParties(e, ownId);
         if (!parties) return std::nullopt;
-        cells[1] = parties->shown;
-        cells[5] = parties->otherParty;
+        cells[MailboxColumn::Member] = parties->shown;
+        cells[MailboxValue::OtherParty] = parties->otherParty;
         break;
     }
     }
@@ -95,7 +95,7 @@ std::optional<MailboxRow> listingRow(const QJsonValue& value, ListingView view, 
         }
         if (answered) row.state |= RowState::Answered;
     }
-    cells[0] = stateGlyph(row.state);
+    cells[MailboxColumn::Marker] = stateGlyph(row.state);
     return std::move(row);
 }
 
@@ -107,20 +107,20 @@ std::optional<MailboxRow> historyRow(const QJsonValue& value, const QString& own
     QStringList& cells = start->row.cells;
     const auto sender = text(e, QStringLiteral("sender"));
     if (!sender) return std::nullopt;
-    cells[1] = *sender;
+    cells[MailboxColumn::Member] = *sender;
     if (*sender == ownId) {
         const auto recipient = text(e, QStringLiteral("recipient"));
         if (!recipient) return std::nullopt;
-        cells[5] = *recipient;
+        cells[MailboxValue::OtherParty] = *recipient;
     } else {
-        cells[5] = *sender;
+        cells[MailboxValue::OtherParty] = *sender;
     }
     RowStates& state = start->row.state;
     if (sameWord(start->opened, "n")) state |= RowState::Unread;
     const auto deleted = text(e, QStringLiteral("deleted"));
     if (!deleted) return std::nullopt;
     if (sameWord(*deleted, "y")) state |= RowState::Deleted;
-    cells[0] = stateGlyph(state);
+    cells[MailboxColumn::Marker] = stateGlyph(state);
     return std::move(start->row);
 }
 
@@ -244,8 +244,8 @@ PollMerge pollMerge(const QJsonArray& msglist, const std::function<bool(const QS
         row.cells = QStringList{kUnreadMarker, *sender, dateText(row.created), *preview, *msgid, *sender};
         if (*sender == kServiceAlert) {
             row.state |= RowState::ServiceAlert;
-            row.cells[1] = QStringLiteral("SKEV");
-            row.cells[5].clear();
+            row.cells[MailboxColumn::Member] = QStringLiteral("SKEV");
+            row.cells[MailboxValue::OtherParty].clear();
         }
         row.unreadHelpTag = true;
         planned.insert(*msgid);

@@ -5,7 +5,7 @@
 
 #include "service/reply.h"
 #include "service/timefmt.h"
-#include "shell/views.h"
+#include "service/views.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #include "messages/messagesearch.h"
 #include "messages/searchrows.h"
+#include "service/views.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
-#include "shell/views.h"
 #include "shell/widgets.h"
 
 #include <QHeaderView>
@@ -51,5 +51,6 @@ void Orvelle::doMSGsearch(const QString& words) {
         MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
         return;
     }
-    if (modePanel->currentIndex() != MessagesTab) modePanel->setCurrentIndex(MessagesTab);
+    if (tabAt(modePanel->currentIndex()) != Tab::Messages)
+        modePanel->setCurrentIndex(tabIndex(Tab::Messages));
 }

@@ -1,7 +1,7 @@
 #include "messages/searchrows.h"
 
 #include "service/reply.h"
-#include "shell/views.h"
+#include "service/views.h"
 
 SearchRows searchRows(const QJsonArray& msglist, const QString& ownMemberId, const DateTextOf& dateText) {
     SearchRows result;

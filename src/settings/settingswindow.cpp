@@ -1,6 +1,7 @@
 #include "settings/settingswindow.h"
 
 #include "service/endpoints.h"
+#include "service/views.h"
 #include "shell/closekey.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
@@ -70,8 +71,7 @@ Settings::Settings(Orvelle* main)
     Label3->setBuddy(audioAlert);
 
     authCode->setText(m_main->authCode);
-    const qint32 sound = m_main->audioAlert;
-    audioAlert->setCurrentIndex(sound >= 0 && sound <= 2 ? sound : 0);
+    audioAlert->setCurrentIndex(static_cast<int>(alertSoundOf(m_main->audioAlert)));
 
     new CloseWindowKey(this);
     connect(saveAuth, &QPushButton::clicked, this, &Settings::saveAuth_Action);

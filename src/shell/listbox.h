@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/views.h"
+#include "service/views.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 // The menu bar and the small commands that need no other window.
+#include "service/views.h"
 #include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/views.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,7 +173,7 @@ bool Orvelle::_login_Action() {
 // The inbox is listed afresh also while "Inbox" is chosen already: the list may hold search results
 // or be out of date.
 bool Orvelle::_gotoInbox_Action() {
-    modePanel->setCurrentIndex(MessagesTab);
+    modePanel->setCurrentIndex(tabIndex(Tab::Messages));
     if (msgView->currentIndex() == InboxView)
         msgView_Change();
     else

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "service/formencode.h"
+#include "service/listcolumns.h"
 #include "service/reply.h"
 #include "service/session.h"
 #include "shell/listbox.h"
-#include "shell/listcolumns.h"
 #include "shell/request.h"
 #include "shell/widgets.h"
 
@@ -74,6 +74,7 @@ public:
     bool connectAtStart = false;
     QString userName;
     bool portableMode = false;
+    // The audio preference as read, any number kept for writing back; alertSoundOf() says what it plays.
     qint32 audioAlert = 0;
     QJsonArray calendarList;
     QString currentEvent;

@@ -1,6 +1,6 @@
+#include "service/views.h"
 #include "shell/draftkeeper.h"
 #include "shell/orvelle.h"
-#include "shell/views.h"
 
 #include <QTextBrowser>
 
@@ -10,13 +10,13 @@ void Orvelle::setAddressee(const std::optional<QString>& memberId) {
 }
 
 void Orvelle::modePanel_Change() {
-    const int tab = modePanel->currentIndex();
-    if (tab == MembersTab && !currentMember.isEmpty()) {
+    const Tab tab = tabAt(modePanel->currentIndex());
+    if (tab == Tab::Members && !currentMember.isEmpty()) {
         previewID = currentMember;
         setAddressee(previewID);
         sendMessage->setEnabled(true);
     }
-    if (tab == MessagesTab) {
+    if (tab == Tab::Messages) {
         const int selected = mBox->selectedRow();
         if (selected >= 0) {
             sendMessage->setEnabled(true);
@@ -29,7 +29,7 @@ void Orvelle::modePanel_Change() {
             sendMessage->setEnabled(false);
         }
     }
-    if (tab == EventsTab) {
+    if (tab == Tab::Events) {
         composer->hide();
         composer->setEnabled(false);
         sendMessage->hide();

@@ -1,4 +1,5 @@
 // Construction of the main window's controls, in the order and at the places of the designed layout.
+#include "service/views.h"
 #include "shell/composer.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
@@ -79,8 +80,9 @@ void Orvelle::buildControls() {
     modePanel = place(new QTabWidget(content), "modePanel", 20, 54, 559, 352);
     modePanel->setAccessibleName(QStringLiteral("Messages, Members and Events"));
     const char* tabs[] = {"Messages", "Members", "Events"};
-    QWidget* canvas[3] = {};
-    for (int i = 0; i < 3; ++i) {
+    static_assert(std::size(tabs) == static_cast<std::size_t>(tabIndex(Tab::Count)));
+    QWidget* canvas[std::size(tabs)] = {};
+    for (int i = 0; i < tabIndex(Tab::Count); ++i) {
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(tabs[i]) + QLatin1String("Page"));
         modePanel->addTab(page, QLatin1String(tabs[i]));
@@ -88,9 +90,9 @@ void Orvelle::buildControls() {
         canvas[i]->setObjectName(QLatin1String(tabs[i]) + QLatin1String("Canvas"));
         new CanvasAligner(page, canvas[i], content);
     }
-    QWidget* messages = canvas[0];
-    QWidget* members = canvas[1];
-    QWidget* events = canvas[2];
+    QWidget* messages = canvas[tabIndex(Tab::Messages)];
+    QWidget* members = canvas[tabIndex(Tab::Members)];
+    QWidget* events = canvas[tabIndex(Tab::Events)];
 
     msgView = place(new QComboBox(messages), "msgView", 450, 80, 120, 20);
     msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),

@@ -20,20 +20,38 @@ enum MailboxView : int {
 };
 
 // The entries of memberView, by list index.
-enum MemberView : int {
-    MemberSearchView = 0,
-    OnlineView = 1,
-    VisitorsView = 2,
-    NewMembersView = 3,
-    CorrespondentsView = 4,
-};
+enum MemberView : int { MemberSearchView, OnlineView, VisitorsView, NewMembersView, CorrespondentsView };
 
-// The tabs of modePanel.
-enum Tab : int {
-    MessagesTab = 0,
-    MembersTab = 1,
-    EventsTab = 2,
-};
+// The tabs of modePanel, in their order there.
+enum class Tab : int { Messages, Members, Events, Count };
+constexpr int tabIndex(Tab tab) {
+    return static_cast<int>(tab);
+}
+constexpr Tab tabAt(int index) {
+    return static_cast<Tab>(index);
+}
+
+// The alert sound played when new mail arrives: the audio preference stores these numbers, and the
+// settings window lists them in this order.
+enum class AlertSound : int { Silent, Click, Pin, Count };
+// The sound an audio preference names; any other number is silence.
+constexpr AlertSound alertSoundOf(qint32 audio) {
+    return audio > 0 && audio < static_cast<qint32>(AlertSound::Count) ? static_cast<AlertSound>(audio)
+                                                                       : AlertSound::Silent;
+}
+// The file of the sound, empty for silence.
+inline QString alertSoundFile(AlertSound sound) {
+    switch (sound) {
+    case AlertSound::Click:
+        return QStringLiteral("click.wav");
+    case AlertSound::Pin:
+        return QStringLiteral("pin.wav");
+    case AlertSound::Silent:
+    case AlertSound::Count:
+        break;
+    }
+    return QString();
+}
 
 // The marker cell of a mailbox row, and the mark of a member online.
 inline const QString kUnreadMarker = QStringLiteral("\u2022");   // •
