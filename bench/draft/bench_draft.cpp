@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 300; ++i) {
         QElapsedTimer key;
         key.start();
-        QTest::keyClick(window.composer, Qt::Key_A);
+        QTest::keyClick(window.composer(), Qt::Key_A);
         keyMs.push_back(key.nsecsElapsed() / 1e6);
         const qint64 until = clock.elapsed() + 20;
         while (clock.elapsed() < until) {

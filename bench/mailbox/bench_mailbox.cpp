@@ -51,13 +51,13 @@ void scanMerge(Orvelle* w, const QJsonArray& msglist) {
         const QJsonObject e = value.toObject();
         const QString id = e.value(QStringLiteral("msgid")).toString();
         bool listed = false;
-        for (int row = 0; row < w->mBox->rowCount() && !listed; ++row)
-            listed = w->mBox->value(row, 4) == id;
+        for (int row = 0; row < w->mBox()->rowCount() && !listed; ++row)
+            listed = w->mBox()->value(row, 4) == id;
         if (listed) continue;
         const PollMerge one = pollMerge(
             QJsonArray{e}, [](const QString&) { return false; }, date);
         const int row = w->insertMailboxRow(0, one.rows.at(0).cells, one.rows.at(0).created);
-        w->mBox->setHelpTag(row, 0, QStringLiteral("Unread"));
+        w->mBox()->setHelpTag(row, 0, QStringLiteral("Unread"));
     }
 }
 
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
 
     auto* w = new Orvelle;
-    w->SKEVmemberid = kOwn;
+    w->setSKEVmemberid(kOwn);
     w->show();
     QApplication::processEvents();
 
@@ -96,26 +96,27 @@ int main(int argc, char** argv) {
         t.start();
         w->fillMailbox(rows);
         rowsFill.append(ms(t));
-        if (w->mBox->rowCount() != kListed) qFatal("fill listed %d rows", w->mBox->rowCount());
+        if (w->mBox()->rowCount() != kListed) qFatal("fill listed %d rows", w->mBox()->rowCount());
         t.restart();
         w->showMailboxListing(reply, 0);
         fill.append(ms(t));
         t.restart();
-        w->mBox->widget()->repaint();
+        w->mBox()->widget()->repaint();
         paint.append(ms(t));
-        if (w->mBox->rowCount() != kListed) qFatal("fill listed %d rows", w->mBox->rowCount());
+        if (w->mBox()->rowCount() != kListed) qFatal("fill listed %d rows", w->mBox()->rowCount());
 
         t.restart();
         w->mergeNewMessages(poll);
         indexed.append(ms(t));
-        if (w->mBox->rowCount() != kListed + kPolled)
-            qFatal("indexed merge left %d rows", w->mBox->rowCount());
+        if (w->mBox()->rowCount() != kListed + kPolled)
+            qFatal("indexed merge left %d rows", w->mBox()->rowCount());
 
         w->showMailboxListing(reply, 0);
         t.restart();
         scanMerge(w, poll);
         scanned.append(ms(t));
-        if (w->mBox->rowCount() != kListed + kPolled) qFatal("scan merge left %d rows", w->mBox->rowCount());
+        if (w->mBox()->rowCount() != kListed + kPolled)
+            qFatal("scan merge left %d rows", w->mBox()->rowCount());
 
         // The duplicate test alone, over the 10,500 rows now listed and ids that are not among them.
         QStringList absent;
@@ -128,8 +129,8 @@ int main(int argc, char** argv) {
         indexOnly.append(ms(t));
         t.restart();
         for (const QString& id : absent)
-            for (int row = 0; row < w->mBox->rowCount(); ++row)
-                found += w->mBox->value(row, 4) == id;
+            for (int row = 0; row < w->mBox()->rowCount(); ++row)
+                found += w->mBox()->value(row, 4) == id;
         scanOnly.append(ms(t));
         if (found) qFatal("absent ids were found");
     }

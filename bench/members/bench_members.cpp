@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     // Signing in has loaded TLS before any profile is shown; the style sheet's fetch would pay it here.
     QSslSocket::supportsSsl();
     auto* w = new Orvelle;
-    w->modePanel->setCurrentIndex(1);
+    w->modePanel()->setCurrentIndex(1);
     w->show();
     QApplication::processEvents();
 
@@ -102,10 +102,10 @@ int main(int argc, char** argv) {
         w->showMemberListReply(reply);
         fill.append(ms(t));
         t.restart();
-        w->memberResults->widget()->repaint();
+        w->memberResults()->widget()->repaint();
         paint.append(ms(t));
-        if (w->memberResults->rowCount() != kMembers)
-            qFatal("the list has %d rows", w->memberResults->rowCount());
+        if (w->memberResults()->rowCount() != kMembers)
+            qFatal("the list has %d rows", w->memberResults()->rowCount());
 
         t.restart();
         auto* viewer = new profileViewer(w);

@@ -138,11 +138,11 @@ int soak(QTextStream& out) {
 
     auto* w = new Orvelle;
     w->show();
-    w->authCode = QStringLiteral("ABCD1234");
+    w->setAuthCode(QStringLiteral("ABCD1234"));
     w->signIn();
-    w->msgCheck->stop(); // the polls are driven here, one after another
-    if (!w->SKEVconnected || w->mBox->rowCount() != kListed) {
-        out << "sign-in listed " << w->mBox->rowCount() << " rows\n";
+    w->msgCheck()->stop(); // the polls are driven here, one after another
+    if (!w->SKEVconnected() || w->mBox()->rowCount() != kListed) {
+        out << "sign-in listed " << w->mBox()->rowCount() << " rows\n";
         return 1;
     }
     QCoreApplication::processEvents();
@@ -156,7 +156,7 @@ int soak(QTextStream& out) {
     for (int p = 1; p <= kPolls; ++p) {
         w->SKEVmsgCheck();
         for (int k = 0; k < kNewPerPoll; ++k)
-            w->removeMailboxRow(w->mBox->rowCount() - 1);
+            w->removeMailboxRow(w->mBox()->rowCount() - 1);
         QCoreApplication::processEvents();
         if (p == kEarly) {
             peakEarly = statusKb("VmHWM:");
@@ -166,7 +166,7 @@ int soak(QTextStream& out) {
     const double seconds = double(timer.elapsed()) / 1000.0;
     const qint64 peakLate = statusKb("VmHWM:");
     const qint64 rssLate = statusKb("VmRSS:");
-    const int rows = w->mBox->rowCount();
+    const int rows = w->mBox()->rowCount();
     const bool merged = w->mailboxRowById(QString::number(1000000 + kListed - 1 + kPolls * kNewPerPoll)) >= 0;
     delete w;
     server.closeWriteChannel();
@@ -216,14 +216,14 @@ int largeInbox(QTextStream& out) {
 
     auto* w = new Orvelle;
     w->show();
-    w->authCode = service.authCodeA();
+    w->setAuthCode(service.authCodeA());
     QElapsedTimer timer;
     timer.start();
     w->signIn();
-    w->msgCheck->stop();
+    w->msgCheck()->stop();
     const qint64 ms = timer.elapsed();
     QCoreApplication::processEvents();
-    const int rows = w->mBox->rowCount();
+    const int rows = w->mBox()->rowCount();
     const qint64 peak = statusKb("VmHWM:");
     out << rows << ' ' << peak << ' ' << ms << '\n';
     out.flush();

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         App::openHandling(window);
         window->repaint();
         const auto* preview = window->findChild<QLabel*>(QStringLiteral("previewInfo"));
-        std::printf("%d %d\n", window->mBox->rowCount(), preview && !preview->text().isEmpty());
+        std::printf("%d %d\n", window->mBox()->rowCount(), preview && !preview->text().isEmpty());
         std::fflush(stdout);
         std::_Exit(0);
     });

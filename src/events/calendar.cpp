@@ -21,18 +21,18 @@ const QString kDetailKeyError = QStringLiteral("Key error in eventList_Change");
 } // namespace
 
 void Orvelle::getSKEVcalendar() {
-    calView->setEnabled(false);
-    eventList->clearRows();
-    eventList->resetHeadingOrder();
-    const RequestTicket ticket = listTicket(eventList);
-    Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("calendar")}};
+    m_calView->setEnabled(false);
+    m_eventList->clearRows();
+    m_eventList->resetHeadingOrder();
+    const RequestTicket ticket = m_eventList->ticket();
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("calendar")}};
     // An "error" shows its text and the listing still goes on, should the reply hold a calendar.
     const Answer answer = request(fields, kListingKeyError, ReplyUse::EvenAfterError);
     if (answer.outcome != Answer::Ok && answer.outcome != Answer::Error) return;
     const std::optional<QJsonArray> calendar = readArray(*answer, QStringLiteral("calendar"));
-    calendarList = calendar.value_or(QJsonArray());
+    m_calendarList = calendar.value_or(QJsonArray());
     // Another listing filled the list while this one waited: rows must come from this reply alone.
-    if (ticket.overtaken()) eventList->clearRows();
+    if (ticket.overtaken()) m_eventList->clearRows();
     if (!calendar) {
         // The "error" text already tells what went wrong; a calendar missing from "ok" is a key error.
         if (answer) MessageBox::show(kListingKeyError);
@@ -47,7 +47,7 @@ void Orvelle::getSKEVcalendar() {
         listRows.append(row);
     }
     // A fill stops when the list is cleared meanwhile; rows are then no longer this listing's.
-    const bool filled = eventList->fill(listRows);
+    const bool filled = m_eventList->fill(listRows);
     if (filled && !rows.rows.isEmpty()) m_calendarListed = true;
     if (filled && rows.keyError) MessageBox::show(kListingKeyError);
 }
@@ -56,11 +56,11 @@ void Orvelle::eventList_Change() {
     // The hidden column holds the event's place in calendarList, whatever order the rows are in. Read
     // before any wait: a refresh meanwhile deletes the rows.
     QList<QJsonObject> events;
-    if (const int row = eventList->selectedRow(); row >= 0) {
+    if (const int row = m_eventList->selectedRow(); row >= 0) {
         bool isNumber = false;
-        const int position = eventList->value(row, EventValue::Position).toInt(&isNumber);
-        if (isNumber && position >= 0 && position < calendarList.size())
-            events.append(calendarList.at(position).toObject());
+        const int position = m_eventList->value(row, EventValue::Position).toInt(&isNumber);
+        if (isNumber && position >= 0 && position < m_calendarList.size())
+            events.append(m_calendarList.at(position).toObject());
     }
     for (const QJsonObject& event : events) {
         const std::optional<EventDetail> detail = readEventDetail(event);
@@ -68,17 +68,18 @@ void Orvelle::eventList_Change() {
             MessageBox::show(kDetailKeyError);
             continue;
         }
-        eventName->setText(detail->title);
-        eventDesc->setHtml(detail->descriptionHtml);
-        eventTime->setText(detail->timeText);
-        calView->setEnabled(true);
-        currentEvent = detail->event;
-        const quint64 shown = ++m_eventShown;
+        m_eventName->setText(detail->title);
+        m_eventDesc->setHtml(detail->descriptionHtml);
+        m_eventTime->setText(detail->timeText);
+        m_calView->setEnabled(true);
+        m_currentEvent = detail->event;
+        m_eventShown.advance();
+        const RequestTicket shown = m_eventShown.ticket();
 
         // "img" becomes a file name in the temporary folder and a path segment: only a plain name will do.
         const std::optional<QUrl> address = eventPictureUrl(Endpoints::apiBase(), detail->event, detail->img);
         if (!address) {
-            eventCanvas->hide();
+            m_eventCanvas->hide();
             continue;
         }
         // Pictures are kept by file name alone, for later selections and later runs.
@@ -87,12 +88,12 @@ void Orvelle::eventList_Change() {
         if (!isRegularFile(file)) {
             // A folder, a pipe or a link under the picture's name is not ours to read or replace.
             if (isTaken(file)) {
-                eventCanvas->hide();
+                m_eventCanvas->hide();
                 continue;
             }
             const bool downloaded = Http::download(*address, file, QByteArray());
             // A failed download leaves the canvas as it was; another event shown meanwhile keeps its own.
-            if (!downloaded || shown != m_eventShown) continue;
+            if (!downloaded || shown.overtaken()) continue;
             m_eventPicturesWritten.insert(file);
         }
         const QImage picture = loadEventPicture(file);
@@ -100,11 +101,11 @@ void Orvelle::eventList_Change() {
             // An error page saved in the picture's place would otherwise be taken from the cache for ever;
             // a file the program did not write itself is left alone.
             if (m_eventPicturesWritten.remove(file)) removeRegularFile(file);
-            eventCanvas->hide();
+            m_eventCanvas->hide();
             continue;
         }
-        eventCanvas->setBackdrop(QPixmap::fromImage(picture));
-        eventCanvas->show();
+        m_eventCanvas->setBackdrop(QPixmap::fromImage(picture));
+        m_eventCanvas->show();
     }
 }
 
@@ -114,6 +115,6 @@ void Orvelle::refreshCalendar_Action() {
 
 void Orvelle::calView_Action() {
     // The same page as a calendar entry referenced in a message.
-    if (const std::optional<QUrl> page = calendarPageUrl(Endpoints::webBase(), currentEvent))
+    if (const std::optional<QUrl> page = calendarPageUrl(Endpoints::webBase(), m_currentEvent))
         QDesktopServices::openUrl(*page);
 }

@@ -32,7 +32,7 @@ ListRow listRowOf(const MemberRow& row) {
 } // namespace
 
 void Orvelle::showMemberList(const QString& kind) {
-    Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), kind}};
+    Fields fields{{QStringLiteral("ACTION"), kind}};
     // Every answer is shown as it comes in, its title with its rows: requests that waited inside one
     // another end last-in, first-out, and a title put up before the wait would name rows of another list.
     const Answer answer = request(fields, kListKeyError);
@@ -45,45 +45,45 @@ void Orvelle::showMemberList(const QString& kind) {
 void Orvelle::showMemberListReply(const QJsonObject& reply, const QString& title) {
     const std::optional<QJsonArray> entries = memberEntries(reply, MemberReply::List);
     if (!entries) return MessageBox::show(kListKeyError);
-    statusInfo->setText(membersFoundLine(entries->size()));
+    m_statusInfo->setText(membersFoundLine(entries->size()));
     if (!entries->isEmpty() && !fillMemberResults(*entries, kListKeyError, title)) return;
     showMembersTab();
 }
 
 void Orvelle::showMembersTab() {
-    if (tabAt(modePanel->currentIndex()) == Tab::Messages) modePanel->setCurrentIndex(tabIndex(Tab::Members));
+    if (tabAt(m_modePanel->currentIndex()) == Tab::Messages)
+        m_modePanel->setCurrentIndex(tabIndex(Tab::Members));
 }
 
 void Orvelle::doSKEVsearch(const QString& words) {
-    Fields fields{{QStringLiteral("AUTH"), authKey},
-                  {QStringLiteral("ACTION"), QStringLiteral("search")},
-                  {QStringLiteral("TEXT"), words}};
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("search")}, {QStringLiteral("TEXT"), words}};
     if (const Answer answer = request(fields, kSearchKeyError)) showSearchReply(*answer, words);
 }
 
 void Orvelle::showSearchReply(const QJsonObject& reply, const QString& words) {
     const std::optional<QJsonArray> entries = memberEntries(reply, MemberReply::Search);
     if (!entries) return MessageBox::show(kSearchKeyError);
-    statusInfo->setText(membersFoundLine(entries->size()));
+    m_statusInfo->setText(membersFoundLine(entries->size()));
     if (entries->isEmpty()) return;
     const QString title = QStringLiteral("Results of your search for '") + words + QLatin1Char('\'');
     if (!fillMemberResults(*entries, kSearchKeyError, title)) return;
-    if (tabAt(modePanel->currentIndex()) != Tab::Members) modePanel->setCurrentIndex(tabIndex(Tab::Members));
-    memberView->setCurrentIndex(MemberSearchView); // puts up the hint, which the title replaces
-    listInfo->setText(title);
+    if (tabAt(m_modePanel->currentIndex()) != Tab::Members)
+        m_modePanel->setCurrentIndex(tabIndex(Tab::Members));
+    m_memberView->setCurrentIndex(MemberSearchView); // puts up the hint, which the title replaces
+    m_listInfo->setText(title);
 }
 
 bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title) {
     const DateText dateText(QLocale(), DateText::Short);
-    const qint32 offset = timeOffset;
+    const qint32 offset = m_timeOffset;
     const MemberListing listing =
         memberRows(entries, [&](qint64 lastLogon) { return dateText(utcReading(lastLogon, offset)); });
 
-    memberResults->clearRows();
-    if (!title.isEmpty()) listInfo->setText(title);
-    previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    memberResults->resetHeadingOrder(); // rows keep the service's order until a heading is clicked
-    sendMessage->setEnabled(false);
+    m_memberResults->clearRows();
+    if (!title.isEmpty()) m_listInfo->setText(title);
+    m_previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    m_memberResults->resetHeadingOrder(); // rows keep the service's order until a heading is clicked
+    m_sendMessage->setEnabled(false);
 
     QList<ListRow> rows;
     rows.reserve(listing.rows.size());
@@ -91,7 +91,7 @@ bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyErr
         rows.append(listRowOf(row));
     // A list chosen while a very large one yields clears it; this one has then been replaced.
     // A member listed twice has a row each time: unlike the inbox, this list is not kept up by a poll.
-    if (!memberResults->fill(rows, ListBox::KnownIds::List)) return false;
+    if (!m_memberResults->fill(rows, ListBox::KnownIds::List)) return false;
     if (listing.keyError) {
         MessageBox::show(keyError);
         return false;
@@ -100,12 +100,12 @@ bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyErr
 }
 
 void Orvelle::memberView_Change() {
-    previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    setHelpTag(previewPic, QString());
+    m_previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    setHelpTag(m_previewPic, QString());
     static const char* const kinds[] = {nullptr, "online", "visitors", "recent", "correspondents"};
-    const int entry = memberView->currentIndex();
+    const int entry = m_memberView->currentIndex();
     if (entry == MemberSearchView)
-        listInfo->setText(
+        m_listInfo->setText(
             QStringLiteral("Select a search from the menu or enter a user's profile number directly with ") +
             keyName(QStringLiteral("gotoProfile")));
     else if (entry > 0 && entry < int(std::size(kinds)))
@@ -113,29 +113,29 @@ void Orvelle::memberView_Change() {
 }
 
 void Orvelle::memberResults_Change() {
-    const int selected = memberResults->selectedRow();
+    const int selected = m_memberResults->selectedRow();
     if (selected < 0) {
-        sendMessage->setEnabled(false);
+        m_sendMessage->setEnabled(false);
         setAddressee(std::nullopt);
         return;
     }
     // The list allows one selected row.
-    const QString member = memberResults->cellText(selected, MemberColumn::Number);
-    sendMessage->setEnabled(true);
-    previewID = member;
-    currentMember = member;
+    const QString member = m_memberResults->cellText(selected, MemberColumn::Number);
+    m_sendMessage->setEnabled(true);
+    m_previewID = member;
+    m_currentMember = member;
     getSKEVpreview(member);
     // A new list may have taken the selection away during the wait; the button then stays as it left it.
-    if (memberResults->selectedRow() < 0) return;
+    if (m_memberResults->selectedRow() < 0) return;
     // previewID again, not member: a row chosen during the preview's wait is the one now addressed.
-    setAddressee(previewID);
+    setAddressee(m_previewID);
 }
 
 void Orvelle::memberResults_DoubleClick() {
-    getProfile(currentMember);
+    getProfile(m_currentMember);
 }
 
 bool Orvelle::_findMembers_Action() {
-    showAuxiliary(searchEntryWindow);
+    showAuxiliary(m_searchEntryWindow);
     return true;
 }

@@ -28,9 +28,7 @@ void keyError() {
 } // namespace
 
 void Orvelle::getSKEVpreview(const QString& memberId) {
-    Fields fields{{QStringLiteral("AUTH"), authKey},
-                  {QStringLiteral("ACTION"), QStringLiteral("preview")},
-                  {QStringLiteral("ID"), memberId}};
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("preview")}, {QStringLiteral("ID"), memberId}};
     const Answer answer = request(fields, QStringLiteral("Key error in getSKEVpreview"));
     if (!answer) return;
     const std::optional<QJsonObject> preview = readObject(*answer, QStringLiteral("preview"));
@@ -38,17 +36,17 @@ void Orvelle::getSKEVpreview(const QString& memberId) {
     const std::optional<PreviewLineParts> parts = readPreviewLine(*preview);
     if (!parts) return keyError();
     const QString lastLogon = parts->online ? QString() : DateText()(UTCtoDate(parts->lastLogon));
-    if (tabAt(modePanel->currentIndex()) == Tab::Messages)
-        previewInfo->setText(previewLine(*parts, lastLogon));
+    if (tabAt(m_modePanel->currentIndex()) == Tab::Messages)
+        m_previewInfo->setText(previewLine(*parts, lastLogon));
 
     // Both parts stay one path segment each, whatever the service or a member put in them.
-    const std::optional<QUrl> picture = previewPictureUrl(Endpoints::apiBase(), authKey, memberId);
+    const std::optional<QUrl> picture = previewPictureUrl(Endpoints::apiBase(), m_authKey, memberId);
     if (!picture) return;
     const QString file = temporaryFile("preview.jpg");
     if (file.isEmpty() || !Http::download(*picture, file, QByteArray())) return;
 
     // The tab shown now, after the waits, decides where the picture goes.
-    PictureCanvas* canvas = tabAt(modePanel->currentIndex()) == Tab::Messages ? thumbnail : previewPic;
+    PictureCanvas* canvas = tabAt(m_modePanel->currentIndex()) == Tab::Messages ? m_thumbnail : m_previewPic;
     // Not through QPixmap's file cache, which would take a picture of the same size written within the
     // same second for the one before.
     canvas->setBackdrop(QPixmap::fromImage(
@@ -62,9 +60,9 @@ void Orvelle::cleanupImages() {
     removeRegularFile(temporaryFile("preview.jpg"));
     removeRegularFile(temporaryFile("profile.jpg"));
     // The main window is never destroyed, so the viewer's page file would outlive the program.
-    if (profileViewerWindow) profileViewerWindow->removePageFile();
+    if (m_profileViewerWindow) m_profileViewerWindow->removePageFile();
 }
 
 void Orvelle::previewPic_DoubleClick() {
-    getProfile(currentMember);
+    getProfile(m_currentMember);
 }

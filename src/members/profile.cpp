@@ -15,9 +15,7 @@ const QString kKeyError = QStringLiteral("Key error in getProfile");
 } // namespace
 
 void Orvelle::getProfile(const QString& memberId) {
-    Fields fields{{QStringLiteral("AUTH"), authKey},
-                  {QStringLiteral("ACTION"), QStringLiteral("profile")},
-                  {QStringLiteral("ID"), memberId}};
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("profile")}, {QStringLiteral("ID"), memberId}};
     const Answer answer = request(fields, kKeyError);
     if (!answer) return;
     const std::optional<QJsonObject> profile = readObject(*answer, QStringLiteral("profile"));
@@ -26,26 +24,26 @@ void Orvelle::getProfile(const QString& memberId) {
     if (!redirect) return MessageBox::show(kKeyError);
     if (!redirect->isEmpty()) {
         // The new number is told, not fetched.
-        statusInfo->setText(QStringLiteral("Member has a new number: ") + *redirect);
+        m_statusInfo->setText(QStringLiteral("Member has a new number: ") + *redirect);
         return;
     }
 
     getSKEVpreview(memberId);
-    previewID = memberId;
-    if (tabAt(modePanel->currentIndex()) == Tab::Members) currentMember = memberId;
-    setAddressee(previewID);
-    sendMessage->setEnabled(true);
+    m_previewID = memberId;
+    if (tabAt(m_modePanel->currentIndex()) == Tab::Members) m_currentMember = memberId;
+    setAddressee(m_previewID);
+    m_sendMessage->setEnabled(true);
 
     // An open viewer takes the new profile where it stands, without coming to the front.
-    if (!profileViewerWindow) {
-        profileViewerWindow = new profileViewer(this);
-        profileViewerWindow->show();
+    if (!m_profileViewerWindow) {
+        m_profileViewerWindow = new profileViewer(this);
+        m_profileViewerWindow->show();
     }
-    profileViewerWindow->showProfile(*profile);
+    m_profileViewerWindow->showProfile(*profile);
 }
 
 bool Orvelle::_gotoProfile_Action() {
-    memberView->setCurrentIndex(MemberSearchView);
-    showAuxiliary(profileEntryWindow);
+    m_memberView->setCurrentIndex(MemberSearchView);
+    showAuxiliary(m_profileEntryWindow);
     return true;
 }

@@ -294,23 +294,20 @@ void profileViewer::keyError() {
 }
 
 void profileViewer::showProfile(const QJsonObject& profile) {
-    const quint64 shown = ++m_shown;
+    m_shown.advance();
+    // Closed during a wait, or another profile shown in it meanwhile, with its own photos: whatever the
+    // answer, it is no longer this window's to tell.
+    const RequestTicket shown = m_shown.ticket(RequestTicket::AnyReply);
     profileProgress->show();
     if (!showProfilePage(profile)) {
         profileProgress->hide();
         return;
     }
-    Fields fields{{QStringLiteral("AUTH"), m_main->authKey},
-                  {QStringLiteral("ACTION"), QStringLiteral("photos")},
-                  {QStringLiteral("ID"), profileID}};
-    QPointer<profileViewer> self(this);
-    // Closed during the wait, or another profile shown in it meanwhile, with its own photos: whatever the
-    // answer, it is no longer this window's to tell.
-    const RequestTicket ticket([&] { return !self || shown != m_shown; }, RequestTicket::AnyReply);
-    const Answer answer = m_main->request(fields, kKeyError, ReplyUse::Usable, &ticket);
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("photos")}, {QStringLiteral("ID"), profileID}};
+    const Answer answer = m_main->request(fields, kKeyError, ReplyUse::Usable, &shown);
     if (answer.outcome == Answer::Overtaken) return;
     if (answer) showPhotoList(*answer, shown);
-    if (self && shown == m_shown) profileProgress->hide();
+    if (!shown.overtaken()) profileProgress->hide();
 }
 
 bool profileViewer::showProfilePage(const QJsonObject& profile) {
@@ -359,8 +356,8 @@ bool profileViewer::showProfilePage(const QJsonObject& profile) {
                                    return; // unstyled; the next profile asks again
                                done.css = QString::fromUtf8(answer.body);
                                done.fetched = true;
-                               if (Orvelle* main = Orvelle::existing(); main && main->profileViewerWindow)
-                                   main->profileViewerWindow->profileView->setStyles(done.css);
+                               if (Orvelle* main = Orvelle::existing(); main && main->profileViewerWindow())
+                                   main->profileViewerWindow()->profileView->setStyles(done.css);
                            });
         }
     }
@@ -375,7 +372,7 @@ void profileViewer::forgetPhotos() {
     photoInfoCaption->clear();
 }
 
-void profileViewer::showPhotoList(const QJsonObject& reply, quint64 shown) {
+void profileViewer::showPhotoList(const QJsonObject& reply, const RequestTicket& shown) {
     if (reply.value(QLatin1String("photos")).isNull()) {
         MessageBox::show(kImagesLoading);
         return;
@@ -393,9 +390,8 @@ void profileViewer::showPhotoList(const QJsonObject& reply, quint64 shown) {
         const QJsonObject first = photos->first().toObject();
         const std::optional<QString> src = readText(first, QStringLiteral("src"));
         if (!src) return keyError();
-        QPointer<profileViewer> self(this);
         const std::optional<QPixmap> picture = downloadPhoto(*src);
-        if (!self || shown != m_shown) return;
+        if (shown.overtaken()) return;
         if (picture) {
             photoBox->setBackdrop(*picture);
             const std::optional<QString> caption = readText(first, QStringLiteral("caption"));
@@ -441,12 +437,11 @@ void profileViewer::changePhoto(const QString& direction) {
     const QJsonObject entry = photos.at(index).toObject();
     // An entry without an address is passed over like a photo that did not download.
     const std::optional<QString> src = readText(entry, QStringLiteral("src"));
-    const quint64 shown = m_shown;
-    QPointer<profileViewer> self(this);
+    const RequestTicket shown = m_shown.ticket();
     const std::optional<QPixmap> picture = src ? downloadPhoto(*src) : std::nullopt;
-    if (!self) return;
-    // Another step or another profile during the download has shown its own photo.
-    if (shown == m_shown && index == photoCount && picture) {
+    if (shown.overtaken()) return;
+    // Another step during the download has shown its own photo.
+    if (index == photoCount && picture) {
         photoBox->setBackdrop(*picture);
         photoInfoCaption->setText(photoCaption(
             index, int(photos.size()), readText(entry, QStringLiteral("caption")).value_or(QString())));

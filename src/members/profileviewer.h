@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/request.h"
+
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -12,6 +14,7 @@
 #include <optional>
 
 #include "members/memberhtml.h"
+#include "service/request.h"
 #include "shell/widgets.h"
 
 #include <QTimer>
@@ -119,7 +122,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void showPhotoList(const QJsonObject& reply, quint64 shown);
+    void showPhotoList(const QJsonObject& reply, const RequestTicket& shown);
     void forgetPhotos();
     // Downloads a photo into "profile.jpg" in the temporary folder; no value when that failed.
     std::optional<QPixmap> downloadPhoto(const QString& src);
@@ -127,6 +130,6 @@ private:
 
     Orvelle* m_main;
     std::unique_ptr<QTemporaryFile> m_pageFile;
-    // Counts the profiles shown, so that a wait can tell that another profile has taken the window.
-    quint64 m_shown = 0;
+    // Showing another profile, or closing the window, overtakes what the profile shown before waits for.
+    Generation m_shown;
 };

@@ -12,12 +12,12 @@ void Orvelle::showMailboxMenu(const QPoint& position) {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("mBoxMenu"));
     mBox_ConstructContextualMenu(&menu, position);
-    if (QAction* chosen = menu.exec(mBox->viewport()->mapToGlobal(position)))
+    if (QAction* chosen = menu.exec(m_mBox->viewport()->mapToGlobal(position)))
         mBox_ContextualMenuAction(chosen);
 }
 
 bool Orvelle::mBox_ConstructContextualMenu(QMenu* base, const QPoint&) {
-    const QList<MenuItemSpec> items = mailboxMenuItems(msgView->currentIndex());
+    const QList<MenuItemSpec> items = mailboxMenuItems(m_msgView->currentIndex());
     for (const MenuItemSpec& item : items) {
         QAction* action = base->addAction(Resources::icon(item.icon), item.text);
         action->setObjectName(item.text);
@@ -28,17 +28,15 @@ bool Orvelle::mBox_ConstructContextualMenu(QMenu* base, const QPoint&) {
 bool Orvelle::mBox_ContextualMenuAction(QAction* item) {
     const int row = selectedMailboxRow();
     if (row < 0 || !item) return false;
-    const int view = msgView->currentIndex();
+    const int view = m_msgView->currentIndex();
     const std::optional<QString> action = mailboxMenuAction(item->text(), view);
     if (!action) return false;
     const QString messageId = messageIdOf(row);
-    Fields fields{{QStringLiteral("AUTH"), authKey},
-                  {QStringLiteral("ACTION"), *action},
-                  {QStringLiteral("ID"), messageId}};
+    Fields fields{{QStringLiteral("ACTION"), *action}, {QStringLiteral("ID"), messageId}};
     if (!request(fields, QStringLiteral("Key error in mBox.ContextualMenuAction"))) return false;
     // The message has left the view it was filed from. Found again by its id: a poll may have moved it
     // meanwhile; in another view chosen during the wait it may rightly be listed.
     const int filed = mailboxRowById(messageId);
-    if (filed >= 0 && msgView->currentIndex() == view) removeMailboxRow(filed);
+    if (filed >= 0 && m_msgView->currentIndex() == view) removeMailboxRow(filed);
     return false;
 }

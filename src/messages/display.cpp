@@ -24,24 +24,22 @@ void keyError() {
 void Orvelle::mBox_Change() {
     int row = selectedMailboxRow();
     if (row < 0) {
-        sendMessage->setEnabled(false);
+        m_sendMessage->setEnabled(false);
         setAddressee(std::nullopt);
-        msgDelete->setEnabled(false);
-        noteAdd->setEnabled(false);
+        m_msgDelete->setEnabled(false);
+        m_noteAdd->setEnabled(false);
         return;
     }
     // The composer is left alone: a reply being typed goes to the newly named member.
     if (shownMemberOf(row) != kSkev) {
-        sendMessage->setEnabled(true);
-        noteAdd->setEnabled(true);
+        m_sendMessage->setEnabled(true);
+        m_noteAdd->setEnabled(true);
         setAddressee(otherPartyOf(row));
     }
-    msgDelete->setEnabled(true);
+    m_msgDelete->setEnabled(true);
 
     const QString messageId = messageIdOf(row);
-    Fields fields{{QStringLiteral("AUTH"), authKey},
-                  {QStringLiteral("ACTION"), QStringLiteral("message")},
-                  {QStringLiteral("ID"), messageId}};
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("message")}, {QStringLiteral("ID"), messageId}};
     const Answer answer = request(fields, QStringLiteral("Key error in mBox.change"));
     if (!answer) return;
 
@@ -49,87 +47,87 @@ void Orvelle::mBox_Change() {
     // replaced them, or another row may have been selected and shown meanwhile. Only the row that is
     // still selected gets its message shown.
     row = mailboxRowById(messageId);
-    if (!mBox->isSelected(row)) return;
+    if (!m_mBox->isSelected(row)) return;
 
     const DisplayedMessage message = readDisplayedMessage(*answer);
-    if (message.content) messageText->setPlainText(*message.content);
+    if (message.content) m_messageText->setPlainText(*message.content);
     if (message.keyError()) return keyError();
-    messageIRT = *message.msgid;
+    m_messageIRT = *message.msgid;
     // The addressee was named before the wait; the message answered is known only now.
     if (m_draftKeeper) m_draftKeeper->contextChanged();
     m_displayedMessageId = messageId;
 
-    attachmentList->clear();
+    m_attachmentList->clear();
     if (message.showsProfiles()) {
-        attachmentList->addItems(*message.profiles);
-        attachmentList->setVisible(true);
-        attachProfile->setVisible(true);
-        if (attachmentList->count() > 0) attachmentList->setCurrentIndex(0);
+        m_attachmentList->addItems(*message.profiles);
+        m_attachmentList->setVisible(true);
+        m_attachProfile->setVisible(true);
+        if (m_attachmentList->count() > 0) m_attachmentList->setCurrentIndex(0);
     } else {
-        attachmentList->setVisible(false);
-        attachProfile->setVisible(false);
+        m_attachmentList->setVisible(false);
+        m_attachProfile->setVisible(false);
     }
 
     if (message.calendarId) {
-        calendarID = *message.calendarId;
-        launchCalendar->setVisible(true);
+        m_calendarID = *message.calendarId;
+        m_launchCalendar->setVisible(true);
     } else {
-        launchCalendar->setVisible(false);
+        m_launchCalendar->setVisible(false);
     }
 
     if (message.link) {
         // Links come from other members: only web addresses get a button, and it names the real target.
         m_linkToOpen = message.link->openable.value_or(QUrl());
         if (message.link->openable) {
-            setHelpTag(launchWeb, QStringLiteral("Click to open the link in this message\n") +
-                                      message.link->openable->toString(QUrl::FullyEncoded));
-            launchWeb->setVisible(true);
+            setHelpTag(m_launchWeb, QStringLiteral("Click to open the link in this message\n") +
+                                        message.link->openable->toString(QUrl::FullyEncoded));
+            m_launchWeb->setVisible(true);
         } else {
-            launchWeb->setVisible(false);
+            m_launchWeb->setVisible(false);
         }
     } else {
-        launchWeb->setVisible(false);
+        m_launchWeb->setVisible(false);
     }
 
-    if (msgView->currentIndex() == HistoryView) return;
+    if (m_msgView->currentIndex() == HistoryView) return;
     const QString member = shownMemberOf(row);
     const QString otherParty = otherPartyOf(row);
-    if (msgView->currentIndex() == InboxView && stateOf(row).testFlag(RowState::Unread)) {
-        mBox->setRowState(row, stateOf(row) & ~RowStates(RowState::Unread));
-        mBox->setHelpTag(row, MailboxColumn::Marker, QString());
+    if (m_msgView->currentIndex() == InboxView && stateOf(row).testFlag(RowState::Unread)) {
+        m_mBox->setRowState(row, stateOf(row) & ~RowStates(RowState::Unread));
+        m_mBox->setHelpTag(row, MailboxColumn::Marker, QString());
         // A poll may already have counted it as read.
-        if (unreadMsgs > 0) --unreadMsgs;
+        if (m_unreadMsgs > 0) --m_unreadMsgs;
         updateCounters();
     }
-    const bool newMember = otherParty != previewID && member != kSkev;
+    const bool newMember = otherParty != m_previewID && member != kSkev;
     // Named before the preview's wait, so a message shown meanwhile keeps its own addressee.
-    previewID = otherParty;
+    m_previewID = otherParty;
     if (member == kSkev) {
-        previewID = QStringLiteral("0");
-        previewInfo->setText(
+        m_previewID = QStringLiteral("0");
+        m_previewInfo->setText(
             QStringLiteral("You have received an alert from SKEV. You cannot reply to this message:"));
-        sendMessage->setEnabled(false);
+        m_sendMessage->setEnabled(false);
         setAddressee(std::nullopt);
     }
     if (newMember) getSKEVpreview(otherParty);
 }
 
 void Orvelle::mBox_DoubleClick() {
-    getProfile(previewID);
+    getProfile(m_previewID);
 }
 
 void Orvelle::thumbnail_DoubleClick() {
-    getProfile(previewID);
+    getProfile(m_previewID);
 }
 
 void Orvelle::attachProfile_Action() {
     // An empty list offers nothing to open.
-    if (attachmentList->currentIndex() < 0) return;
-    getProfile(attachmentList->currentText());
+    if (m_attachmentList->currentIndex() < 0) return;
+    getProfile(m_attachmentList->currentText());
 }
 
 void Orvelle::launchCalendar_Action() {
-    if (const std::optional<QUrl> page = calendarPageUrl(Endpoints::webBase(), calendarID))
+    if (const std::optional<QUrl> page = calendarPageUrl(Endpoints::webBase(), m_calendarID))
         QDesktopServices::openUrl(*page);
 }
 

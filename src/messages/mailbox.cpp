@@ -19,8 +19,8 @@ const QString kGetFolders = QStringLiteral("Get folders...");
 } // namespace
 
 void Orvelle::mailboxFetch() {
-    const int view = msgView->currentIndex();
-    Fields fields{{QStringLiteral("AUTH"), authKey}};
+    const int view = m_msgView->currentIndex();
+    Fields fields;
     switch (view) {
     case InboxView:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("inbox"));
@@ -37,12 +37,12 @@ void Orvelle::mailboxFetch() {
     case HistoryView:
         // These two are no folders: a folder request without an id means nothing to the service. The
         // history is listed again; search results stay until another view is chosen.
-        if (!previewID.isEmpty()) historyFetch(previewID);
+        if (!m_previewID.isEmpty()) historyFetch(m_previewID);
         return;
     case SearchView:
         return;
     default: {
-        const QVariant folderId = msgView->itemData(view);
+        const QVariant folderId = m_msgView->itemData(view);
         if (view < 0 || !folderId.isValid()) // "Get folders..." is an entry, not a view
             return;
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("folder"));
@@ -51,7 +51,7 @@ void Orvelle::mailboxFetch() {
     }
     }
     // A listing whose list another listing took over while it waited brings older rows than the list has.
-    const RequestTicket ticket = listTicket(mBox);
+    const RequestTicket ticket = m_mBox->ticket();
     Answer answer =
         request(fields, QStringLiteral("Key error in mailboxFetch"), ReplyUse::Usable, &ticket, "msglist");
     if (answer) showMailboxListing(std::move(answer.reply), view, std::move(answer.list));
@@ -64,15 +64,15 @@ void Orvelle::showMailboxListing(QJsonObject reply, int view, std::optional<Repl
         return;
     }
     clearMailbox();
-    messageText->clear();
-    thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    m_messageText->clear();
+    m_thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
     // Rows keep the service's order, so no direction is shown either.
-    mBox->resetHeadingOrder();
+    m_mBox->resetHeadingOrder();
     if (msglist->isEmpty()) return;
-    MailboxRowReader listing(*std::move(msglist), listingViewOf(view), SKEVmemberid,
-                             listingDates(timeOffset));
+    MailboxRowReader listing(*std::move(msglist), listingViewOf(view), m_SKEVmemberid,
+                             listingDates(m_timeOffset));
     if (!fillMailbox(listing, view == StarredView ? RowStates(RowState::Starred) : RowStates())) return;
-    if (view == InboxView) unreadMsgs = listing.unread();
+    if (view == InboxView) m_unreadMsgs = listing.unread();
     if (listing.keyError()) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
         return;
@@ -81,10 +81,8 @@ void Orvelle::showMailboxListing(QJsonObject reply, int view, std::optional<Repl
 }
 
 void Orvelle::historyFetch(const QString& memberId) {
-    Fields fields{{QStringLiteral("AUTH"), authKey},
-                  {QStringLiteral("ACTION"), QStringLiteral("history")},
-                  {QStringLiteral("ID"), memberId}};
-    const RequestTicket ticket = listTicket(mBox);
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("history")}, {QStringLiteral("ID"), memberId}};
+    const RequestTicket ticket = m_mBox->ticket();
     Answer answer =
         request(fields, QStringLiteral("Key error in historyFetch"), ReplyUse::Usable, &ticket, "msglist");
     if (answer) showHistoryListing(std::move(answer.reply), std::move(answer.list));
@@ -99,14 +97,13 @@ void Orvelle::showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> 
     if (msglist->isEmpty()) return;
     clearMailbox();
     MailboxRowReader listing =
-        MailboxRowReader::history(*std::move(msglist), SKEVmemberid, listingDates(timeOffset));
+        MailboxRowReader::history(*std::move(msglist), m_SKEVmemberid, listingDates(m_timeOffset));
     if (!fillMailbox(listing)) return;
     if (listing.keyError()) MessageBox::show(QStringLiteral("Key error in historyFetch"));
 }
 
 void Orvelle::updateFolders() {
-    Fields fields{{QStringLiteral("AUTH"), authKey},
-                  {QStringLiteral("ACTION"), QStringLiteral("listfolders")}};
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("listfolders")}};
     const Answer answer = request(fields, QStringLiteral("Key error in updateFolders"));
     if (!answer) return;
     // Read in full before the popup changes, so a faulty reply leaves the entries (and "Get folders...")
@@ -117,57 +114,57 @@ void Orvelle::updateFolders() {
         return;
     }
     // Rebuilding would select each first entry on the way; no view is chosen until the caller selects one.
-    const QSignalBlocker quiet(msgView);
-    msgView->clear();
-    msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),
-                       QStringLiteral("Favourites"), QStringLiteral("History"),
-                       QStringLiteral("Search ...")});
+    const QSignalBlocker quiet(m_msgView);
+    m_msgView->clear();
+    m_msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),
+                         QStringLiteral("Favourites"), QStringLiteral("History"),
+                         QStringLiteral("Search ...")});
     for (const Folder& folder : *folders)
-        msgView->addItem(folder.name, folder.id);
-    msgView->addItem(kGetFolders);
-    msgView->setCurrentIndex(-1);
+        m_msgView->addItem(folder.name, folder.id);
+    m_msgView->addItem(kGetFolders);
+    m_msgView->setCurrentIndex(-1);
 }
 
 void Orvelle::msgView_Change() {
-    const int view = msgView->currentIndex();
+    const int view = m_msgView->currentIndex();
     if (view < 0) return;
     switch (view) {
     case InboxView:
-        mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("From"));
+        m_mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("From"));
         break;
     case SentView:
-        mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("To"));
+        m_mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("To"));
         break;
     case StarredView:
     case FavouritesView:
     case SearchView:
-        mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Member"));
+        m_mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Member"));
         break;
     case HistoryView:
-        mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Sender"));
+        m_mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Sender"));
         break;
     default:
-        if (msgView->itemText(view) == kGetFolders) {
+        if (m_msgView->itemText(view) == kGetFolders) {
             updateFolders();
-            msgView->setCurrentIndex(InboxView); // lists the inbox through this handler
+            m_msgView->setCurrentIndex(InboxView); // lists the inbox through this handler
             return;
         }
         break;
     }
 
     clearMailbox();
-    thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    messageText->clear();
-    previewInfo->clear();
-    attachmentList->hide();
-    attachProfile->hide();
-    launchCalendar->hide();
-    launchWeb->hide();
+    m_thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    m_messageText->clear();
+    m_previewInfo->clear();
+    m_attachmentList->hide();
+    m_attachProfile->hide();
+    m_launchCalendar->hide();
+    m_launchWeb->hide();
 
     switch (view) {
     case HistoryView:
-        if (!previewID.isEmpty()) {
-            const QString member = previewID;
+        if (!m_previewID.isEmpty()) {
+            const QString member = m_previewID;
             historyFetch(member);
             getSKEVpreview(member);
         }
@@ -177,7 +174,7 @@ void Orvelle::msgView_Change() {
         break;
     default:
         mailboxFetch();
-        previewID.clear();
+        m_previewID.clear();
         break;
     }
 }

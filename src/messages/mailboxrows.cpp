@@ -34,23 +34,23 @@ MailboxRow rowOf(const QStringList& cells, qint64 created) {
 } // namespace
 
 int Orvelle::appendMailboxRow(const QStringList& cells, qint64 created) {
-    return mBox->appendRow(listRowOf(rowOf(cells, created)));
+    return m_mBox->appendRow(listRowOf(rowOf(cells, created)));
 }
 
 int Orvelle::insertMailboxRow(int position, const QStringList& cells, qint64 created) {
-    return mBox->insertRow(position, listRowOf(rowOf(cells, created)));
+    return m_mBox->insertRow(position, listRowOf(rowOf(cells, created)));
 }
 
 bool Orvelle::fillMailbox(const QList<MailboxRow>& rows) {
     qsizetype next = 0;
-    return mBox->fill([&]() -> std::optional<ListRow> {
+    return m_mBox->fill([&]() -> std::optional<ListRow> {
         if (next == rows.size()) return std::nullopt;
         return listRowOf(rows.at(next++));
     });
 }
 
 bool Orvelle::fillMailbox(MailboxRowReader& rows, RowStates also) {
-    return mBox->fill([&]() -> std::optional<ListRow> {
+    return m_mBox->fill([&]() -> std::optional<ListRow> {
         const std::optional<MailboxRow> row = rows.next();
         if (!row) return std::nullopt;
         return listRowOf(*row, also);
@@ -59,12 +59,12 @@ bool Orvelle::fillMailbox(MailboxRowReader& rows, RowStates also) {
 
 void Orvelle::mergeNewMessages(const QJsonArray& msglist) {
     const PollMerge merge = pollMerge(
-        msglist, [this](const QString& id) { return mBox->isListed(id); }, listingDates(timeOffset));
+        msglist, [this](const QString& id) { return m_mBox->isListed(id); }, listingDates(m_timeOffset));
     // Each new message goes on top in turn, so the last of the reply ends up first.
     QList<ListRow> rows;
     rows.reserve(merge.rows.size());
     for (auto row = merge.rows.crbegin(); row != merge.rows.crend(); ++row)
         rows.append(listRowOf(*row));
-    mBox->insertRowsAtTop(rows);
+    m_mBox->insertRowsAtTop(rows);
     if (merge.keyError) MessageBox::show(QStringLiteral("Key error in SKEVmsgCheck"));
 }

@@ -41,7 +41,7 @@ void Orvelle::msgCheck_Action() {
 }
 
 void Orvelle::SKEVmsgCheck() {
-    Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("newmsgs")}};
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("newmsgs")}};
     const Answer answer = request(fields, QStringLiteral("Key error in SKEVmsgCheck"));
     if (!answer) return;
     const std::optional<QJsonArray> msglist = readArray(*answer, QStringLiteral("msglist"));
@@ -53,37 +53,37 @@ void Orvelle::SKEVmsgCheck() {
     // Announced are the messages neither listed nor reported by an earlier poll, read before the merge
     // lists them.
     const std::optional<Notice> notice = newMessageNotice(
-        *msglist, [this](const QString& id) { return mBox->isListed(id) || m_polledIds.contains(id); });
+        *msglist, [this](const QString& id) { return m_mBox->isListed(id) || m_polledIds.contains(id); });
     m_polledIds.clear();
     for (const QJsonValue& entry : *msglist)
         if (const auto id = readText(entry.toObject(), QStringLiteral("msgid"))) m_polledIds.insert(*id);
-    if (unreadMsgs < count)
-        if (const QString sound = alertSoundFile(alertSoundOf(audioAlert)); !sound.isEmpty())
+    if (m_unreadMsgs < count)
+        if (const QString sound = alertSoundFile(alertSoundOf(m_audioAlert)); !sound.isEmpty())
             Resources::playSound(sound);
-    unreadMsgs = count;
+    m_unreadMsgs = count;
     updateCounters();
     if (notice) notifier()->show(*notice);
-    if (msgView->currentIndex() == InboxView) mergeNewMessages(*msglist);
+    if (m_msgView->currentIndex() == InboxView) mergeNewMessages(*msglist);
 }
 
 void Orvelle::updateCounters() {
-    newMsgInfo->setText(counterLine(unreadMsgs));
+    m_newMsgInfo->setText(counterLine(m_unreadMsgs));
     // Always drawn on the program's own picture, so no earlier badge shows through.
     const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"));
     if (!own.isNull()) {
-        const QIcon icon(QPixmap::fromImage(badgedIcon(own.toImage(), unreadMsgs)));
+        const QIcon icon(QPixmap::fromImage(badgedIcon(own.toImage(), m_unreadMsgs)));
         QApplication::setWindowIcon(icon);
         setWindowIcon(icon);
     }
-    publishLauncherCount(unreadMsgs);
+    publishLauncherCount(m_unreadMsgs);
     updateTrayIcon();
     // Nothing left unread: the notice has nothing more to tell.
-    if (unreadMsgs <= 0 && m_notifier) m_notifier->close();
+    if (m_unreadMsgs <= 0 && m_notifier) m_notifier->close();
 }
 
 void Orvelle::updateTrayIcon() {
-    if (!m_tray || m_trayCount == unreadMsgs) return;
-    m_trayCount = unreadMsgs;
+    if (!m_tray || m_trayCount == m_unreadMsgs) return;
+    m_trayCount = m_unreadMsgs;
     const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"), 2.0);
     QIcon icon;
     // Drawn at each size a tray asks for, and on a screen of a higher ratio at its pixels, so the number
@@ -92,16 +92,16 @@ void Orvelle::updateTrayIcon() {
         const QImage image = own.toImage();
         const qreal ratio = qApp->devicePixelRatio();
         for (int size : {16, 22, 24, 32, 48, 64}) {
-            icon.addPixmap(QPixmap::fromImage(trayBadgedIcon(image, unreadMsgs, size)));
+            icon.addPixmap(QPixmap::fromImage(trayBadgedIcon(image, m_unreadMsgs, size)));
             if (ratio > 1.0) {
-                QImage sharp = trayBadgedIcon(image, unreadMsgs, qRound(size * ratio));
+                QImage sharp = trayBadgedIcon(image, m_unreadMsgs, qRound(size * ratio));
                 sharp.setDevicePixelRatio(ratio);
                 icon.addPixmap(QPixmap::fromImage(sharp));
             }
         }
     }
     m_tray->setIcon(icon);
-    m_tray->setToolTip(QStringLiteral("Orvelle\n") + counterLine(unreadMsgs));
+    m_tray->setToolTip(QStringLiteral("Orvelle\n") + counterLine(m_unreadMsgs));
 }
 
 DesktopNotifier* Orvelle::notifier() {

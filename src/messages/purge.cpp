@@ -10,24 +10,24 @@
 namespace {
 
 void purge(Orvelle& window, const QString& action, int view, const QString& keyErrorText) {
-    Fields fields{{QStringLiteral("AUTH"), window.authKey}, {QStringLiteral("ACTION"), action}};
+    Fields fields{{QStringLiteral("ACTION"), action}};
     if (!window.request(fields, keyErrorText)) return;
     // The view is read after the wait: only the list the member sees now is reloaded.
-    if (window.msgView->currentIndex() == view) window.mailboxFetch();
+    if (window.msgView()->currentIndex() == view) window.mailboxFetch();
     // After the reload, whose request clears the status line.
-    window.statusInfo->setText(QStringLiteral("Mailbox purged"));
+    window.statusInfo()->setText(QStringLiteral("Mailbox purged"));
 }
 
 // Reloads the view shown. History and search results have no folder id: a folder listing would go out
 // without one, so the history is listed again and search results are left as they are.
 void reloadShownView(Orvelle& window) {
-    const int view = window.msgView->currentIndex();
+    const int view = window.msgView()->currentIndex();
     if (view == SearchView) return;
     if (view == HistoryView) {
-        if (!window.previewID.isEmpty()) window.historyFetch(window.previewID);
+        if (!window.previewID().isEmpty()) window.historyFetch(window.previewID());
         return;
     }
-    if (view >= FirstFolderView && window.msgView->currentData().toString().isEmpty()) return;
+    if (view >= FirstFolderView && window.msgView()->currentData().toString().isEmpty()) return;
     window.mailboxFetch();
 }
 
@@ -44,15 +44,14 @@ bool Orvelle::_purgeSent_Action() {
 }
 
 bool Orvelle::_quitPurge_Action() {
-    if (SKEVconnected) {
+    if (m_SKEVconnected) {
         // Whatever the service answers, the program quits.
-        Fields fields{{QStringLiteral("AUTH"), authKey},
-                      {QStringLiteral("ACTION"), QStringLiteral("purgein")}};
+        Fields fields{{QStringLiteral("ACTION"), QStringLiteral("purgein")}};
         request(fields, QString(), ReplyUse::AnyStatus);
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("purgeout"));
         request(fields, QString(), ReplyUse::AnyStatus);
         // Asked again: the member may have signed out during the waits.
-        if (SKEVconnected) signOut();
+        if (m_SKEVconnected) signOut();
     }
     draftKeeper()->discard();
     cleanupImages();
@@ -62,7 +61,7 @@ bool Orvelle::_quitPurge_Action() {
 
 bool Orvelle::_saveReadMessages_Action() {
     const QString keyError = QStringLiteral("Key error in saveReadMessages");
-    Fields fields{{QStringLiteral("AUTH"), authKey}, {QStringLiteral("ACTION"), QStringLiteral("FILEIN")}};
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("FILEIN")}};
     if (!request(fields, keyError)) return true;
     fields.insert(QStringLiteral("ACTION"), QStringLiteral("FILEOUT"));
     if (!request(fields, keyError)) return true;
@@ -71,14 +70,14 @@ bool Orvelle::_saveReadMessages_Action() {
 }
 
 bool Orvelle::_getHistory_Action() {
-    const bool messagesInFront = tabAt(modePanel->currentIndex()) == Tab::Messages;
-    if (!messagesInFront) previewID = currentMember;
+    const bool messagesInFront = tabAt(m_modePanel->currentIndex()) == Tab::Messages;
+    if (!messagesInFront) m_previewID = m_currentMember;
     // Chosen while already shown, the entry raises no change; the history is listed anew all the same,
     // for the member now in view.
-    if (msgView->currentIndex() == HistoryView)
+    if (m_msgView->currentIndex() == HistoryView)
         msgView_Change();
     else
-        msgView->setCurrentIndex(HistoryView);
-    if (!messagesInFront) modePanel->setCurrentIndex(tabIndex(Tab::Messages));
+        m_msgView->setCurrentIndex(HistoryView);
+    if (!messagesInFront) m_modePanel->setCurrentIndex(tabIndex(Tab::Messages));
     return true;
 }

@@ -10,28 +10,26 @@
 #include <QLabel>
 
 bool Orvelle::_msgSearch_Action() {
-    showAuxiliary(messageSearchWindow);
+    showAuxiliary(m_messageSearchWindow);
     return true;
 }
 
 void Orvelle::doMSGsearch(const QString& words) {
-    Fields fields{{QStringLiteral("AUTH"), authKey},
-                  {QStringLiteral("ACTION"), QStringLiteral("msgsearch")},
-                  {QStringLiteral("TEXT"), words}};
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("msgsearch")}, {QStringLiteral("TEXT"), words}};
     const Answer answer = request(fields, QStringLiteral("Key error in doMSGsearch"));
     if (!answer) return;
     const DateText dateText;
     const SearchOutcome outcome = readSearchReply(
-        *answer, SKEVmemberid, [this, &dateText](qint64 created) { return dateText(UTCtoDate(created)); });
+        *answer, m_SKEVmemberid, [this, &dateText](qint64 created) { return dateText(UTCtoDate(created)); });
     if (outcome.kind != SearchOutcome::Rows) {
         MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
         return;
     }
 
     clearMailbox();
-    messageText->clear();
-    thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    mBox->resetHeadingOrder(); // rows keep the service's order
+    m_messageText->clear();
+    m_thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    m_mBox->resetHeadingOrder(); // rows keep the service's order
 
     const SearchRows& found = outcome.found;
     if (found.rows.isEmpty() && found.complete) return;
@@ -40,10 +38,10 @@ void Orvelle::doMSGsearch(const QString& words) {
     // member has then moved on and this search ends here.
     if (!fillMailbox(found.rows)) return;
     // The view is read after the wait: the member may have switched it meanwhile.
-    if (msgView->currentIndex() == InboxView) {
-        unreadMsgs = 0;
+    if (m_msgView->currentIndex() == InboxView) {
+        m_unreadMsgs = 0;
         for (const MailboxRow& row : found.rows)
-            unreadMsgs += row.unreadHelpTag ? 1 : 0;
+            m_unreadMsgs += row.unreadHelpTag ? 1 : 0;
         // Also after a broken entry, so the counter line shows the count the listed rows gave.
         updateCounters();
     }
@@ -51,6 +49,6 @@ void Orvelle::doMSGsearch(const QString& words) {
         MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
         return;
     }
-    if (tabAt(modePanel->currentIndex()) != Tab::Messages)
-        modePanel->setCurrentIndex(tabIndex(Tab::Messages));
+    if (tabAt(m_modePanel->currentIndex()) != Tab::Messages)
+        m_modePanel->setCurrentIndex(tabIndex(Tab::Messages));
 }

@@ -9,4 +9,5 @@ list(APPEND ORVELLE_CORE_SOURCES
   service/gzip.cpp
   service/tempfolder.cpp
   service/session.cpp
-  service/apipost.cpp)
+  service/apipost.cpp
+  service/requestclient.cpp)

@@ -65,13 +65,12 @@ about::about(Orvelle* main)
 }
 
 void about::Open() {
-    versionLabel->setText(versionLine(m_main->portableMode));
-    if (!m_main->SKEVconnected) {
+    versionLabel->setText(versionLine(m_main->portableMode()));
+    if (!m_main->SKEVconnected()) {
         updateLabel->clear();
         return;
     }
-    Fields fields{{QStringLiteral("AUTH"), m_main->authKey},
-                  {QStringLiteral("ACTION"), QStringLiteral("version")}};
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("version")}};
     QPointer<about> self(this);
     // The service's "status" is not looked at: an "error" reply simply has no version.
     const Answer answer = m_main->request(fields, QString(), ReplyUse::AnyStatus);

@@ -3,12 +3,12 @@
 #include "shell/orvelle.h"
 
 bool Orvelle::_prefsMenu_Action() {
-    showAuxiliary(settingsWindow);
+    showAuxiliary(m_settingsWindow);
     return true;
 }
 
 bool Orvelle::_aboutMenu_Action() {
     // The update check of a new window waits for the service, and the window is to be seen meanwhile.
-    showAuxiliary(aboutWindow);
+    showAuxiliary(m_aboutWindow);
     return true;
 }

@@ -70,8 +70,8 @@ Settings::Settings(Orvelle* main)
     audioAlert->addItems({QStringLiteral("Silent"), QStringLiteral("Click"), QStringLiteral("Pin")});
     Label3->setBuddy(audioAlert);
 
-    authCode->setText(m_main->authCode);
-    audioAlert->setCurrentIndex(static_cast<int>(alertSoundOf(m_main->audioAlert)));
+    authCode->setText(m_main->authCode());
+    audioAlert->setCurrentIndex(static_cast<int>(alertSoundOf(m_main->audioAlert())));
 
     new CloseWindowKey(this);
     connect(saveAuth, &QPushButton::clicked, this, &Settings::saveAuth_Action);
@@ -79,15 +79,15 @@ Settings::Settings(Orvelle* main)
 }
 
 void Settings::saveAuth_Action() {
-    m_main->authCode = authCode->text();
-    m_main->audioAlert = audioAlert->currentIndex();
+    m_main->setAuthCode(authCode->text());
+    m_main->setAudioAlert(audioAlert->currentIndex());
     QPointer<Settings> self(this);
     // Otherwise the member learns it only at the next start, when the code is gone again.
-    if (!m_main->savePreferences(m_main->portableMode))
+    if (!m_main->savePreferences(m_main->portableMode()))
         MessageBox::show(
             QStringLiteral("Your settings could not be saved. They stay in use until Orvelle quits."));
     if (!self) return;
-    if (!m_main->SKEVconnected) m_main->signIn();
+    if (!m_main->SKEVconnected()) m_main->signIn();
     // The sign-in yields; the member may have closed this window meanwhile.
     if (self) close();
 }

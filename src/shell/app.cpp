@@ -75,30 +75,30 @@ void App::afterFirstPaint(QWidget* window, std::function<void()> work) {
 
 void App::openHandling(Orvelle* window) {
     const Preferences::Location location = Preferences::locate();
-    if (location.portable) window->portableMode = true;
+    if (location.portable) window->setPortableMode(true);
     if (location.content) {
         for (const Preferences::Entry& e : Preferences::parse(*location.content)) {
             switch (e.key) {
             case Preferences::Key::AuthCode:
-                window->authCode = e.value;
+                window->setAuthCode(e.value);
                 break;
             case Preferences::Key::AutoLogin:
-                window->connectAtStart = Preferences::autoLoginValue(e.value);
-                window->autoConnect()->setChecked(window->connectAtStart);
+                window->setConnectAtStart(Preferences::autoLoginValue(e.value));
+                window->autoConnect()->setChecked(window->connectAtStart());
                 break;
             case Preferences::Key::UserName:
-                window->userName = e.value;
+                window->setUserName(e.value);
                 window->appendUserNameItem(e.value);
                 break;
             case Preferences::Key::Audio:
-                window->audioAlert = Preferences::audioValue(e.value);
+                window->setAudioAlert(Preferences::audioValue(e.value));
                 break;
             }
         }
     }
 
-    if (!window->authCode.isEmpty()) {
-        if (window->connectAtStart) window->signIn();
+    if (!window->authCode().isEmpty()) {
+        if (window->connectAtStart()) window->signIn();
     } else {
         window->_prefsMenu_Action();
     }

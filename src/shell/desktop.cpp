@@ -44,7 +44,7 @@ void Orvelle::installTray() {
     connect(quitItem, &QAction::triggered, this, [this] { _FileQuit_Action(); });
     // Polling belongs to a signed-in member, as the timer does.
     connect(menu, &QMenu::aboutToShow, checkItem,
-            [this, checkItem] { checkItem->setEnabled(SKEVconnected); });
+            [this, checkItem] { checkItem->setEnabled(m_SKEVconnected); });
     m_tray->setContextMenu(menu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) bringToFront();

@@ -523,7 +523,7 @@ void ListBox::removeRow(int row) {
 }
 
 void ListBox::clearRows() {
-    ++m_generation;
+    m_generation.advance();
     m_view->selectionModel()->clear();
     m_model->clear();
 }
@@ -540,7 +540,7 @@ bool ListBox::fill(const QList<ListRow>& rows, KnownIds known) {
 
 bool ListBox::fill(const NextRow& next, KnownIds known) {
     makeSortable();
-    const quint64 generation = m_generation;
+    const RequestTicket ticket = m_generation.ticket();
     QElapsedTimer spent;
     spent.start();
     std::optional<ListRow> row = next();
@@ -557,7 +557,7 @@ bool ListBox::fill(const NextRow& next, KnownIds known) {
         m_model->insert(rowCount(), std::move(batch));
         if (row && spent.elapsed() >= g_fillBudgetMs) {
             QCoreApplication::processEvents();
-            if (m_generation != generation) return false;
+            if (ticket.overtaken()) return false;
             spent.restart();
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/request.h"
 #include "service/views.h"
 
 #include <QList>
@@ -119,7 +120,7 @@ public:
 
     // Appends rows in batches, yielding between batches once a time budget is spent. With KnownIds::Skip
     // rows whose id is listed already (a poll may have put them there meanwhile) are left out. False when
-    // the list was cleared during a yield: the fill then stops.
+    // the list was cleared during a yield (its ticket overtaken): the fill then stops.
     bool fill(const QList<ListRow>& rows, KnownIds known = KnownIds::Skip);
     // The same, taking each row as it is made: a large listing is then never held twice over. `next`
     // gives no value after the last row.
@@ -129,8 +130,9 @@ public:
     static constexpr int kFillBudgetMs = 50;
     static void setFillBudgetForTesting(int ms);
 
-    // Counts clears, so an operation that waited can tell whether the rows are still the ones it knew.
-    quint64 generation() const { return m_generation; }
+    // A ticket for a request that fills the list: a clear overtakes it (another listing took the list
+    // over meanwhile), so an operation that waited can tell whether the rows are still the ones it knew.
+    RequestTicket ticket() const { return m_generation.ticket(); }
 
     // The selected row, -1 when none; the list allows one.
     int selectedRow() const;
@@ -161,6 +163,6 @@ private:
 
     Model* m_model;
     QPointer<View> m_view;
-    quint64 m_generation = 0;
+    Generation m_generation;
     bool m_sortable = false;
 };

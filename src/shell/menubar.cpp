@@ -161,7 +161,7 @@ void Orvelle::addMenuHandlers() {
 }
 
 bool Orvelle::_login_Action() {
-    if (authCode.size() != 8) {
+    if (m_authCode.size() != 8) {
         MessageBox::show(
             QStringLiteral("You must enter a valid auth code. Click Settings to authorise Orvelle"));
         return true;
@@ -173,45 +173,45 @@ bool Orvelle::_login_Action() {
 // The inbox is listed afresh also while "Inbox" is chosen already: the list may hold search results
 // or be out of date.
 bool Orvelle::_gotoInbox_Action() {
-    modePanel->setCurrentIndex(tabIndex(Tab::Messages));
-    if (msgView->currentIndex() == InboxView)
+    m_modePanel->setCurrentIndex(tabIndex(Tab::Messages));
+    if (m_msgView->currentIndex() == InboxView)
         msgView_Change();
     else
-        msgView->setCurrentIndex(InboxView);
+        m_msgView->setCurrentIndex(InboxView);
     return true;
 }
 
 bool Orvelle::_FileQuit_Action() {
     // Before the sign-out empties the mailbox, and with it the addressee the draft answers.
     draftKeeper()->saveNow();
-    if (SKEVconnected) signOut();
+    if (m_SKEVconnected) signOut();
     cleanupImages();
     quitProgram();
     return false;
 }
 
 bool Orvelle::_autoConnect_Action() {
-    connectAtStart = !connectAtStart;
-    autoConnect()->setChecked(connectAtStart);
-    savePreferences(portableMode);
+    m_connectAtStart = !m_connectAtStart;
+    autoConnect()->setChecked(m_connectAtStart);
+    savePreferences(m_portableMode);
     return true;
 }
 
 bool Orvelle::_getFolders_Action() {
     updateFolders();
-    msgView->setCurrentIndex(InboxView);
+    m_msgView->setCurrentIndex(InboxView);
     return true;
 }
 
 // Choosing the list shown already fetches it again, as the command asks for the list as it is now.
 bool Orvelle::_membersOnline_Action() {
-    if (memberView->currentIndex() == OnlineView) memberView_Change();
-    memberView->setCurrentIndex(OnlineView);
+    if (m_memberView->currentIndex() == OnlineView) memberView_Change();
+    m_memberView->setCurrentIndex(OnlineView);
     return true;
 }
 
 bool Orvelle::_myVisitors_Action() {
-    if (memberView->currentIndex() == VisitorsView) memberView_Change();
-    memberView->setCurrentIndex(VisitorsView);
+    if (m_memberView->currentIndex() == VisitorsView) memberView_Change();
+    m_memberView->setCurrentIndex(VisitorsView);
     return true;
 }

@@ -4,12 +4,15 @@
 #include "service/timefmt.h"
 #include "shell/draftkeeper.h"
 #include "shell/menukeys.h"
+#include "shell/messagebox.h"
 #include "shell/resources.h"
+#include "shell/widgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -28,6 +31,10 @@ Orvelle::Orvelle(QWidget* parent)
     setWindowIcon(Resources::icon(QStringLiteral("orvelle.png")));
     buildMenuBar();
     buildControls();
+    connect(&m_client, &RequestClient::busyChanged, m_working, &QWidget::setVisible);
+    connect(&m_client, &RequestClient::statusChanged, m_statusInfo, &QLabel::setText);
+    connect(&m_client, &RequestClient::told, this, [](const QString& text) { MessageBox::show(text); });
+    m_client.setSignInAgain([this] { return signIn(); });
     addMenuHandlers();
     QList<QAction*> keyed;
     for (QAction* item : m_menuBar->findChildren<QAction*>()) {
@@ -94,15 +101,15 @@ void Orvelle::keyPressEvent(QKeyEvent* event) {
     // the desktop the program comes from; Qt's own default button works in dialogs only.
     const bool isReturn = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
                           (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
-    if (isReturn && !qobject_cast<QComboBox*>(QApplication::focusWidget()) && sendMessage->isVisible()) {
-        if (sendMessage->isEnabled()) sendMessage->click();
+    if (isReturn && !qobject_cast<QComboBox*>(QApplication::focusWidget()) && m_sendMessage->isVisible()) {
+        if (m_sendMessage->isEnabled()) m_sendMessage->click();
         return;
     }
     QMainWindow::keyPressEvent(event);
 }
 
 QDateTime Orvelle::UTCtoDate(qint64 timestamp) const {
-    return utcToDate(timestamp, timeOffset);
+    return utcToDate(timestamp, m_timeOffset);
 }
 
 qint32 Orvelle::getTimeOffset(const QJsonObject& server) const {

@@ -3,9 +3,9 @@
 #include "service/formencode.h"
 #include "service/listcolumns.h"
 #include "service/reply.h"
+#include "service/requestclient.h"
 #include "service/session.h"
 #include "shell/listbox.h"
-#include "shell/request.h"
 #include "shell/widgets.h"
 
 #include <QComboBox>
@@ -57,61 +57,76 @@ public:
     static Orvelle* instance();
     static Orvelle* existing();
 
-    // --- state ---
-    // The sign-in key, the member's number, the time offset and the signed-in state are the session's;
-    // the window's properties of those names are the session's fields.
-    Session session;
-    QString& authKey = session.key;
-    bool& SKEVconnected = session.signedIn;
-    qint32& timeOffset = session.timeOffset;
-    QString& SKEVmemberid = session.memberId;
-
-    QString authCode;
-    QString previewID;
-    qint32 unreadMsgs = 0;
-    QString calendarID;
-    QString currentMember;
-    bool connectAtStart = false;
-    QString userName;
-    bool portableMode = false;
-    // The audio preference as read, any number kept for writing back; alertSoundOf() says what it plays.
-    qint32 audioAlert = 0;
-    QJsonArray calendarList;
-    QString currentEvent;
-    QString messageIRT;
-
-    // --- controls, in creation order ---
-    QTabWidget* modePanel = nullptr;
-    QComboBox* msgView = nullptr;
-    QToolButton* refreshMailbox = nullptr;
-    ListBox* mBox = nullptr;
-    QToolButton* msgDelete = nullptr;
-    QToolButton* launchCalendar = nullptr;
-    PictureCanvas* thumbnail = nullptr;
-    QToolButton* attachProfile = nullptr;
-    QComboBox* attachmentList = nullptr;
-    QTextEdit* messageText = nullptr;
-    ListBox* memberResults = nullptr;
-    PictureCanvas* previewPic = nullptr;
-    QComboBox* memberView = nullptr;
-    QLabel* previewInfo = nullptr;
-    QLabel* listInfo = nullptr;
-    QToolButton* noteAdd = nullptr;
-    QToolButton* launchWeb = nullptr;
-    ListBox* eventList = nullptr;
-    QLabel* eventName = nullptr;
-    QToolButton* refreshCalendar = nullptr;
-    QPushButton* calView = nullptr;
-    PictureCanvas* eventCanvas = nullptr;
-    QLabel* eventTime = nullptr;
-    QTimer* msgCheck = nullptr;
-    QLabel* statusInfo = nullptr;
-    QLabel* userInfo = nullptr;
-    QTextEdit* composer = nullptr;
-    QPushButton* sendMessage = nullptr;
-    QLabel* newMsgInfo = nullptr;
-    BusyIndicator* working = nullptr;
-    QTextBrowser* eventDesc = nullptr;
+    // --- properties: the member's state and the service session ---
+    // Named as the window's properties; the controls below are reached by their names too.
+    const Session& session() const { return m_session; }
+    const QString& authKey() const { return m_authKey; }
+    void setAuthKey(const QString& value) { m_authKey = value; }
+    bool SKEVconnected() const { return m_SKEVconnected; }
+    void setSKEVconnected(bool value) { m_SKEVconnected = value; }
+    qint32 timeOffset() const { return m_timeOffset; }
+    void setTimeOffset(qint32 value) { m_timeOffset = value; }
+    const QString& SKEVmemberid() const { return m_SKEVmemberid; }
+    void setSKEVmemberid(const QString& value) { m_SKEVmemberid = value; }
+    const QString& authCode() const { return m_authCode; }
+    void setAuthCode(const QString& value) { m_authCode = value; }
+    const QString& previewID() const { return m_previewID; }
+    void setPreviewID(const QString& value) { m_previewID = value; }
+    qint32 unreadMsgs() const { return m_unreadMsgs; }
+    void setUnreadMsgs(qint32 value) { m_unreadMsgs = value; }
+    const QString& calendarID() const { return m_calendarID; }
+    const QString& currentMember() const { return m_currentMember; }
+    void setCurrentMember(const QString& value) { m_currentMember = value; }
+    bool connectAtStart() const { return m_connectAtStart; }
+    void setConnectAtStart(bool value) { m_connectAtStart = value; }
+    const QString& userName() const { return m_userName; }
+    void setUserName(const QString& value) { m_userName = value; }
+    bool portableMode() const { return m_portableMode; }
+    void setPortableMode(bool value) { m_portableMode = value; }
+    qint32 audioAlert() const { return m_audioAlert; }
+    void setAudioAlert(qint32 value) { m_audioAlert = value; }
+    const QJsonArray& calendarList() const { return m_calendarList; }
+    const QString& currentEvent() const { return m_currentEvent; }
+    const QString& messageIRT() const { return m_messageIRT; }
+    void setMessageIRT(const QString& value) { m_messageIRT = value; }
+    QTabWidget* modePanel() const { return m_modePanel; }
+    QComboBox* msgView() const { return m_msgView; }
+    QToolButton* refreshMailbox() const { return m_refreshMailbox; }
+    ListBox* mBox() const { return m_mBox; }
+    QToolButton* msgDelete() const { return m_msgDelete; }
+    QToolButton* launchCalendar() const { return m_launchCalendar; }
+    PictureCanvas* thumbnail() const { return m_thumbnail; }
+    QToolButton* attachProfile() const { return m_attachProfile; }
+    QComboBox* attachmentList() const { return m_attachmentList; }
+    QTextEdit* messageText() const { return m_messageText; }
+    ListBox* memberResults() const { return m_memberResults; }
+    PictureCanvas* previewPic() const { return m_previewPic; }
+    QComboBox* memberView() const { return m_memberView; }
+    QLabel* previewInfo() const { return m_previewInfo; }
+    QLabel* listInfo() const { return m_listInfo; }
+    QToolButton* noteAdd() const { return m_noteAdd; }
+    QToolButton* launchWeb() const { return m_launchWeb; }
+    ListBox* eventList() const { return m_eventList; }
+    QLabel* eventName() const { return m_eventName; }
+    QToolButton* refreshCalendar() const { return m_refreshCalendar; }
+    QPushButton* calView() const { return m_calView; }
+    PictureCanvas* eventCanvas() const { return m_eventCanvas; }
+    QLabel* eventTime() const { return m_eventTime; }
+    QTimer* msgCheck() const { return m_msgCheck; }
+    QLabel* statusInfo() const { return m_statusInfo; }
+    QLabel* userInfo() const { return m_userInfo; }
+    QTextEdit* composer() const { return m_composer; }
+    QPushButton* sendMessage() const { return m_sendMessage; }
+    QLabel* newMsgInfo() const { return m_newMsgInfo; }
+    BusyIndicator* working() const { return m_working; }
+    QTextBrowser* eventDesc() const { return m_eventDesc; }
+    const QPointer<Settings>& settingsWindow() const { return m_settingsWindow; }
+    const QPointer<about>& aboutWindow() const { return m_aboutWindow; }
+    const QPointer<messageSearch>& messageSearchWindow() const { return m_messageSearchWindow; }
+    const QPointer<searchEntry>& searchEntryWindow() const { return m_searchEntryWindow; }
+    const QPointer<profileEntry>& profileEntryWindow() const { return m_profileEntryWindow; }
+    const QPointer<profileViewer>& profileViewerWindow() const { return m_profileViewerWindow; }
+    const QPointer<uploader>& uploaderWindow() const { return m_uploaderWindow; }
 
     // --- operations ---
     // Signs out when signed in, else signs in; true when signed in afterwards. The outcome is kept in
@@ -121,22 +136,14 @@ public:
     // out, except in a re-sign-in of the request envelope: the request that asked for it decides.
     bool signIn();
     bool signOut();
-    // The request envelope: posts the fields, signs in again on "reauth" and repeats the request (with
-    // the new "AUTH" in fields), and returns the reply with its status unread.
-    QJsonObject callSKEVapi(Fields& fields);
-    // callSKEVapi with the whole reading, a list kept apart included.
-    ParsedReply envelope(Fields& fields, const char* listKey);
-    // The request step every operation uses: callSKEVapi, then the reading of the reply. "error" shows its
-    // "info" in the status line; a "reauth" left over after signing in again failed is told there too; a
-    // reply whose status or "info" cannot be read is the operation's key error (keyError is the message
-    // box text). Hands the reply over only when the operation can use it, as `use` says; a reply to a
-    // request that the ticket says was overtaken meanwhile is dropped as the ticket says.
-    // listKey names a list that a large reply keeps apart as its bytes (Answer::list).
+    // The request client every operation goes through (it owns the session).
+    RequestClient& client() { return m_client; }
+    // The request envelope and the request step, as the client has them.
+    QJsonObject callSKEVapi(Fields& fields) { return m_client.callSKEVapi(fields); }
     Answer request(Fields fields, const QString& keyError, ReplyUse use = ReplyUse::Usable,
-                   const RequestTicket* ticket = nullptr, const char* listKey = nullptr);
-    // A ticket for a request that fills list: it is overtaken when the list is cleared before the reply
-    // is in (another listing took the list over meanwhile).
-    RequestTicket listTicket(const ListBox* list);
+                   const RequestTicket* ticket = nullptr, const char* listKey = nullptr) {
+        return m_client.request(std::move(fields), keyError, use, ticket, listKey);
+    }
     void SKEVmsgCheck();
     void mailboxFetch();
     void getSKEVpreview(const QString& memberId);
@@ -224,13 +231,6 @@ public:
             if (made) slot->Open();
         }
     }
-    QPointer<Settings> settingsWindow;
-    QPointer<about> aboutWindow;
-    QPointer<messageSearch> messageSearchWindow;
-    QPointer<searchEntry> searchEntryWindow;
-    QPointer<profileEntry> profileEntryWindow;
-    QPointer<profileViewer> profileViewerWindow;
-    QPointer<uploader> uploaderWindow;
 
     // --- the desktop around the window: tray icon, notifications, raising ---
     // Shows the window in front of the others, from wherever it was (hidden, minimised, behind).
@@ -293,8 +293,8 @@ private:
 
     // Events: whether eventList has ever been given a row; the Events tab fetches the calendar until then.
     bool m_calendarListed = false;
-    // Counts the events shown, so a picture that arrives after another event was shown is not put up.
-    quint64 m_eventShown = 0;
+    // Showing an event overtakes the picture requests of the one shown before.
+    Generation m_eventShown;
     // Event pictures this run downloaded: the only ones it deletes when they turn out no picture.
     QSet<QString> m_eventPicturesWritten;
 
@@ -305,15 +305,15 @@ public:
     int appendMailboxRow(const QStringList& cells, qint64 created);
     int insertMailboxRow(int position, const QStringList& cells, qint64 created);
     // A deleted or filed message's row leaves no row selected: the list never chooses a neighbour.
-    void removeMailboxRow(int row) { mBox->removeRow(row); }
-    void clearMailbox() { mBox->clearRows(); }
-    int mailboxRowById(const QString& messageId) const { return mBox->rowById(messageId); }
-    QString messageIdOf(int row) const { return mBox->value(row, MailboxValue::MessageId); }
+    void removeMailboxRow(int row) { m_mBox->removeRow(row); }
+    void clearMailbox() { m_mBox->clearRows(); }
+    int mailboxRowById(const QString& messageId) const { return m_mBox->rowById(messageId); }
+    QString messageIdOf(int row) const { return m_mBox->value(row, MailboxValue::MessageId); }
     // The member number a reply to the row's message goes to.
-    QString otherPartyOf(int row) const { return mBox->value(row, MailboxValue::OtherParty); }
+    QString otherPartyOf(int row) const { return m_mBox->value(row, MailboxValue::OtherParty); }
     // The member the row shows: a number, "» " and a number, or "SKEV".
-    QString shownMemberOf(int row) const { return mBox->cellText(row, MailboxColumn::Member); }
-    RowStates stateOf(int row) const { return mBox->rowState(row); }
+    QString shownMemberOf(int row) const { return m_mBox->cellText(row, MailboxColumn::Member); }
+    RowStates stateOf(int row) const { return m_mBox->rowState(row); }
 
     // messages: listing and polling
     // What the listings and the poll do with a usable reply once it is in, so they also run on a reply
@@ -331,7 +331,7 @@ public:
 private:
     // messages: display and actions
     // The selected mBox row; the list allows one, and the last in row order wins should there be more.
-    int selectedMailboxRow() const { return mBox->selectedRow(); }
+    int selectedMailboxRow() const { return m_mBox->selectedRow(); }
     // Message id of the row last displayed: its row number goes stale when a poll inserts rows.
     QString m_displayedMessageId;
     // The address the link button opens, checked when the message was shown; empty when there is none.
@@ -349,4 +349,70 @@ private:
     bool fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title);
     // Brings the Members tab forward from the Messages tab.
     void showMembersTab();
+
+private:
+    // --- state ---
+    // The sign-in key, the member's number, the time offset and the signed-in state are the session's;
+    // the window's properties of those names are the session's fields.
+    RequestClient m_client;
+    Session& m_session = m_client.session();
+    QString& m_authKey = m_session.key;
+    bool& m_SKEVconnected = m_session.signedIn;
+    qint32& m_timeOffset = m_session.timeOffset;
+    QString& m_SKEVmemberid = m_session.memberId;
+
+    QString m_authCode;
+    QString m_previewID;
+    qint32 m_unreadMsgs = 0;
+    QString m_calendarID;
+    QString m_currentMember;
+    bool m_connectAtStart = false;
+    QString m_userName;
+    bool m_portableMode = false;
+    // The audio preference as read, any number kept for writing back; alertSoundOf() says what it plays.
+    qint32 m_audioAlert = 0;
+    QJsonArray m_calendarList;
+    QString m_currentEvent;
+    QString m_messageIRT;
+
+    // --- controls, in creation order ---
+    QTabWidget* m_modePanel = nullptr;
+    QComboBox* m_msgView = nullptr;
+    QToolButton* m_refreshMailbox = nullptr;
+    ListBox* m_mBox = nullptr;
+    QToolButton* m_msgDelete = nullptr;
+    QToolButton* m_launchCalendar = nullptr;
+    PictureCanvas* m_thumbnail = nullptr;
+    QToolButton* m_attachProfile = nullptr;
+    QComboBox* m_attachmentList = nullptr;
+    QTextEdit* m_messageText = nullptr;
+    ListBox* m_memberResults = nullptr;
+    PictureCanvas* m_previewPic = nullptr;
+    QComboBox* m_memberView = nullptr;
+    QLabel* m_previewInfo = nullptr;
+    QLabel* m_listInfo = nullptr;
+    QToolButton* m_noteAdd = nullptr;
+    QToolButton* m_launchWeb = nullptr;
+    ListBox* m_eventList = nullptr;
+    QLabel* m_eventName = nullptr;
+    QToolButton* m_refreshCalendar = nullptr;
+    QPushButton* m_calView = nullptr;
+    PictureCanvas* m_eventCanvas = nullptr;
+    QLabel* m_eventTime = nullptr;
+    QTimer* m_msgCheck = nullptr;
+    QLabel* m_statusInfo = nullptr;
+    QLabel* m_userInfo = nullptr;
+    QTextEdit* m_composer = nullptr;
+    QPushButton* m_sendMessage = nullptr;
+    QLabel* m_newMsgInfo = nullptr;
+    BusyIndicator* m_working = nullptr;
+    QTextBrowser* m_eventDesc = nullptr;
+
+    QPointer<Settings> m_settingsWindow;
+    QPointer<about> m_aboutWindow;
+    QPointer<messageSearch> m_messageSearchWindow;
+    QPointer<searchEntry> m_searchEntryWindow;
+    QPointer<profileEntry> m_profileEntryWindow;
+    QPointer<profileViewer> m_profileViewerWindow;
+    QPointer<uploader> m_uploaderWindow;
 };

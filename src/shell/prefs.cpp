@@ -4,6 +4,6 @@
 bool Orvelle::savePreferences(bool toApplicationFolder) {
     const QString folder = toApplicationFolder ? Preferences::applicationFolder() : Preferences::userFolder();
     // A failed write keeps the previous file whole.
-    return Preferences::writeFile(folder,
-                                  Preferences::compose(authCode, connectAtStart, userName, audioAlert));
+    return Preferences::writeFile(
+        folder, Preferences::compose(m_authCode, m_connectAtStart, m_userName, m_audioAlert));
 }

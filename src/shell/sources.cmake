@@ -17,7 +17,6 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/listbox.cpp
   shell/entrywindow.cpp
   shell/desktop.cpp
-  shell/callskevapi.cpp
   shell/signin.cpp
   shell/endsignals.cpp
   shell/speller.cpp

@@ -5,43 +5,43 @@
 #include <QTextBrowser>
 
 void Orvelle::setAddressee(const std::optional<QString>& memberId) {
-    sendMessage->setText(memberId ? QStringLiteral("Send to ") + *memberId : QStringLiteral("Send"));
+    m_sendMessage->setText(memberId ? QStringLiteral("Send to ") + *memberId : QStringLiteral("Send"));
     if (m_draftKeeper) m_draftKeeper->contextChanged();
 }
 
 void Orvelle::modePanel_Change() {
-    const Tab tab = tabAt(modePanel->currentIndex());
-    if (tab == Tab::Members && !currentMember.isEmpty()) {
-        previewID = currentMember;
-        setAddressee(previewID);
-        sendMessage->setEnabled(true);
+    const Tab tab = tabAt(m_modePanel->currentIndex());
+    if (tab == Tab::Members && !m_currentMember.isEmpty()) {
+        m_previewID = m_currentMember;
+        setAddressee(m_previewID);
+        m_sendMessage->setEnabled(true);
     }
     if (tab == Tab::Messages) {
-        const int selected = mBox->selectedRow();
+        const int selected = m_mBox->selectedRow();
         if (selected >= 0) {
-            sendMessage->setEnabled(true);
+            m_sendMessage->setEnabled(true);
             setAddressee(otherPartyOf(selected));
-            previewID = otherPartyOf(selected);
-            msgDelete->setEnabled(true);
-            noteAdd->setEnabled(true);
+            m_previewID = otherPartyOf(selected);
+            m_msgDelete->setEnabled(true);
+            m_noteAdd->setEnabled(true);
         } else {
             setAddressee(std::nullopt);
-            sendMessage->setEnabled(false);
+            m_sendMessage->setEnabled(false);
         }
     }
     if (tab == Tab::Events) {
-        composer->hide();
-        composer->setEnabled(false);
-        sendMessage->hide();
-        sendMessage->setEnabled(false);
-        eventDesc->show();
+        m_composer->hide();
+        m_composer->setEnabled(false);
+        m_sendMessage->hide();
+        m_sendMessage->setEnabled(false);
+        m_eventDesc->show();
         if (!m_calendarListed) getSKEVcalendar();
     } else {
-        composer->show();
-        composer->setEnabled(true);
-        sendMessage->show();
-        sendMessage->setEnabled(true);
-        eventDesc->hide();
+        m_composer->show();
+        m_composer->setEnabled(true);
+        m_sendMessage->show();
+        m_sendMessage->setEnabled(true);
+        m_eventDesc->hide();
     }
-    messageIRT.clear();
+    m_messageIRT.clear();
 }

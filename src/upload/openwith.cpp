@@ -33,11 +33,11 @@ void Orvelle::openPictureFiles(const QStringList& paths) {
 void Orvelle::offerWaitingPictures() {
     if (m_picturesWaiting.isEmpty()) return;
     // The upload sends the sign-in key, so without one the pictures wait for the next sign-in.
-    if (!SKEVconnected) {
+    if (!m_SKEVconnected) {
         // A long file name is shortened in the middle, where the line would otherwise clip its end.
-        statusInfo->setText(statusInfo->fontMetrics().elidedText(QStringLiteral("Sign in to upload ") +
-                                                                     namesOf(m_picturesWaiting),
-                                                                 Qt::ElideMiddle, statusInfo->width()));
+        m_statusInfo->setText(m_statusInfo->fontMetrics().elidedText(QStringLiteral("Sign in to upload ") +
+                                                                         namesOf(m_picturesWaiting),
+                                                                     Qt::ElideMiddle, m_statusInfo->width()));
         return;
     }
     // A box waiting for the member (the dress code, the question about another photo) is answered first:
@@ -52,7 +52,7 @@ void Orvelle::offerWaitingPictures() {
     const QStringList paths = std::exchange(m_picturesWaiting, {});
     _FileUpload_Action();
     // The dress-code box of a new window waits in an event loop; the window may have been closed meanwhile.
-    if (uploaderWindow && uploaderWindow->isVisible()) uploaderWindow->openFiles(paths);
+    if (m_uploaderWindow && m_uploaderWindow->isVisible()) m_uploaderWindow->openFiles(paths);
 }
 
 void Orvelle::signInEnded() {
@@ -63,7 +63,7 @@ void Orvelle::signInEnded() {
         this,
         [this] {
             if (m_picturesWaiting.isEmpty()) return;
-            if (SKEVconnected) {
+            if (m_SKEVconnected) {
                 offerWaitingPictures();
                 return;
             }

@@ -57,7 +57,7 @@ QString dressCodeMessage() {
 } // namespace
 
 bool Orvelle::_FileUpload_Action() {
-    showAuxiliary(uploaderWindow);
+    showAuxiliary(m_uploaderWindow);
     return true;
 }
 
@@ -180,7 +180,7 @@ void uploader::SKEVuploadFile(const QImage& picture) {
         return;
     }
     const QByteArray boundary = uploadBoundary(Endpoints::appId());
-    const QByteArray body = uploadBody(boundary, m_main->authKey, jpeg);
+    const QByteArray body = uploadBody(boundary, m_main->authKey(), jpeg);
     uploadResults->setText(QStringLiteral("Please wait... uploading your photo to SKEV"));
     // The wait below handles no events, paints included, so the line is drawn now.
     uploadResults->repaint();

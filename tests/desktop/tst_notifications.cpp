@@ -59,7 +59,7 @@ private slots:
 };
 
 void TestNotifications::oneNewMessageNamesSender() {
-    w()->audioAlert = 1;
+    w()->setAudioAlert(1);
     signInWith();
     poll({unreadEntry(QStringLiteral("m1"), QStringLiteral("77"), 1700000000,
                       QStringLiteral("Dinner on Friday?"))});
@@ -76,7 +76,7 @@ void TestNotifications::oneNewMessageNamesSender() {
     QCOMPARE(n.appIcon, QStringLiteral("orvelle"));
     // The alert sound is played as before, once.
     QCOMPARE(f.sounds(), QStringList{"click.wav"});
-    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 1 new message"));
+    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
 }
 
 void TestNotifications::replacesAndAnnouncesOnlyNew() {
@@ -105,12 +105,12 @@ void TestNotifications::replacesAndAnnouncesOnlyNew() {
 void TestNotifications::listedMessagesAreNotAnnounced() {
     // Listed by the inbox at sign-in, then reported unread by a poll: already in front of the member.
     signInWith({unreadEntry("m1", "71"), unreadEntry("m2", "72")});
-    QTRY_COMPARE(w()->mBox->rowCount(), 2);
+    QTRY_COMPARE(w()->mBox()->rowCount(), 2);
     poll({unreadEntry("m1", "71"), unreadEntry("m2", "72")});
     poll({unreadEntry("m1", "71"), unreadEntry("m2", "72"), unreadEntry("m3", "73")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     QCOMPARE(daemon->notifies().first().summary, QStringLiteral("New message from 73"));
-    QCOMPARE(w()->mBox->rowCount(), 3);
+    QCOMPARE(w()->mBox()->rowCount(), 3);
 }
 
 void TestNotifications::closedWhenNothingUnread() {
@@ -123,22 +123,22 @@ void TestNotifications::closedWhenNothingUnread() {
     QTRY_COMPARE(daemon->calls.size(), 2);
     QCOMPARE(daemon->calls.last().method, QStringLiteral("CloseNotification"));
     QCOMPARE(daemon->calls.last().id, id);
-    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 0 new messages"));
+    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 0 new messages"));
 }
 
 void TestNotifications::clickShowsInbox() {
     signInWith();
     svc().on(QStringLiteral("outbox"), listReply({}));
-    w()->msgView->setCurrentIndex(1);
-    w()->modePanel->setCurrentIndex(2);
+    w()->msgView()->setCurrentIndex(1);
+    w()->modePanel()->setCurrentIndex(2);
     poll({unreadEntry("m1")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     w()->hide();
     const int listings = svc().count(QStringLiteral("inbox"));
     daemon->click(daemon->notifies().first().id);
     QTRY_VERIFY(w()->isVisible());
-    QCOMPARE(w()->modePanel->currentIndex(), 0);
-    QCOMPARE(w()->msgView->currentIndex(), 0);
+    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(w()->msgView()->currentIndex(), 0);
     QTRY_COMPARE(svc().count(QStringLiteral("inbox")), listings + 1);
     // Another action, or a click on someone else's notice, does nothing.
     w()->hide();
@@ -169,13 +169,13 @@ void TestNotifications::previewMarkup() {
 
 void TestNotifications::withoutServiceRunsOn() {
     daemon->unregisterService();
-    w()->audioAlert = 2;
+    w()->setAudioAlert(2);
     signInWith();
     poll({unreadEntry("m1")});
-    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 1 new message"));
+    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
     QCOMPARE(f.sounds(), QStringList{"pin.wav"});
     QVERIFY(f.boxes().isEmpty());
-    QVERIFY(w()->statusInfo->text().isEmpty());
+    QVERIFY(w()->statusInfo()->text().isEmpty());
     // A service that comes later gets the next notice.
     QVERIFY(daemon->registerService());
     poll({unreadEntry("m1"), unreadEntry("m2", "88")});

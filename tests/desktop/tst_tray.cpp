@@ -87,14 +87,14 @@ void TestTray::iconShowsUnreadCount() {
     w()->setUpDesktop();
     QSystemTrayIcon* tray = w()->trayIcon();
     const QImage none = tray->icon().pixmap(22, 22).toImage();
-    w()->unreadMsgs = 4;
+    w()->setUnreadMsgs(4);
     w()->updateCounters();
     const QImage four = tray->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
     QVERIFY(four != none.convertToFormat(QImage::Format_ARGB32));
     // The badge's red disc sits at the top left, as on the window icon.
     QCOMPARE(four.pixelColor(1, 7), QColor(255, 0, 0));
     QCOMPARE(tray->toolTip(), QStringLiteral("Orvelle\nYou have 4 new messages"));
-    w()->unreadMsgs = 0;
+    w()->setUnreadMsgs(0);
     w()->updateCounters();
     QCOMPARE(tray->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32),
              none.convertToFormat(QImage::Format_ARGB32));
@@ -109,9 +109,9 @@ void TestTray::hiddenInTrayKeepsPolling() {
     QCOMPARE(f.quits(), 0);
     svc().on(QStringLiteral("newmsgs"), listReply({unreadEntry(QStringLiteral("m1"))}));
     const int polls = svc().count(QStringLiteral("newmsgs"));
-    w()->msgCheck->setInterval(10);
+    w()->msgCheck()->setInterval(10);
     QTRY_VERIFY(svc().count(QStringLiteral("newmsgs")) > polls);
-    w()->msgCheck->stop();
+    w()->msgCheck()->stop();
     QTRY_COMPARE(w()->trayIcon()->toolTip(), QStringLiteral("Orvelle\nYou have 1 new message"));
     QVERIFY(!w()->isVisible());
     // A click on the icon brings the window back.
@@ -137,7 +137,7 @@ void TestTray::menuCommands() {
     svc().queue(QStringLiteral("newmsgs"),
                 listReply({unreadEntry(QStringLiteral("m1")), unreadEntry(QStringLiteral("m2"))}));
     item("trayCheck")->trigger();
-    QTRY_COMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 2 new messages"));
+    QTRY_COMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
 
     w()->hideToTray();
     item("trayShow")->trigger();

@@ -140,8 +140,8 @@ void TestWayland::everyWindowIsShown() {
     QVERIFY(QTest::qWaitForWindowExposed(w()));
     script();
     f.signInWithCode(QStringLiteral("ABCD1234"));
-    QVERIFY(w()->SKEVconnected);
-    QCOMPARE(w()->userInfo->text(), QStringLiteral("Welcome to Orvelle, Bob (1234)"));
+    QVERIFY(w()->SKEVconnected());
+    QCOMPARE(w()->userInfo()->text(), QStringLiteral("Welcome to Orvelle, Bob (1234)"));
     for (const char* item :
          {"prefsMenu", "aboutMenu", "gotoProfile", "findMembers", "msgSearch", "FileUpload"}) {
         const QWidgetList before = QApplication::topLevelWidgets();
@@ -159,7 +159,7 @@ void TestWayland::quitSignsOutAndEndsTheLoop() {
     f.make();
     script();
     f.signInWithCode(QStringLiteral("ABCD1234"));
-    QVERIFY(w()->SKEVconnected);
+    QVERIFY(w()->SKEVconnected());
     Orvelle::setQuitHandlerForTesting({}); // the real ending
     QEventLoop loop;
     QTimer::singleShot(0, w(), [this] { w()->menuItem(QStringLiteral("FileQuit"))->trigger(); });

@@ -22,14 +22,14 @@ class TestEndToEndEvents : public WindowTest {
     void signIn() {
         f.make();
         f.signInWithCode(g_standin->authCodeA());
-        QVERIFY(w()->SKEVconnected);
+        QVERIFY(w()->SKEVconnected());
     }
-    int rowTitled(const QString& title) { return w()->eventList->columnTexts(0).indexOf(title); }
+    int rowTitled(const QString& title) { return w()->eventList()->columnTexts(0).indexOf(title); }
     void select(const QString& title) {
         const int row = rowTitled(title);
         QVERIFY2(row >= 0, qPrintable(title));
-        w()->eventList->selectRow(row);
-        QCOMPARE(w()->eventName->text(), title);
+        w()->eventList()->selectRow(row);
+        QCOMPARE(w()->eventName()->text(), title);
     }
 
 private slots:
@@ -39,7 +39,7 @@ private slots:
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
     }
     void cleanup() {
-        if (w() && w()->SKEVconnected) w()->signOut();
+        if (w() && w()->SKEVconnected()) w()->signOut();
         f.destroy();
     }
 
@@ -49,20 +49,20 @@ private slots:
 
 void TestEndToEndEvents::listsEventsWithPictures() {
     signIn();
-    w()->modePanel->setCurrentIndex(2);
-    QTRY_COMPARE(w()->eventList->rowCount(), 10);
-    QCOMPARE(w()->statusInfo->text(), QString());
-    QVERIFY(!w()->calView->isEnabled());
+    w()->modePanel()->setCurrentIndex(2);
+    QTRY_COMPARE(w()->eventList()->rowCount(), 10);
+    QCOMPARE(w()->statusInfo()->text(), QString());
+    QVERIFY(!w()->calView()->isEnabled());
 
     // An evening event with a 400 x 200 picture, downloaded into the temporary folder.
     select("Leather Weekend Berlin");
-    QVERIFY2(w()->eventTime->text().startsWith(QStringLiteral("From 19:30 to 23:00 on ")),
-             qPrintable(w()->eventTime->text()));
-    QCOMPARE(w()->eventDesc->toPlainText(),
+    QVERIFY2(w()->eventTime()->text().startsWith(QStringLiteral("From 19:30 to 23:00 on ")),
+             qPrintable(w()->eventTime()->text()));
+    QCOMPARE(w()->eventDesc()->toPlainText(),
              QString::fromUtf8("The big spring weekend: welcome party, bar night and brunch.\n\n"
                                "Club house, Fuggerstraße, Berlin"));
-    QVERIFY(w()->eventCanvas->isVisible());
-    const QImage shown = w()->eventCanvas->backdrop().toImage();
+    QVERIFY(w()->eventCanvas()->isVisible());
+    const QImage shown = w()->eventCanvas()->backdrop().toImage();
     QCOMPARE(shown.size(), QSize(200, 200));
     QCOMPARE(shown.pixelColor(100, 49).alpha(), 0);
     QCOMPARE(shown.pixelColor(100, 50).alpha(), 255);
@@ -72,14 +72,15 @@ void TestEndToEndEvents::listsEventsWithPictures() {
 
     // Whole days, and no picture.
     select("Summer Camp");
-    QVERIFY2(w()->eventTime->text().contains(QStringLiteral(" until ")), qPrintable(w()->eventTime->text()));
-    QVERIFY(w()->eventCanvas->isVisible());
+    QVERIFY2(w()->eventTime()->text().contains(QStringLiteral(" until ")),
+             qPrintable(w()->eventTime()->text()));
+    QVERIFY(w()->eventCanvas()->isVisible());
     select("Annual General Meeting");
-    QCOMPARE(w()->eventTime->text(), QString());
-    QVERIFY(!w()->eventCanvas->isVisible());
+    QCOMPARE(w()->eventTime()->text(), QString());
+    QVERIFY(!w()->eventCanvas()->isVisible());
 
-    QVERIFY(w()->calView->isEnabled());
-    QTest::mouseClick(w()->calView, Qt::LeftButton);
+    QVERIFY(w()->calView()->isEnabled());
+    QTest::mouseClick(w()->calView(), Qt::LeftButton);
     QCOMPARE(f.openedUrls(), QList<QUrl>{QUrl(g_standin->baseUrl() + QStringLiteral("/e/3"))});
     QVERIFY(f.boxes().isEmpty());
 }
@@ -87,17 +88,17 @@ void TestEndToEndEvents::listsEventsWithPictures() {
 void TestEndToEndEvents::aboutReportsUpdate() {
     signIn();
     w()->menuItem(QStringLiteral("aboutMenu"))->trigger();
-    QVERIFY(w()->aboutWindow);
-    QCOMPARE(w()->aboutWindow->versionLabel->text(), QStringLiteral("1.4.7"));
-    QCOMPARE(w()->aboutWindow->updateLabel->text(), QStringLiteral("An update is available"));
-    w()->aboutWindow->close();
-    QTRY_VERIFY(!w()->aboutWindow);
+    QVERIFY(w()->aboutWindow());
+    QCOMPARE(w()->aboutWindow()->versionLabel->text(), QStringLiteral("1.4.7"));
+    QCOMPARE(w()->aboutWindow()->updateLabel->text(), QStringLiteral("An update is available"));
+    w()->aboutWindow()->close();
+    QTRY_VERIFY(!w()->aboutWindow());
 
     // Signed out, nothing is asked.
     f.signOut();
-    QVERIFY(!w()->SKEVconnected);
+    QVERIFY(!w()->SKEVconnected());
     w()->menuItem(QStringLiteral("aboutMenu"))->trigger();
-    QCOMPARE(w()->aboutWindow->updateLabel->text(), QString());
+    QCOMPARE(w()->aboutWindow()->updateLabel->text(), QString());
     QVERIFY(f.boxes().isEmpty());
 }
 

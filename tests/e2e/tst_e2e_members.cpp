@@ -20,19 +20,19 @@ class TestEndToEndMembers : public WindowTest {
     Q_OBJECT
     Orvelle* signInAs(const QString& code) {
         Orvelle* w = f.make();
-        w->authCode = code;
+        w->setAuthCode(code);
         w->signIn();
         return w;
     }
-    profileViewer* v() { return w()->profileViewerWindow; }
+    profileViewer* v() { return w()->profileViewerWindow(); }
     QStringList members() {
         QStringList ids;
-        for (int i = 0; i < w()->memberResults->rowCount(); ++i)
-            ids.append(w()->memberResults->cellText(i, 1));
+        for (int i = 0; i < w()->memberResults()->rowCount(); ++i)
+            ids.append(w()->memberResults()->cellText(i, 1));
         return ids;
     }
     void signOut() {
-        if (w() && w()->SKEVconnected) w()->signOut();
+        if (w() && w()->SKEVconnected()) w()->signOut();
     }
 
 private slots:
@@ -48,36 +48,36 @@ private slots:
 
 void TestEndToEndMembers::listsSearchesAndOpensProfile() {
     signInAs(g_standin->authCodeB());
-    QVERIFY(w()->SKEVconnected);
+    QVERIFY(w()->SKEVconnected());
 
     // Who's online: the member signed in now, marked.
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(w()->modePanel->currentIndex(), 1);
-    QCOMPARE(w()->listInfo->text(), QStringLiteral("Members currently online"));
-    const int self = w()->memberResults->rowById(StandinProcess::memberB());
+    QCOMPARE(w()->modePanel()->currentIndex(), 1);
+    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Members currently online"));
+    const int self = w()->memberResults()->rowById(StandinProcess::memberB());
     QVERIFY(self >= 0);
-    QCOMPARE(w()->memberResults->cellText(self, 0), QStringLiteral("\u2022"));
-    QCOMPARE(w()->memberResults->helpTag(self, 0), QStringLiteral("Online now"));
-    QCOMPARE(w()->statusInfo->text(), QString::number(members().size()) + QStringLiteral(" members found"));
+    QCOMPARE(w()->memberResults()->cellText(self, 0), QStringLiteral("\u2022"));
+    QCOMPARE(w()->memberResults()->helpTag(self, 0), QStringLiteral("Online now"));
+    QCOMPARE(w()->statusInfo()->text(), QString::number(members().size()) + QStringLiteral(" members found"));
 
     // The search window finds the other demo member by nickname.
     w()->menuItem(QStringLiteral("findMembers"))->trigger();
-    QVERIFY(w()->searchEntryWindow);
-    w()->searchEntryWindow->searchReq->setText(QStringLiteral("LeatherMarc"));
-    QTest::mouseClick(w()->searchEntryWindow->startSearch, Qt::LeftButton);
-    QTRY_VERIFY(!w()->searchEntryWindow);
+    QVERIFY(w()->searchEntryWindow());
+    w()->searchEntryWindow()->searchReq->setText(QStringLiteral("LeatherMarc"));
+    QTest::mouseClick(w()->searchEntryWindow()->startSearch, Qt::LeftButton);
+    QTRY_VERIFY(!w()->searchEntryWindow());
     QCOMPARE(members(), QStringList{StandinProcess::memberA()});
-    QCOMPARE(w()->listInfo->text(), QStringLiteral("Results of your search for 'LeatherMarc'"));
-    QCOMPARE(w()->memberResults->cellText(0, 2), QStringLiteral("LeatherMarc"));
+    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Results of your search for 'LeatherMarc'"));
+    QCOMPARE(w()->memberResults()->cellText(0, 2), QStringLiteral("LeatherMarc"));
 
     // Choosing the row previews the member; a double click opens the profile.
     int row = 0;
-    w()->memberResults->selectRow(row);
-    QTRY_COMPARE(w()->previewPic->backdrop().size(), QSize(100, 150));
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 1001"));
-    const QPoint cell = w()->memberResults->rowRect(row).center();
-    QTest::mouseClick(w()->memberResults->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(w()->memberResults->viewport(), Qt::LeftButton, {}, cell);
+    w()->memberResults()->selectRow(row);
+    QTRY_COMPARE(w()->previewPic()->backdrop().size(), QSize(100, 150));
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 1001"));
+    const QPoint cell = w()->memberResults()->rowRect(row).center();
+    QTest::mouseClick(w()->memberResults()->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(w()->memberResults()->viewport(), Qt::LeftButton, {}, cell);
     QTRY_VERIFY(v());
     QTRY_COMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: LeatherMarc #1001 (3 photos)"));
     QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("LeatherMarc\nFrom ")));
@@ -107,24 +107,24 @@ void TestEndToEndMembers::listsSearchesAndOpensProfile() {
 
     // The visit shows in the other member's visitors, and on the visitor's profile.
     signInAs(g_standin->authCodeA());
-    QVERIFY(w()->SKEVconnected);
+    QVERIFY(w()->SKEVconnected());
     QTest::keyClick(w(), Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(w()->listInfo->text(), QStringLiteral("Visitors to your profile in the last 14 days"));
+    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Visitors to your profile in the last 14 days"));
     QVERIFY2(members().contains(StandinProcess::memberB()), qPrintable(members().join(QLatin1Char(','))));
     w()->getProfile(StandinProcess::memberB());
     QTRY_VERIFY(v());
     QTRY_VERIFY(v()->windowTitle().endsWith(QStringLiteral("#1002 (1 photos)")));
     QVERIFY(v()->profileView->toPlainText().contains(QStringLiteral(", viewed your profile ")));
-    QCOMPARE(w()->currentMember, QStringLiteral("1002"));
+    QCOMPARE(w()->currentMember(), QStringLiteral("1002"));
 }
 
 void TestEndToEndMembers::renumberedMemberIsTold() {
     signInAs(g_standin->authCodeA());
-    QVERIFY(w()->SKEVconnected);
+    QVERIFY(w()->SKEVconnected());
     w()->_gotoProfile_Action();
-    QVERIFY(w()->profileEntryWindow);
+    QVERIFY(w()->profileEntryWindow());
     w()->getProfile(QStringLiteral("1000"));
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("Member has a new number: 1013"));
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Member has a new number: 1013"));
     QVERIFY(!v());
 }
 

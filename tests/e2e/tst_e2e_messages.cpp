@@ -21,28 +21,28 @@ class TestEndToEnd : public WindowTest {
     }
     // Columns 4 and 5, the message id and the other party, are values the rows keep unseen.
     QString cell(int row, int field) {
-        return w()->mBox->isColumnHidden(field) ? w()->mBox->value(row, field)
-                                                : w()->mBox->cellText(row, field);
+        return w()->mBox()->isColumnHidden(field) ? w()->mBox()->value(row, field)
+                                                  : w()->mBox()->cellText(row, field);
     }
     int firstRowWith(int field, const QString& text) {
-        ListBox* box = w()->mBox;
+        ListBox* box = w()->mBox();
         return (box->isColumnHidden(field) ? box->values(field) : box->columnTexts(field)).indexOf(text);
     }
     // -1 when no row has it.
     int rowWithPreview(const QString& words) {
-        const QStringList previews = w()->mBox->columnTexts(3);
+        const QStringList previews = w()->mBox()->columnTexts(3);
         for (int row = 0; row < previews.size(); ++row)
             if (previews.at(row).contains(words)) return row;
         return -1;
     }
     void chooseView(int index) {
-        w()->msgView->setCurrentIndex(index);
-        QCOMPARE(w()->msgView->currentIndex(), index);
+        w()->msgView()->setCurrentIndex(index);
+        QCOMPARE(w()->msgView()->currentIndex(), index);
     }
     void select(int row) {
         const QString id = cell(row, 4);
-        w()->mBox->selectRow(row);
-        QTRY_VERIFY(!w()->messageText->toPlainText().isEmpty());
+        w()->mBox()->selectRow(row);
+        QTRY_VERIFY(!w()->messageText()->toPlainText().isEmpty());
         QVERIFY(w()->mailboxRowById(id) >= 0);
     }
     bool menuCommand(const QString& caption) {
@@ -56,9 +56,9 @@ class TestEndToEnd : public WindowTest {
         return false;
     }
     void send(const QString& text) {
-        w()->composer->setPlainText(text);
-        QVERIFY(w()->sendMessage->isEnabled());
-        QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+        w()->composer()->setPlainText(text);
+        QVERIFY(w()->sendMessage()->isEnabled());
+        QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
     }
     // Selects a message from the other member, then changes tab and back, which ends the reply: what
     // follows is a new message to that member.
@@ -66,9 +66,9 @@ class TestEndToEnd : public WindowTest {
         int fromB = firstRowWith(5, StandinProcess::memberB());
         QVERIFY(fromB >= 0);
         select(fromB);
-        w()->modePanel->setCurrentIndex(1);
-        w()->modePanel->setCurrentIndex(0);
-        QCOMPARE(w()->messageIRT, QString());
+        w()->modePanel()->setCurrentIndex(1);
+        w()->modePanel()->setCurrentIndex(0);
+        QCOMPARE(w()->messageIRT(), QString());
         send(text);
     }
 
@@ -88,37 +88,37 @@ private slots:
 
 void TestEndToEnd::readAndAnswer() {
     signInAs(g_standin->authCodeA());
-    QVERIFY(w()->SKEVconnected);
-    QCOMPARE(w()->userInfo->text().endsWith(QStringLiteral("(1001)")), true);
-    QVERIFY(w()->mBox->rowCount() > 0);
+    QVERIFY(w()->SKEVconnected());
+    QCOMPARE(w()->userInfo()->text().endsWith(QStringLiteral("(1001)")), true);
+    QVERIFY(w()->mBox()->rowCount() > 0);
     int unread = 0;
-    unread = int(w()->mBox->columnTexts(0).count(QStringLiteral("•")));
+    unread = int(w()->mBox()->columnTexts(0).count(QStringLiteral("•")));
     QVERIFY(unread > 0);
     QCOMPARE(
-        w()->newMsgInfo->text(),
+        w()->newMsgInfo()->text(),
         QStringLiteral("You have %1 new messages").arg(unread).replace("1 new messages", "1 new message"));
 
     // An unread message from the other demo member opens, and its marker and the count drop.
     int row = -1;
-    for (int r = 0; r < w()->mBox->rowCount(); ++r)
+    for (int r = 0; r < w()->mBox()->rowCount(); ++r)
         if (cell(r, 5) == StandinProcess::memberB() && cell(r, 0) == QStringLiteral("•")) row = r;
     QVERIFY2(row >= 0, "member 1002 has an unread message to 1001 in the demo data");
     const QString id = cell(row, 4);
     select(row);
     QCOMPARE(cell(w()->mailboxRowById(id), 0), QString());
-    QCOMPARE(w()->unreadMsgs, unread - 1);
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 1002"));
+    QCOMPARE(w()->unreadMsgs(), unread - 1);
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 1002"));
 
     // The answer marks the message answered here and arrives in the other member's inbox.
     send(QStringLiteral("Thanks, see you at the harbour walk"));
     QTRY_COMPARE(cell(w()->mailboxRowById(id), 0), QStringLiteral("✔"));
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
     QTRY_VERIFY(w()->mailboxRowById(id) >= 0);
     QCOMPARE(cell(w()->mailboxRowById(id), 0), QStringLiteral("✔"));
     f.signOut();
 
     signInAs(g_standin->authCodeB());
-    QVERIFY(w()->SKEVconnected);
+    QVERIFY(w()->SKEVconnected());
     int answer = rowWithPreview(QStringLiteral("harbour walk"));
     QVERIFY(answer >= 0);
     QCOMPARE(cell(answer, 5), StandinProcess::memberA());
@@ -127,8 +127,8 @@ void TestEndToEnd::readAndAnswer() {
 
 void TestEndToEnd::fileIntoStarred() {
     signInAs(g_standin->authCodeA());
-    QVERIFY(w()->mBox->rowCount() > 0);
-    int row = w()->mBox->rowCount() - 1;
+    QVERIFY(w()->mBox()->rowCount() > 0);
+    int row = w()->mBox()->rowCount() - 1;
     const QString id = cell(row, 4);
     select(row);
     QVERIFY(menuCommand(QStringLiteral("Star")));
@@ -136,7 +136,7 @@ void TestEndToEnd::fileIntoStarred() {
 
     chooseView(2);
     QTRY_VERIFY(w()->mailboxRowById(id) >= 0);
-    QCOMPARE(w()->mBox->headingText(1), QStringLiteral("Member"));
+    QCOMPARE(w()->mBox()->headingText(1), QStringLiteral("Member"));
 }
 
 void TestEndToEnd::revokeFromSent() {
@@ -152,7 +152,7 @@ void TestEndToEnd::revokeFromSent() {
     select(sent);
     QVERIFY(menuCommand(QStringLiteral("Revoke")));
     QTRY_VERIFY(w()->mailboxRowById(id) < 0);
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
     QVERIFY(rowWithPreview(QStringLiteral("Sent by mistake")) < 0);
     f.signOut();
 
@@ -166,22 +166,22 @@ void TestEndToEnd::searchMessages() {
     if (QTest::currentTestFailed()) return;
 
     w()->menuItem(QStringLiteral("msgSearch"))->trigger();
-    QVERIFY(w()->messageSearchWindow);
-    w()->messageSearchWindow->searchReq->setText(QStringLiteral("xylophone"));
-    QTest::mouseClick(w()->messageSearchWindow->startSearch, Qt::LeftButton);
+    QVERIFY(w()->messageSearchWindow());
+    w()->messageSearchWindow()->searchReq->setText(QStringLiteral("xylophone"));
+    QTest::mouseClick(w()->messageSearchWindow()->startSearch, Qt::LeftButton);
     QTRY_VERIFY(rowWithPreview(QStringLiteral("xylophone")) >= 0);
-    QCOMPARE(w()->mBox->rowCount(), 1);
+    QCOMPARE(w()->mBox()->rowCount(), 1);
     QCOMPARE(cell(rowWithPreview(QStringLiteral("xylophone")), 5), StandinProcess::memberB());
 }
 
 void TestEndToEnd::purgeSent() {
     signInAs(g_standin->authCodeB());
     chooseView(1);
-    QTRY_VERIFY(w()->mBox->rowCount() > 0);
+    QTRY_VERIFY(w()->mBox()->rowCount() > 0);
     w()->menuItem(QStringLiteral("purgeSent"))->trigger();
-    QTRY_COMPARE(w()->mBox->rowCount(), 0);
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
-    QCOMPARE(w()->mBox->rowCount(), 0);
+    QTRY_COMPARE(w()->mBox()->rowCount(), 0);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QCOMPARE(w()->mBox()->rowCount(), 0);
     QVERIFY(f.boxes().isEmpty());
 }
 

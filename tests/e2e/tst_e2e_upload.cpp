@@ -26,13 +26,13 @@
 class TestEndToEndUpload : public WindowTest {
     Q_OBJECT
     QJsonArray photosOf(const QString& memberId) {
-        Fields fields{{"AUTH", w()->authKey}, {"ACTION", "photos"}, {"ID", memberId}};
+        Fields fields{{"ACTION", "photos"}, {"ID", memberId}};
         return w()->callSKEVapi(fields).value("photos").toArray();
     }
 
     uploader* dropFile(const QString& path) {
         w()->menuItem("FileUpload")->trigger();
-        uploader* up = w()->uploaderWindow;
+        uploader* up = w()->uploaderWindow();
         if (!up) return nullptr;
         QMimeData item;
         item.setUrls({QUrl::fromLocalFile(path)});
@@ -54,7 +54,7 @@ private slots:
 void TestEndToEndUpload::shrunkPhotoJoinsMembersPhotos() {
     f.make();
     f.signInWithCode(g_standin->authCodeA());
-    QVERIFY(w()->SKEVconnected);
+    QVERIFY(w()->SKEVconnected());
     const QJsonArray before = photosOf(StandinProcess::memberA());
     const QJsonArray otherBefore = photosOf(StandinProcess::memberB());
 
@@ -84,7 +84,7 @@ void TestEndToEndUpload::shrunkPhotoJoinsMembersPhotos() {
     // The profile viewer counts it, and stepping back from the first photo shows it, the newest.
     up->close();
     w()->getProfile(StandinProcess::memberA());
-    profileViewer* v = w()->profileViewerWindow;
+    profileViewer* v = w()->profileViewerWindow();
     QVERIFY(v);
     QTRY_VERIFY(v->windowTitle().endsWith(QStringLiteral(" (%1 photos)").arg(after.size())));
     QVERIFY(after.size() > 1);

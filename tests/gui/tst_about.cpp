@@ -34,7 +34,7 @@ class TestAbout : public WindowTest {
     Q_OBJECT
     about* openAbout() {
         w()->menuItem(QStringLiteral("aboutMenu"))->trigger();
-        return w()->aboutWindow;
+        return w()->aboutWindow();
     }
     QString exported() const { return f.applicationFolder() + QStringLiteral("/com.skev.orvelle.ini"); }
 
@@ -84,7 +84,7 @@ void TestAbout::showsVersion_data() {
 void TestAbout::showsVersion() {
     QFETCH(bool, portable);
     QFETCH(QString, line);
-    w()->portableMode = portable;
+    w()->setPortableMode(portable);
     QCOMPARE(openAbout()->versionLabel->text(), line);
 }
 
@@ -131,7 +131,7 @@ void TestAbout::checksForUpdate() {
     QCOMPARE(reader->text(QAccessible::Description), QStringLiteral("Click to open the download page"));
     QCOMPARE(a->versionLabel->text(), QStringLiteral("1.4.7"));
     QVERIFY(f.boxes().isEmpty());
-    QVERIFY(!w()->working->isVisible());
+    QVERIFY(!w()->working()->isVisible());
 }
 
 void TestAbout::signedOutAsksNothing() {
@@ -154,7 +154,7 @@ void TestAbout::reopeningChecksAgain() {
     QCOMPARE(a->updateLabel->text(), QStringLiteral("No updates available"));
 
     a->close();
-    QTRY_VERIFY(!w()->aboutWindow);
+    QTRY_VERIFY(!w()->aboutWindow());
     QCOMPARE(openAbout()->updateLabel->text(), QStringLiteral("An update is available"));
     QCOMPARE(svc().count("version"), 2);
 }
@@ -162,14 +162,14 @@ void TestAbout::reopeningChecksAgain() {
 void TestAbout::closedDuringCheck() {
     QVERIFY(f.signInAndClear());
     answerAfterStep(
-        svc(), actionIs("version"), [&] { QVERIFY(w()->aboutWindow->close()); },
+        svc(), actionIs("version"), [&] { QVERIFY(w()->aboutWindow()->close()); },
         [](const FakeService::Request&) { return versionReply(148); });
 
     w()->menuItem(QStringLiteral("aboutMenu"))->trigger();
 
-    QTRY_VERIFY(!w()->aboutWindow);
+    QTRY_VERIFY(!w()->aboutWindow());
     QCOMPARE(svc().count("version"), 1);
-    QVERIFY(!w()->working->isVisible());
+    QVERIFY(!w()->working()->isVisible());
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -186,9 +186,9 @@ void TestAbout::updateLineOpensDownloadPage() {
 }
 
 void TestAbout::exportSettings() {
-    w()->authCode = "ABCD1234";
-    w()->userName = "Bob";
-    w()->audioAlert = 2;
+    w()->setAuthCode("ABCD1234");
+    w()->setUserName("Bob");
+    w()->setAudioAlert(2);
     about* a = openAbout();
 
     // The window's contextual menu, asked for as a secondary click would.
@@ -211,7 +211,7 @@ void TestAbout::exportSettings() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("authcode=ABCD1234\nautologin=false\nusername=Bob\naudio=2\n"));
     // Where later saves go is decided at start-up only.
-    QVERIFY(!w()->portableMode);
+    QVERIFY(!w()->portableMode());
 }
 
 void TestAbout::exportSettingsAfterRealBox() {
@@ -253,7 +253,7 @@ void TestAbout::closeKey() {
     QApplication::setActiveWindow(a);
     QTest::keyClick(a, Qt::Key_W, modifiers);
     if (closes)
-        QTRY_VERIFY(!w()->aboutWindow);
+        QTRY_VERIFY(!w()->aboutWindow());
     else
         QVERIFY(a->isVisible());
 }

@@ -112,7 +112,7 @@ QString focused() {
 class TestAccessibility : public WindowTest {
     Q_OBJECT
     int addRow(ListBox* list, const QString& id) {
-        if (list == w()->mBox)
+        if (list == w()->mBox())
             return w()->appendMailboxRow({QString(), QStringLiteral("77"), QStringLiteral("1 Jan 2024 10:00"),
                                           QStringLiteral("about ") + id, id, QStringLiteral("77")},
                                          1700000000);
@@ -164,8 +164,8 @@ void TestAccessibility::everyControlIsNamed() {
     QVERIFY(reachable >= 19);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     // Labels are read by their text.
-    QCOMPARE(nameOf(w()->newMsgInfo), QStringLiteral("You have 0 new messages"));
-    QCOMPARE(nameOf(w()->listInfo), w()->listInfo->text());
+    QCOMPARE(nameOf(w()->newMsgInfo()), QStringLiteral("You have 0 new messages"));
+    QCOMPARE(nameOf(w()->listInfo()), w()->listInfo()->text());
 }
 
 void TestAccessibility::namesFollowCaptionThenHelpTag_data() {
@@ -211,12 +211,12 @@ void TestAccessibility::namesFollowCaptionThenHelpTag() {
 }
 
 void TestAccessibility::popupsTellWhatTheyAreFor() {
-    QCOMPARE(QAccessible::queryAccessibleInterface(w()->msgView)->text(QAccessible::Description),
+    QCOMPARE(QAccessible::queryAccessibleInterface(w()->msgView())->text(QAccessible::Description),
              QStringLiteral("Mailbox view"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(w()->memberView)->text(QAccessible::Description),
+    QCOMPARE(QAccessible::queryAccessibleInterface(w()->memberView())->text(QAccessible::Description),
              QStringLiteral("Member list"));
-    w()->memberView->setCurrentIndex(1);
-    QCOMPARE(nameOf(w()->memberView), QStringLiteral("Online"));
+    w()->memberView()->setCurrentIndex(1);
+    QCOMPARE(nameOf(w()->memberView()), QStringLiteral("Online"));
 }
 
 void TestAccessibility::tabFollowsReadingOrder_data() {
@@ -240,7 +240,7 @@ void TestAccessibility::tabFollowsReadingOrder() {
     QFETCH(QStringList, order);
     WindowFixture::service().on(QStringLiteral("calendar"),
                                 FakeService::Reply::json(QByteArray(R"({"status":"ok","calendar":[]})")));
-    w()->modePanel->setCurrentIndex(tab);
+    w()->modePanel()->setCurrentIndex(tab);
     // Every control of the tab on and showing, as after a message with all its references.
     for (const QString& name : order) {
         QWidget* c = w()->findChild<QWidget*>(name);
@@ -248,7 +248,7 @@ void TestAccessibility::tabFollowsReadingOrder() {
         c->setEnabled(true);
         c->show();
     }
-    w()->modePanel->setFocus(Qt::TabFocusReason);
+    w()->modePanel()->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(focused(), QStringLiteral("modePanel"));
     QStringList visited{focused()};
     for (int i = 0; i < order.size(); ++i) {
@@ -274,10 +274,10 @@ void TestAccessibility::listBoxesByArrowKeys() {
     QFETCH(int, idColumn);
     svc().on(QStringLiteral("calendar"),
              FakeService::Reply::json(QByteArray(R"({"status":"ok","calendar":[]})")));
-    w()->modePanel->setCurrentIndex(tab);
-    ListBox* box = list == QLatin1String("mBox")            ? w()->mBox
-                   : list == QLatin1String("memberResults") ? w()->memberResults
-                                                            : w()->eventList;
+    w()->modePanel()->setCurrentIndex(tab);
+    ListBox* box = list == QLatin1String("mBox")            ? w()->mBox()
+                   : list == QLatin1String("memberResults") ? w()->memberResults()
+                                                            : w()->eventList();
     QCOMPARE(box->widget()->objectName(), list);
     for (const char* id : {"r1", "r2", "r3"})
         addRow(box, QLatin1String(id));
@@ -294,30 +294,30 @@ void TestAccessibility::listBoxesByArrowKeys() {
     QTRY_COMPARE(selectedText(box, idColumn), QStringLiteral("r3"));
     QTest::keyClick(box->widget(), Qt::Key_Up);
     QTRY_COMPARE(selectedText(box, idColumn), QStringLiteral("r2"));
-    if (box == w()->mBox) {
+    if (box == w()->mBox()) {
         // Moving by keys shows the message as a click does.
         QTRY_COMPARE(svc().last(QStringLiteral("message")).field("ID"), QStringLiteral("r2"));
     }
 }
 
 ListBox* TestAccessibility::listNamed(const QString& list) {
-    return list == QLatin1String("mBox")            ? w()->mBox
-           : list == QLatin1String("memberResults") ? w()->memberResults
-                                                    : w()->eventList;
+    return list == QLatin1String("mBox")            ? w()->mBox()
+           : list == QLatin1String("memberResults") ? w()->memberResults()
+                                                    : w()->eventList();
 }
 
 void TestAccessibility::fill(const QString& list) {
     if (list == QLatin1String("mBox")) {
         f.signInWithInbox(threeMessages());
-        QTRY_COMPARE(w()->mBox->rowCount(), 3);
+        QTRY_COMPARE(w()->mBox()->rowCount(), 3);
     } else if (list == QLatin1String("memberResults")) {
         svc().on(QStringLiteral("online"), threeMembers());
         w()->_membersOnline_Action();
-        QTRY_COMPARE(w()->memberResults->rowCount(), 3);
+        QTRY_COMPARE(w()->memberResults()->rowCount(), 3);
     } else {
         svc().on(QStringLiteral("calendar"), twoEvents());
-        w()->modePanel->setCurrentIndex(2);
-        QTRY_COMPARE(w()->eventList->rowCount(), 2);
+        w()->modePanel()->setCurrentIndex(2);
+        QTRY_COMPARE(w()->eventList()->rowCount(), 2);
     }
 }
 
@@ -435,7 +435,7 @@ void TestAccessibility::listModelsPassModelTester() {
     const Qt::ItemFlags flags = modelOf(box)->flags(modelOf(box)->index(0, 1));
     QCOMPARE(flags, Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
     QCOMPARE(modelOf(box)->flags(QModelIndex()), Qt::NoItemFlags);
-    if (box == w()->mBox) {
+    if (box == w()->mBox()) {
         svc().on(QStringLiteral("newmsgs"), listReply({unreadEntry(QStringLiteral("m9"))}));
         w()->SKEVmsgCheck();
         QTRY_COMPARE(box->rowCount(), 4);
@@ -459,26 +459,26 @@ void TestAccessibility::everyControlOfEveryWindowIsNamed() {
     QWidget* top = w();
     if (window == QLatin1String("Settings")) {
         w()->_prefsMenu_Action();
-        top = w()->settingsWindow;
+        top = w()->settingsWindow();
     } else if (window == QLatin1String("about")) {
         w()->_aboutMenu_Action();
-        top = w()->aboutWindow.data();
+        top = w()->aboutWindow().data();
     } else if (window == QLatin1String("profileViewer")) {
-        w()->profileViewerWindow = new profileViewer(w());
-        w()->profileViewerWindow->show();
-        top = w()->profileViewerWindow;
+        auto* viewer = new profileViewer(w());
+        viewer->show();
+        top = viewer;
     } else if (window == QLatin1String("profileEntry")) {
         w()->_gotoProfile_Action();
-        top = w()->profileEntryWindow.data();
+        top = w()->profileEntryWindow().data();
     } else if (window == QLatin1String("searchEntry")) {
         w()->_findMembers_Action();
-        top = w()->searchEntryWindow.data();
+        top = w()->searchEntryWindow().data();
     } else if (window == QLatin1String("messageSearch")) {
         w()->_msgSearch_Action();
-        top = w()->messageSearchWindow.data();
+        top = w()->messageSearchWindow().data();
     } else if (window == QLatin1String("uploader")) {
         w()->_FileUpload_Action();
-        top = w()->uploaderWindow.data();
+        top = w()->uploaderWindow().data();
     }
     QVERIFY(top);
     QCOMPARE(top->objectName(), window);
@@ -497,7 +497,7 @@ void TestAccessibility::everyControlOfEveryWindowIsNamed() {
     }
     QVERIFY(controls >= 1);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
-    if (window == QLatin1String("Settings")) delete w()->settingsWindow;
+    if (window == QLatin1String("Settings")) delete w()->settingsWindow();
 }
 
 void TestAccessibility::readerIsToldOfChanges() {
@@ -519,14 +519,14 @@ void TestAccessibility::readerIsToldOfChanges() {
     // The counter, by a poll.
     svc().on(QStringLiteral("newmsgs"), listReply({unreadEntry(QStringLiteral("m9"))}));
     w()->SKEVmsgCheck();
-    QTRY_COMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 1 new message"));
-    if (told(w()->newMsgInfo, QStringLiteral("You have 1 new message"))) heard << QStringLiteral("counter");
+    QTRY_COMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
+    if (told(w()->newMsgInfo(), QStringLiteral("You have 1 new message"))) heard << QStringLiteral("counter");
     // The status line and the list's title, by a member list.
     svc().on(QStringLiteral("online"), threeMembers());
     w()->_membersOnline_Action();
-    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("3 members found"));
-    if (told(w()->statusInfo, QStringLiteral("3 members found"))) heard << QStringLiteral("status");
-    if (told(w()->listInfo, QStringLiteral("Members currently online"))) heard << QStringLiteral("title");
+    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("3 members found"));
+    if (told(w()->statusInfo(), QStringLiteral("3 members found"))) heard << QStringLiteral("status");
+    if (told(w()->listInfo(), QStringLiteral("Members currently online"))) heard << QStringLiteral("title");
     if (bridge) QAccessible::installUpdateHandler(before);
     QAccessible::setActive(false);
     QCOMPARE(heard, (QStringList{"counter", "status", "title"}));

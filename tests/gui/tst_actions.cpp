@@ -38,20 +38,20 @@ class TestActions : public WindowTest {
             {QString(), member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
             1700000000);
     }
-    void click(int row) { clickRow(w()->mBox, row); }
+    void click(int row) { clickRow(w()->mBox(), row); }
     // Selects a row and waits until its message is shown.
     void display(int row) {
-        const QString id = w()->mBox->value(row, 4);
+        const QString id = w()->mBox()->value(row, 4);
         click(row);
-        QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of ") + id);
-        QTRY_VERIFY(!w()->working->isVisible());
+        QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Text of ") + id);
+        QTRY_VERIFY(!w()->working()->isVisible());
     }
     void chooseView(int index) {
-        w()->msgView->setCurrentIndex(index);
-        QTRY_VERIFY(!w()->working->isVisible());
+        w()->msgView()->setCurrentIndex(index);
+        QTRY_VERIFY(!w()->working()->isVisible());
         svc().clearRequests();
     }
-    QStringList ids() const { return valueTexts(f.window()->mBox, 4); }
+    QStringList ids() const { return valueTexts(f.window()->mBox(), 4); }
     bool chooseFromMenu(const QString& item) {
         QMenu menu;
         w()->mBox_ConstructContextualMenu(&menu, QPoint());
@@ -99,22 +99,22 @@ void TestActions::sendsReplyAndMarksRow() {
     svc().on("send", okReply());
     int row = addRow("555", "m1", "555");
     display(row);
-    w()->composer->setPlainText(QString::fromUtf8("Thanks, see you & good luck + bye"));
+    w()->composer()->setPlainText(QString::fromUtf8("Thanks, see you & good luck + bye"));
 
-    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
     const FakeService::Request req = svc().last("send");
     QCOMPARE(req.fields, (QMap<QString, QString>{{"AUTH", "KEY-1"},
                                                  {"ACTION", "send"},
                                                  {"ID", "555"},
                                                  {"TEXT", "Thanks, see you & good luck + bye"},
                                                  {"IRT", "m1"}}));
-    QCOMPARE(w()->composer->toPlainText(), QString());
-    QCOMPARE(w()->mBox->cellText(row, 0), kAnswered);
+    QCOMPARE(w()->composer()->toPlainText(), QString());
+    QCOMPARE(w()->mBox()->cellText(row, 0), kAnswered);
     // Send again: the same addressee, still as an answer.
-    w()->composer->setPlainText("PS");
-    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+    w()->composer()->setPlainText("PS");
+    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
     QTRY_COMPARE(svc().count("send"), 2);
     QCOMPARE(svc().last("send").field("IRT"), QStringLiteral("m1"));
     QCOMPARE(svc().last("send").field("ID"), QStringLiteral("555"));
@@ -125,13 +125,13 @@ void TestActions::sendsNewMessageWithoutIrt() {
     int row = addRow("555", "m1", "555");
     display(row);
     // A tab change ends the reply; the addressee stays named on the button.
-    w()->modePanel->setCurrentIndex(1);
-    w()->modePanel->setCurrentIndex(0);
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 555"));
+    w()->modePanel()->setCurrentIndex(1);
+    w()->modePanel()->setCurrentIndex(0);
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 555"));
 
-    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
     QCOMPARE(svc().last("send").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "send"}, {"ID", "555"}, {"TEXT", ""}}));
 }
@@ -141,13 +141,13 @@ void TestActions::answeringMixedViewRowMarksNothing() {
     svc().on("send", okReply());
     int row = addRow(QString::fromUtf8("\u00bb 1234"), "m1", "1234");
     display(row);
-    w()->composer->setPlainText("hi");
+    w()->composer()->setPlainText("hi");
 
-    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
     QCOMPARE(svc().last("send").field("ID"), QStringLiteral("1234"));
-    QCOMPARE(w()->mBox->cellText(row, 0), QString());
+    QCOMPARE(w()->mBox()->cellText(row, 0), QString());
 }
 
 void TestActions::failedSendKeepsText_data() {
@@ -179,19 +179,19 @@ void TestActions::failedSendKeepsText() {
     svc().on("send", reply);
     svc().on("login", errorReply("Your auth code has been withdrawn"));
     display(addRow("555", "m1", "555"));
-    w()->composer->setPlainText("Do not lose me");
+    w()->composer()->setPlainText("Do not lose me");
 
-    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
 
     QTRY_COMPARE(svc().count("send"), 1);
-    QTRY_VERIFY(!w()->working->isVisible());
-    QCOMPARE(w()->statusInfo->text(), status);
+    QTRY_VERIFY(!w()->working()->isVisible());
+    QCOMPARE(w()->statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("Do not lose me"));
-    QCOMPARE(w()->messageIRT, QStringLiteral("m1")); // a second press answers the same message
+    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("Do not lose me"));
+    QCOMPARE(w()->messageIRT(), QStringLiteral("m1")); // a second press answers the same message
     // A failed sign-in empties the list; otherwise the row is not marked answered.
     if (const int still = w()->mailboxRowById("m1"); still >= 0)
-        QCOMPARE(w()->mBox->cellText(still, 0), QString());
+        QCOMPARE(w()->mBox()->cellText(still, 0), QString());
 }
 
 void TestActions::checkMarkFollowsMovedRow() {
@@ -207,12 +207,12 @@ void TestActions::checkMarkFollowsMovedRow() {
         },
         [](const FakeService::Request&) { return okReply(); });
 
-    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
     QVERIFY(arrived);
-    QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m1"), 0), kAnswered);
-    QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m9"), 0), QString::fromUtf8("\u2022"));
+    QCOMPARE(w()->mBox()->cellText(w()->mailboxRowById("m1"), 0), kAnswered);
+    QCOMPARE(w()->mBox()->cellText(w()->mailboxRowById("m9"), 0), QString::fromUtf8("\u2022"));
 }
 
 void TestActions::checkMarkSkippedWhenRowGone() {
@@ -227,27 +227,27 @@ void TestActions::checkMarkSkippedWhenRowGone() {
         },
         [](const FakeService::Request&) { return okReply(); });
 
-    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
     QVERIFY(other);
-    QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m2"), 0), QString());
+    QCOMPARE(w()->mBox()->cellText(w()->mailboxRowById("m2"), 0), QString());
     QVERIFY(f.boxes().isEmpty());
 }
 
 void TestActions::textTypedDuringSendStays() {
     display(addRow("555", "m1", "555"));
-    w()->composer->setPlainText("first");
+    w()->composer()->setPlainText("first");
     answerAfterStep(
-        svc(), actionIs("send"), [&] { w()->composer->setPlainText("first, and more"); },
+        svc(), actionIs("send"), [&] { w()->composer()->setPlainText("first, and more"); },
         [](const FakeService::Request&) { return okReply(); });
 
-    QTest::mouseClick(w()->sendMessage, Qt::LeftButton);
+    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
     QCOMPARE(svc().last("send").field("TEXT"), QStringLiteral("first"));
     // Only what was sent goes: pressed again, Send does not send "first" a second time.
-    QCOMPARE(w()->composer->toPlainText(), QStringLiteral(", and more"));
+    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral(", and more"));
 }
 
 void TestActions::deleteRemovesRow() {
@@ -257,17 +257,17 @@ void TestActions::deleteRemovesRow() {
     addRow("666", "m2", "666");
     display(row);
 
-    QTest::mouseClick(w()->msgDelete, Qt::LeftButton);
+    QTest::mouseClick(w()->msgDelete(), Qt::LeftButton);
 
     QTRY_COMPARE(ids(), (QStringList{"m0", "m2"}));
     QCOMPARE(svc().count("message"), 1); // the neighbouring row is not shown in its place
     QCOMPARE(svc().last("delmsg").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "delmsg"}, {"ID", "m1"}}));
-    QCOMPARE(w()->mBox->selectedRow(), -1);
-    QVERIFY(!w()->sendMessage->isEnabled());
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
-    QVERIFY(!w()->msgDelete->isEnabled());
-    QVERIFY(!w()->noteAdd->isEnabled());
+    QCOMPARE(w()->mBox()->selectedRow(), -1);
+    QVERIFY(!w()->sendMessage()->isEnabled());
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(!w()->msgDelete()->isEnabled());
+    QVERIFY(!w()->noteAdd()->isEnabled());
     QCOMPARE(w()->mailboxRowById("m1"), -1);
 }
 
@@ -276,29 +276,29 @@ void TestActions::notesKeepList() {
     int row = addRow("555", "m1", "555");
     display(row);
 
-    QTest::mouseClick(w()->noteAdd, Qt::LeftButton);
+    QTest::mouseClick(w()->noteAdd(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message saved to your notes"));
+    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message saved to your notes"));
     QCOMPARE(svc().last("msgtonote").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "msgtonote"}, {"ID", "m1"}}));
     QCOMPARE(ids(), QStringList{"m1"});
-    QVERIFY(w()->mBox->isSelected(row));
+    QVERIFY(w()->mBox()->isSelected(row));
 }
 
 void TestActions::withoutSelectionOnlyResetsSend() {
     addRow("555", "m1", "555");
-    w()->previewID = QStringLiteral("555");
-    w()->sendMessage->setText(QStringLiteral("Send to 555"));
-    w()->sendMessage->setEnabled(true);
+    w()->setPreviewID(QStringLiteral("555"));
+    w()->sendMessage()->setText(QStringLiteral("Send to 555"));
+    w()->sendMessage()->setEnabled(true);
 
     w()->msgDelete_Action();
-    QVERIFY(!w()->sendMessage->isEnabled());
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    QVERIFY(!w()->sendMessage()->isEnabled());
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
 
-    w()->sendMessage->setEnabled(true);
+    w()->sendMessage()->setEnabled(true);
     w()->noteAdd_Action();
-    QVERIFY(!w()->sendMessage->isEnabled());
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    QVERIFY(!w()->sendMessage()->isEnabled());
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
 
     QCOMPARE(svc().count("delmsg") + svc().count("msgtonote"), 0);
     QCOMPARE(ids(), QStringList{"m1"});
@@ -347,11 +347,11 @@ void TestActions::deleteAndNotesFailures() {
     QTest::mouseClick(w()->findChild<QWidget*>(button), Qt::LeftButton);
 
     QTRY_COMPARE(svc().count(action), 1);
-    QTRY_VERIFY(!w()->working->isVisible());
-    QCOMPARE(w()->statusInfo->text(), status);
+    QTRY_VERIFY(!w()->working()->isVisible());
+    QCOMPARE(w()->statusInfo()->text(), status);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(ids(), QStringList{"m1"});
-    QVERIFY(w()->mBox->isSelected(row));
+    QVERIFY(w()->mBox()->isSelected(row));
 }
 
 void TestActions::deleteRemovesMovedRow() {
@@ -364,7 +364,7 @@ void TestActions::deleteRemovesMovedRow() {
         },
         [](const FakeService::Request&) { return okReply(); });
 
-    QTest::mouseClick(w()->msgDelete, Qt::LeftButton);
+    QTest::mouseClick(w()->msgDelete(), Qt::LeftButton);
 
     QTRY_COMPARE(ids(), QStringList{"m9"});
 }
@@ -438,8 +438,8 @@ void TestActions::menuFilesOnlyWhereAllowed() {
     QTRY_COMPARE(ids(), QStringList{"m2"});
     QCOMPARE(svc().last(action).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", action}, {"ID", "m1"}}));
-    QCOMPARE(w()->mBox->selectedRow(), -1);
-    QVERIFY(!w()->msgDelete->isEnabled());
+    QCOMPARE(w()->mBox()->selectedRow(), -1);
+    QVERIFY(!w()->msgDelete()->isEnabled());
     QCOMPARE(svc().count("message"), 1);
 }
 
@@ -471,11 +471,11 @@ void TestActions::menuFailures() {
     chooseFromMenu("Star");
 
     QTRY_COMPARE(svc().count("MSGSTAR"), 1);
-    QTRY_VERIFY(!w()->working->isVisible());
-    QCOMPARE(w()->statusInfo->text(), status);
+    QTRY_VERIFY(!w()->working()->isVisible());
+    QCOMPARE(w()->statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(ids(), QStringList{"m1"});
-    QVERIFY(w()->mBox->isSelected(row));
+    QVERIFY(w()->mBox()->isSelected(row));
 }
 
 void TestActions::menuWithoutSelectionSendsNothing() {
@@ -529,8 +529,8 @@ void TestActions::menuThroughRightClick() {
         QTest::keyClick(menu, Qt::Key_Return);
     });
 
-    const QPoint at = w()->mBox->rowRect(row).center();
-    emit w()->mBox->widget()->customContextMenuRequested(at);
+    const QPoint at = w()->mBox()->rowRect(row).center();
+    emit w()->mBox()->widget()->customContextMenuRequested(at);
 
     QCOMPARE(offered, (QStringList{"Inbox", "Save", "Star", "Favourite", "Revoke"}));
     QVERIFY(icons);

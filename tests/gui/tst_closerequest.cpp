@@ -29,7 +29,7 @@ void TestCloseRequest::closeRequestQuits() {
     QFETCH(bool, signedIn);
     if (signedIn) {
         f.signIn();
-        QTRY_VERIFY(!f.window()->working->isVisible());
+        QTRY_VERIFY(!f.window()->working()->isVisible());
     }
     svc().on("logout", okReply());
     QFile preview(TempFolder::filePath(QStringLiteral("preview.jpg")));
@@ -40,7 +40,7 @@ void TestCloseRequest::closeRequestQuits() {
 
     QCOMPARE(f.quits(), 1);
     QCOMPARE(svc().count("logout"), signedIn ? 1 : 0);
-    QVERIFY(!f.window()->SKEVconnected);
+    QVERIFY(!f.window()->SKEVconnected());
     QVERIFY(!QFile::exists(preview.fileName()));
 }
 

@@ -36,12 +36,12 @@ class TestDisplay : public WindowTest {
         int row = w()->appendMailboxRow(
             {marker, member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
             1700000000);
-        if (marker == kUnread) w()->mBox->setHelpTag(row, 0, QStringLiteral("Unread"));
+        if (marker == kUnread) w()->mBox()->setHelpTag(row, 0, QStringLiteral("Unread"));
         return row;
     }
-    void click(int row) { clickRow(w()->mBox, row); }
+    void click(int row) { clickRow(w()->mBox(), row); }
     void chooseView(int index) {
-        w()->msgView->setCurrentIndex(index);
+        w()->msgView()->setCurrentIndex(index);
         svc().clearRequests();
     }
 
@@ -75,23 +75,23 @@ void TestDisplay::showsMessageAndArmsReply() {
     svc().on("preview", previewReply(sam()));
     addRow(QString(), "777", "m0", "777");
     int row = addRow(kUnread, "555", "m1", "555");
-    w()->composer->setPlainText("half-typed reply");
+    w()->composer()->setPlainText("half-typed reply");
 
     click(row);
 
-    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Hello there"));
+    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Hello there"));
     const FakeService::Request req = svc().last("message");
     QCOMPARE(req.fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "message"}, {"ID", "m1"}}));
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 555"));
-    QVERIFY(w()->sendMessage->isEnabled());
-    QVERIFY(w()->msgDelete->isEnabled());
-    QVERIFY(w()->noteAdd->isEnabled());
-    QCOMPARE(w()->composer->toPlainText(), QStringLiteral("half-typed reply"));
-    QCOMPARE(w()->messageIRT, QStringLiteral("m1"));
-    QCOMPARE(w()->mailboxRowById(w()->messageIRT), 1);
-    QCOMPARE(w()->previewID, QStringLiteral("555"));
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 555"));
+    QVERIFY(w()->sendMessage()->isEnabled());
+    QVERIFY(w()->msgDelete()->isEnabled());
+    QVERIFY(w()->noteAdd()->isEnabled());
+    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("half-typed reply"));
+    QCOMPARE(w()->messageIRT(), QStringLiteral("m1"));
+    QCOMPARE(w()->mailboxRowById(w()->messageIRT()), 1);
+    QCOMPARE(w()->previewID(), QStringLiteral("555"));
     QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("555"));
-    QCOMPARE(w()->previewInfo->text(), QStringLiteral("Sam from UK. Online now"));
+    QCOMPARE(w()->previewInfo()->text(), QStringLiteral("Sam from UK. Online now"));
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -118,20 +118,21 @@ void TestDisplay::readMarkerAndCountOnlyInInbox() {
     svc().on("preview", previewReply(sam()));
     int other = addRow(QString(), "777", "m0", "777");
     int row = addRow(kUnread, "555", "m1", "555");
-    w()->unreadMsgs = before;
+    w()->setUnreadMsgs(before);
 
     click(row);
     QTRY_COMPARE(svc().count("message"), 1);
-    QCOMPARE(w()->mBox->cellText(row, 0), marker);
-    QCOMPARE(w()->mBox->helpTag(row, 0), marker.isEmpty() ? QString() : QStringLiteral("Unread"));
-    QCOMPARE(w()->unreadMsgs, unread);
-    if (view == 0) QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have %1 new messages").arg(unread));
+    QCOMPARE(w()->mBox()->cellText(row, 0), marker);
+    QCOMPARE(w()->mBox()->helpTag(row, 0), marker.isEmpty() ? QString() : QStringLiteral("Unread"));
+    QCOMPARE(w()->unreadMsgs(), unread);
+    if (view == 0)
+        QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have %1 new messages").arg(unread));
 
     // Shown again on every selection, but read only once.
     click(other);
     click(row);
     QTRY_COMPARE(svc().count("message"), 3);
-    QCOMPARE(w()->unreadMsgs, unread);
+    QCOMPARE(w()->unreadMsgs(), unread);
 }
 
 void TestDisplay::alertCannotBeAnswered() {
@@ -140,14 +141,14 @@ void TestDisplay::alertCannotBeAnswered() {
 
     click(alert);
 
-    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Scheduled maintenance"));
-    QCOMPARE(w()->previewInfo->text(),
+    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Scheduled maintenance"));
+    QCOMPARE(w()->previewInfo()->text(),
              QStringLiteral("You have received an alert from SKEV. You cannot reply to this message:"));
-    QCOMPARE(w()->previewID, QStringLiteral("0"));
-    QVERIFY(!w()->sendMessage->isEnabled());
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
-    QVERIFY(w()->msgDelete->isEnabled());
-    QVERIFY(!w()->noteAdd->isEnabled()); // as it was before the alert
+    QCOMPARE(w()->previewID(), QStringLiteral("0"));
+    QVERIFY(!w()->sendMessage()->isEnabled());
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(w()->msgDelete()->isEnabled());
+    QVERIFY(!w()->noteAdd()->isEnabled()); // as it was before the alert
     QCOMPARE(svc().count("preview"), 0);
     QCOMPARE(svc().requestsTo(QStringLiteral("/v4/previews/KEY-1/0")).size(), 0);
 }
@@ -170,20 +171,20 @@ void TestDisplay::previewFetchedOncePerMember() {
 
 void TestDisplay::historyKeepsPreviewAndAddressee() {
     chooseView(4);
-    w()->previewID = QStringLiteral("555");
-    w()->previewInfo->setText(QStringLiteral("Sam from UK. Online now"));
+    w()->setPreviewID(QStringLiteral("555"));
+    w()->previewInfo()->setText(QStringLiteral("Sam from UK. Online now"));
     svc().on("message", messageReply("m1", "Old letter"));
     int row = addRow(kUnread, "1234", "m1", "555");
-    w()->unreadMsgs = 4;
+    w()->setUnreadMsgs(4);
 
     click(row);
 
-    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Old letter"));
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 555"));
-    QCOMPARE(w()->previewID, QStringLiteral("555"));
-    QCOMPARE(w()->previewInfo->text(), QStringLiteral("Sam from UK. Online now"));
-    QCOMPARE(w()->mBox->cellText(row, 0), kUnread);
-    QCOMPARE(w()->unreadMsgs, 4);
+    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Old letter"));
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 555"));
+    QCOMPARE(w()->previewID(), QStringLiteral("555"));
+    QCOMPARE(w()->previewInfo()->text(), QStringLiteral("Sam from UK. Online now"));
+    QCOMPARE(w()->mBox()->cellText(row, 0), kUnread);
+    QCOMPARE(w()->unreadMsgs(), 4);
     QCOMPARE(svc().count("preview"), 0);
 }
 
@@ -195,14 +196,14 @@ void TestDisplay::errorKeepsShownMessage() {
     int second = addRow(QString(), "666", "m2", "666");
 
     click(first);
-    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("First"));
+    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("First"));
     click(second);
 
-    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Message not found"));
-    QCOMPARE(w()->messageText->toPlainText(), QStringLiteral("First"));
-    QVERIFY(!w()->launchCalendar->isHidden());
-    QCOMPARE(w()->messageIRT, QStringLiteral("m1"));
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 666")); // armed before the request
+    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message not found"));
+    QCOMPARE(w()->messageText()->toPlainText(), QStringLiteral("First"));
+    QVERIFY(!w()->launchCalendar()->isHidden());
+    QCOMPARE(w()->messageIRT(), QStringLiteral("m1"));
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 666")); // armed before the request
     QCOMPARE(svc().count("preview"), 1);
     QVERIFY(f.boxes().isEmpty());
 }
@@ -246,17 +247,17 @@ void TestDisplay::unusableRepliesAreReported() {
     svc().queue("message", reply);
     svc().on("preview", previewReply(sam()));
     click(addRow(QString(), "555", "m1", "555"));
-    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("before"));
+    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("before"));
 
     click(addRow(QString(), "666", "m2", "666"));
 
     QTRY_COMPARE(svc().count("message"), 2);
-    QTRY_VERIFY(!w()->working->isVisible());
-    QCOMPARE(w()->statusInfo->text(), status);
+    QTRY_VERIFY(!w()->working()->isVisible());
+    QCOMPARE(w()->statusInfo()->text(), status);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
-    QCOMPARE(w()->messageText->toPlainText(), text);
-    QCOMPARE(w()->messageIRT, QStringLiteral("m1"));
-    QCOMPARE(w()->mailboxRowById(w()->messageIRT), 0);
+    QCOMPARE(w()->messageText()->toPlainText(), text);
+    QCOMPARE(w()->messageIRT(), QStringLiteral("m1"));
+    QCOMPARE(w()->mailboxRowById(w()->messageIRT()), 0);
     QCOMPARE(svc().count("preview"), 1);
 }
 
@@ -264,15 +265,15 @@ void TestDisplay::emptySelectionDisablesActions() {
     svc().on("message", messageReply("m1", "Shown"));
     svc().on("preview", previewReply(sam()));
     click(addRow(QString(), "555", "m1", "555"));
-    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Shown"));
+    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Shown"));
 
-    w()->mBox->clearSelection();
+    w()->mBox()->clearSelection();
 
-    QVERIFY(!w()->sendMessage->isEnabled());
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
-    QVERIFY(!w()->msgDelete->isEnabled());
-    QVERIFY(!w()->noteAdd->isEnabled());
-    QCOMPARE(w()->messageText->toPlainText(), QStringLiteral("Shown"));
+    QVERIFY(!w()->sendMessage()->isEnabled());
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(!w()->msgDelete()->isEnabled());
+    QVERIFY(!w()->noteAdd()->isEnabled());
+    QCOMPARE(w()->messageText()->toPlainText(), QStringLiteral("Shown"));
     QCOMPARE(svc().count("message"), 1);
 }
 
@@ -340,23 +341,23 @@ void TestDisplay::attachmentButtons() {
     svc().queue("message", messageReply("m1", "second", extra));
     svc().on("preview", previewReply(sam()));
     click(addRow(QString(), "555", "m0", "555"));
-    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("first"));
+    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("first"));
 
     click(addRow(QString(), "555", "m1", "555"));
 
-    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("second"));
-    QCOMPARE(!w()->attachmentList->isHidden(), profilesShown);
-    QCOMPARE(!w()->attachProfile->isHidden(), profilesShown);
+    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("second"));
+    QCOMPARE(!w()->attachmentList()->isHidden(), profilesShown);
+    QCOMPARE(!w()->attachProfile()->isHidden(), profilesShown);
     if (profilesShown) {
         QStringList shown;
-        for (int i = 0; i < w()->attachmentList->count(); ++i)
-            shown.append(w()->attachmentList->itemText(i));
+        for (int i = 0; i < w()->attachmentList()->count(); ++i)
+            shown.append(w()->attachmentList()->itemText(i));
         QCOMPARE(shown, entries);
-        QCOMPARE(w()->attachmentList->currentIndex(), entries.isEmpty() ? -1 : 0);
+        QCOMPARE(w()->attachmentList()->currentIndex(), entries.isEmpty() ? -1 : 0);
     }
-    QCOMPARE(!w()->launchCalendar->isHidden(), calendarShown);
-    QCOMPARE(!w()->launchWeb->isHidden(), !linkTag.isEmpty());
-    if (!linkTag.isEmpty()) QCOMPARE(w()->launchWeb->toolTip(), linkTag);
+    QCOMPARE(!w()->launchCalendar()->isHidden(), calendarShown);
+    QCOMPARE(!w()->launchWeb()->isHidden(), !linkTag.isEmpty());
+    if (!linkTag.isEmpty()) QCOMPARE(w()->launchWeb()->toolTip(), linkTag);
     QVERIFY(f.boxes().isEmpty());
 
     // Run even where the button is hidden: a foreign address never reaches the browser, and an empty
@@ -371,10 +372,10 @@ void TestDisplay::referenceButtonsOpen() {
     svc().on("message", messageReply("m1", "See you there", {{"calendar", "77"}, {"url", "www.x.org/a"}}));
     svc().on("preview", previewReply(sam()));
     click(addRow(QString(), "555", "m1", "555"));
-    QTRY_VERIFY(!w()->launchCalendar->isHidden());
+    QTRY_VERIFY(!w()->launchCalendar()->isHidden());
 
-    QTest::mouseClick(w()->launchCalendar, Qt::LeftButton);
-    QTest::mouseClick(w()->launchWeb, Qt::LeftButton);
+    QTest::mouseClick(w()->launchCalendar(), Qt::LeftButton);
+    QTest::mouseClick(w()->launchWeb(), Qt::LeftButton);
 
     const QString web = QString::fromLocal8Bit(qgetenv("ORVELLE_WEB_URL"));
     QCOMPARE(f.openedUrls(), (QList<QUrl>{QUrl(web + "/e/77"), QUrl("http://www.x.org/a")}));
@@ -382,8 +383,8 @@ void TestDisplay::referenceButtonsOpen() {
     // Another member writes the calendar id: it stays one segment of the event page's address.
     svc().on("message", messageReply("m2", "x", {{"calendar", "../../admin?x=1"}}));
     click(addRow(QString(), "555", "m2", "555"));
-    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("x"));
-    QTest::mouseClick(w()->launchCalendar, Qt::LeftButton);
+    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("x"));
+    QTest::mouseClick(w()->launchCalendar(), Qt::LeftButton);
     QCOMPARE(f.openedUrls().size(), 3);
     QCOMPARE(f.openedUrls().last().toString(QUrl::FullyEncoded), web + "/e/..%2F..%2Fadmin%3Fx%3D1");
 }
@@ -392,7 +393,7 @@ void TestDisplay::rowMovedByPollDuringFetch() {
     svc().on("preview", previewReply(sam()));
     addRow(QString(), "777", "m0", "777");
     int row = addRow(kUnread, "555", "m1", "555");
-    w()->unreadMsgs = 1;
+    w()->setUnreadMsgs(1);
     bool arrived = false;
     answerAfterStep(
         svc(), actionIs("message"),
@@ -403,26 +404,26 @@ void TestDisplay::rowMovedByPollDuringFetch() {
 
     click(row);
 
-    QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of m1"));
+    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Text of m1"));
     QVERIFY(arrived);
-    QCOMPARE(w()->mailboxRowById(w()->messageIRT), 2);
-    QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m1"), 0), QString());
-    QCOMPARE(w()->mBox->cellText(w()->mailboxRowById("m9"), 0), kUnread);
-    QCOMPARE(w()->unreadMsgs, 0);
+    QCOMPARE(w()->mailboxRowById(w()->messageIRT()), 2);
+    QCOMPARE(w()->mBox()->cellText(w()->mailboxRowById("m1"), 0), QString());
+    QCOMPARE(w()->mBox()->cellText(w()->mailboxRowById("m9"), 0), kUnread);
+    QCOMPARE(w()->unreadMsgs(), 0);
 }
 
 void TestDisplay::rowGoneDuringFetch() {
     int row = addRow(kUnread, "555", "m1", "555");
-    w()->unreadMsgs = 1;
+    w()->setUnreadMsgs(1);
     answerAfterStep(
         svc(), actionIs("message"), [&] { w()->clearMailbox(); }, messageById);
 
     click(row);
 
     QTRY_COMPARE(svc().count("message"), 1);
-    QTRY_VERIFY(!w()->working->isVisible());
-    QCOMPARE(w()->messageText->toPlainText(), QString());
-    QCOMPARE(w()->unreadMsgs, 1);
+    QTRY_VERIFY(!w()->working()->isVisible());
+    QCOMPARE(w()->messageText()->toPlainText(), QString());
+    QCOMPARE(w()->unreadMsgs(), 1);
     QCOMPARE(svc().count("preview"), 0);
     QVERIFY(f.boxes().isEmpty());
 }
@@ -438,12 +439,12 @@ void TestDisplay::otherRowSelectedDuringFetch() {
     click(first);
 
     QTRY_COMPARE(svc().count("message"), 2);
-    QTRY_VERIFY(!w()->working->isVisible());
-    QCOMPARE(w()->messageText->toPlainText(), QStringLiteral("Text of m2"));
-    QCOMPARE(w()->messageIRT, QStringLiteral("m2"));
-    QCOMPARE(w()->mailboxRowById(w()->messageIRT), 1);
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 666"));
-    QCOMPARE(w()->previewID, QStringLiteral("666"));
+    QTRY_VERIFY(!w()->working()->isVisible());
+    QCOMPARE(w()->messageText()->toPlainText(), QStringLiteral("Text of m2"));
+    QCOMPARE(w()->messageIRT(), QStringLiteral("m2"));
+    QCOMPARE(w()->mailboxRowById(w()->messageIRT()), 1);
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 666"));
+    QCOMPARE(w()->previewID(), QStringLiteral("666"));
 }
 
 void TestDisplay::screenshot() {
@@ -456,15 +457,15 @@ void TestDisplay::screenshot() {
                  "Sam and Kim are coming too.",
                  {{"profiles", R"(["2201","3188"])"}, {"calendar", "77"}, {"url", "maps.example.org/park"}}));
     svc().on("preview", previewReply(sam()));
-    w()->mBox->setCellText(addRow(kUnread, "3188", "m3", "3188"), 3, "Are you coming on Saturday?");
+    w()->mBox()->setCellText(addRow(kUnread, "3188", "m3", "3188"), 3, "Are you coming on Saturday?");
     int row = addRow(kUnread, "2201", "m2", "2201");
-    w()->mBox->setCellText(row, 3, "Picnic on Saturday");
-    w()->mBox->setCellText(addRow(QString::fromUtf8("\u2714"), "1502", "m1", "1502"), 3,
-                           "Thanks for the photos");
-    w()->unreadMsgs = 2;
+    w()->mBox()->setCellText(row, 3, "Picnic on Saturday");
+    w()->mBox()->setCellText(addRow(QString::fromUtf8("\u2714"), "1502", "m1", "1502"), 3,
+                             "Thanks for the photos");
+    w()->setUnreadMsgs(2);
     w()->updateCounters();
     click(row);
-    QTRY_VERIFY(!w()->launchWeb->isHidden());
+    QTRY_VERIFY(!w()->launchWeb()->isHidden());
     QDir().mkpath(shots);
     QVERIFY(w()->grab().save(shots + "/message-displayed.png"));
 }

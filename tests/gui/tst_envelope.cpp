@@ -19,7 +19,11 @@ using Reply = FakeService::Reply;
 
 class TestEnvelope : public WindowTest {
     Q_OBJECT
-    QJsonObject call(Fields fields) { return f.window()->callSKEVapi(fields); }
+    // The request goes out with the session's key; "AUTH" in fields says what that key is.
+    QJsonObject call(Fields fields) {
+        f.window()->setAuthKey(fields.take("AUTH"));
+        return f.window()->callSKEVapi(fields);
+    }
 
 private slots:
     void sendsFormFieldsExactly_data();
@@ -85,7 +89,7 @@ void TestEnvelope::unusableAnswersBecomeConnectionFailed() {
     const QJsonObject reply = call({{"AUTH", "k"}, {"ACTION", "inbox"}});
     QCOMPARE(reply, QJsonDocument::fromJson(R"({"status":"error","info":"Connection failed"})").object());
     QVERIFY(f.boxes().isEmpty());
-    QVERIFY(!f.window()->working->isVisible());
+    QVERIFY(!f.window()->working()->isVisible());
 }
 
 void TestEnvelope::replyWithoutStatusShowsKeyError() {
@@ -94,7 +98,7 @@ void TestEnvelope::replyWithoutStatusShowsKeyError() {
     QCOMPARE(f.boxes(), QStringList{"Key error in callSKEVapi; result = {}"});
     // Callers always get an object they can read.
     QCOMPARE(reply.value("status").toString(), QStringLiteral("error"));
-    QVERIFY(!f.window()->working->isVisible());
+    QVERIFY(!f.window()->working()->isVisible());
 }
 
 void TestEnvelope::timeOutGivesConnectionFailed() {
@@ -102,7 +106,7 @@ void TestEnvelope::timeOutGivesConnectionFailed() {
     svc().on("inbox", Reply::stalled());
     const QJsonObject reply = call({{"AUTH", "k"}, {"ACTION", "inbox"}});
     QCOMPARE(reply.value("info").toString(), QStringLiteral("Connection failed"));
-    QVERIFY(!f.window()->working->isVisible());
+    QVERIFY(!f.window()->working()->isVisible());
 
     // Progress restarts the time-out: a slow drip that never pauses for long is read whole. It takes
     // longer than the time-out in all, and each pause is a tenth of it, so a busy machine is no cause to
@@ -115,20 +119,20 @@ void TestEnvelope::timeOutGivesConnectionFailed() {
 
 void TestEnvelope::statusLineEmptyAndBusyWhileWaiting() {
     Orvelle* w = f.window();
-    w->statusInfo->setText("old text");
+    w->statusInfo()->setText("old text");
     QString seenStatus = "not seen";
     bool seenBusy = false;
     answerAfterStep(
         svc(), actionIs("inbox"),
         [&] {
-            seenStatus = w->statusInfo->text();
-            seenBusy = w->working->isVisible();
+            seenStatus = w->statusInfo()->text();
+            seenBusy = w->working()->isVisible();
         },
         [](const FakeService::Request&) { return okReply(); });
     call({{"AUTH", "k"}, {"ACTION", "inbox"}});
     QCOMPARE(seenStatus, QString());
     QVERIFY(seenBusy);
-    QVERIFY(!w->working->isVisible());
+    QVERIFY(!w->working()->isVisible());
 }
 
 void TestEnvelope::waitYieldsToTimers() {
@@ -152,8 +156,9 @@ void TestEnvelope::reauthRepeatsWithNewKey() {
     svc().queue("version", Reply::json(QByteArray(R"({"status":"reauth"})")));
     svc().on("version", Reply::json(QByteArray(R"({"status":"ok","version":{"version":"147"}})")));
     svc().on("login", Reply::json(WindowFixture::loginReply("NEW-KEY")));
-    f.window()->authCode = "ABCD1234";
-    Fields fields{{"AUTH", "OLD-KEY"}, {"ACTION", "version"}};
+    f.window()->setAuthCode("ABCD1234");
+    f.window()->setAuthKey("OLD-KEY");
+    Fields fields{{"ACTION", "version"}};
     const QJsonObject reply = f.window()->callSKEVapi(fields);
 
     QCOMPARE(reply.value("status").toString(), QStringLiteral("ok"));
@@ -163,7 +168,7 @@ void TestEnvelope::reauthRepeatsWithNewKey() {
     QCOMPARE(calls[1].field("AUTH"), QStringLiteral("NEW-KEY"));
     QCOMPARE(fields.value("AUTH"), QStringLiteral("NEW-KEY"));
     QCOMPARE(svc().last("login").field("USERKEY"), QStringLiteral("ABCD1234"));
-    QVERIFY(f.window()->SKEVconnected);
+    QVERIFY(f.window()->SKEVconnected());
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -173,9 +178,9 @@ void TestEnvelope::reauthWithFailedSignInReturnsReauth() {
     const QJsonObject reply = call({{"AUTH", "OLD"}, {"ACTION", "version"}});
     QCOMPARE(reply.value("status").toString(), QStringLiteral("reauth"));
     QCOMPARE(f.boxes(), QStringList{"Error: unable to connect to SKEV"});
-    QCOMPARE(f.window()->statusInfo->text(), QStringLiteral("Unknown auth code"));
-    QVERIFY(!f.window()->SKEVconnected);
-    QVERIFY(!f.window()->working->isVisible());
+    QCOMPARE(f.window()->statusInfo()->text(), QStringLiteral("Unknown auth code"));
+    QVERIFY(!f.window()->SKEVconnected());
+    QVERIFY(!f.window()->working()->isVisible());
 }
 
 void TestEnvelope::endlessReauthIsBounded() {
@@ -186,7 +191,7 @@ void TestEnvelope::endlessReauthIsBounded() {
     QCOMPARE(svc().count("login"), 3);
     QCOMPARE(svc().count("version"), 4);
     QCOMPARE(f.boxes(), QStringList{"Error: unable to connect to SKEV"});
-    QVERIFY(!f.window()->working->isVisible());
+    QVERIFY(!f.window()->working()->isVisible());
 }
 
 void TestEnvelope::stuckServiceSignsInThreeTimesInAll() {
@@ -204,7 +209,7 @@ void TestEnvelope::stuckServiceSignsInThreeTimesInAll() {
     QCOMPARE(reply.value("status").toString(), QStringLiteral("reauth"));
     QCOMPARE(svc().count("login"), 3);
     QCOMPARE(f.boxes(), QStringList{"Error: unable to connect to SKEV"});
-    QVERIFY(!f.window()->working->isVisible());
+    QVERIFY(!f.window()->working()->isVisible());
 
     // Once some request gets through, a later "reauth" may sign in again.
     *stuck = false;

@@ -203,9 +203,9 @@ class TestHostile : public WindowTest {
     // writes outside its own folder shows.
     QTemporaryDir m_world;
 
-    QString status() { return w()->statusInfo->text(); }
-    QString mailIds() { return valueTexts(w()->mBox, 4).join(QLatin1Char(',')); }
-    QString memberIds() { return columnTexts(w()->memberResults, 1).join(QLatin1Char(',')); }
+    QString status() { return w()->statusInfo()->text(); }
+    QString mailIds() { return valueTexts(w()->mBox(), 4).join(QLatin1Char(',')); }
+    QString memberIds() { return columnTexts(w()->memberResults(), 1).join(QLatin1Char(',')); }
 
     // The side requests of a signed-in window answered well, so that only the operation's own answer is
     // hostile; a re-sign-in after "reauth" succeeds.
@@ -221,12 +221,12 @@ class TestHostile : public WindowTest {
     void signedIn(const QJsonArray& inbox = {}) {
         scriptSignedIn(inbox);
         Orvelle* window = w();
-        window->authCode = QStringLiteral("ABCD1234");
-        window->authKey = QStringLiteral("KEY-1");
-        window->SKEVmemberid = kOwnId;
-        window->SKEVconnected = true;
+        window->setAuthCode(QStringLiteral("ABCD1234"));
+        window->setAuthKey(QStringLiteral("KEY-1"));
+        window->setSKEVmemberid(kOwnId);
+        window->setSKEVconnected(true);
         window->showMailboxListing(QJsonDocument::fromJson(listReply(inbox).body).object(), 0);
-        QTRY_COMPARE(window->mBox->rowCount(), inbox.size());
+        QTRY_COMPARE(window->mBox()->rowCount(), inbox.size());
     }
     void clickRow(ListBox* list, int row) {
         const QRect rect = list->rowRect(row);
@@ -239,15 +239,15 @@ class TestHostile : public WindowTest {
         const QJsonArray mixed{mailEntry("m1", "77", kOwnId)};
         svc().on("outbox", listReply({mailEntry("m1", kOwnId, "77")}));
         svc().on("starmsgs", listReply(mixed));
-        w()->msgView->setCurrentIndex(view);
+        w()->msgView()->setCurrentIndex(view);
         QTRY_COMPARE(mailIds(), QStringLiteral("m1"));
-        clickRow(w()->mBox, 0);
-        QTRY_COMPARE(w()->messageText->toPlainText(), QStringLiteral("Hello"));
+        clickRow(w()->mBox(), 0);
+        QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Hello"));
         svc().clearRequests();
         MessageBox::clearShown();
     }
     void chooseTab(int tab) {
-        QTabBar* bar = w()->modePanel->tabBar();
+        QTabBar* bar = w()->modePanel()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
     }
     void uploadPhoto() {
@@ -292,9 +292,9 @@ void TestHostile::addMailbox(const QString& name, const QString& action, int vie
     op.prepare = [this] { signedIn(); };
     op.run = [this, view] {
         if (view == 0)
-            QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
+            QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
         else
-            w()->msgView->setCurrentIndex(view);
+            w()->msgView()->setCurrentIndex(view);
     };
     op.seen = [this] { return status() + QLatin1Char('|') + mailIds(); };
     op.okSeen = QStringLiteral("|m1");
@@ -327,7 +327,7 @@ void TestHostile::addMemberList(const QString& kind, int entry) {
     const QString key = kind == QLatin1String("visitors") ? kind : QStringLiteral("members");
     op.good = ok({{"info", kind}, {key, QJsonArray{memberEntry()}}});
     op.prepare = [this] { signedIn(); };
-    op.run = [this, entry] { w()->memberView->setCurrentIndex(entry); };
+    op.run = [this, entry] { w()->memberView()->setCurrentIndex(entry); };
     op.seen = [this] { return status() + QLatin1Char('|') + memberIds(); };
     op.okSeen = membersFoundLine(1) + QStringLiteral("|555");
     op.failedSeen = kFailed + QLatin1Char('|');
@@ -356,7 +356,7 @@ void TestHostile::addOperations() {
             svc().clearRequests();
         };
         op.run = [this] { f.signInWithCode(QStringLiteral("ABCD1234")); };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->userInfo->text(); };
+        op.seen = [this] { return status() + QLatin1Char('|') + w()->userInfo()->text(); };
         op.okSeen = QStringLiteral("|Welcome to Orvelle, Bob (1234)");
         op.failedSeen = QStringLiteral("Connection failed in login|");
         op.keyError = QStringLiteral("Key error in SKEVlogin");
@@ -388,7 +388,7 @@ void TestHostile::addOperations() {
         op.good = listing(mailEntry("m9", "77", kOwnId));
         op.prepare = [this] { signedIn(); };
         op.run = [this] { w()->msgCheck_Action(); };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->newMsgInfo->text(); };
+        op.seen = [this] { return status() + QLatin1Char('|') + w()->newMsgInfo()->text(); };
         op.okSeen = QLatin1Char('|') + counterLine(1);
         op.failedSeen = kFailed + QLatin1Char('|') + counterLine(0);
         op.reauthSeen = kUnable + QLatin1Char('|'); // each sign-in clears the counter line
@@ -417,10 +417,10 @@ void TestHostile::addOperations() {
             svc().on(
                 "listfolders",
                 Reply::json(ok({{"folderlist", QJsonArray{QJsonObject{{"name", "Work"}, {"id", "9"}}}}})));
-            w()->msgView->setCurrentIndex(w()->msgView->count() - 1);
-            QTRY_COMPARE(w()->msgView->itemText(6), QStringLiteral("Work"));
+            w()->msgView()->setCurrentIndex(w()->msgView()->count() - 1);
+            QTRY_COMPARE(w()->msgView()->itemText(6), QStringLiteral("Work"));
         };
-        op.run = [this] { w()->msgView->setCurrentIndex(6); };
+        op.run = [this] { w()->msgView()->setCurrentIndex(6); };
         op.seen = [this] { return status() + QLatin1Char('|') + mailIds(); };
         op.okSeen = QStringLiteral("|m1");
         op.failedSeen = kFailed + QLatin1Char('|');
@@ -436,9 +436,9 @@ void TestHostile::addOperations() {
         op.answeredAt = QStringLiteral("listfolders");
         op.good = ok({{"folderlist", QJsonArray{QJsonObject{{"name", "Work"}, {"id", "9"}}}}});
         op.prepare = [this] { signedIn(); };
-        op.run = [this] { w()->msgView->setCurrentIndex(w()->msgView->count() - 1); };
+        op.run = [this] { w()->msgView()->setCurrentIndex(w()->msgView()->count() - 1); };
         op.seen = [this] {
-            return status() + QLatin1Char('|') + comboTexts(w()->msgView).join(QLatin1Char(','));
+            return status() + QLatin1Char('|') + comboTexts(w()->msgView()).join(QLatin1Char(','));
         };
         const QString views = QStringLiteral("Inbox,Sent,Starred,Favourites,History,Search ...,");
         op.okSeen = QLatin1Char('|') + views + QStringLiteral("Work,Get folders...");
@@ -456,7 +456,7 @@ void TestHostile::addOperations() {
         op.good = listing(mailEntry("m1", "77", kOwnId));
         op.prepare = [this] {
             signedIn();
-            w()->previewID = QStringLiteral("77");
+            w()->setPreviewID(QStringLiteral("77"));
         };
         op.run = [this] { w()->menuItem(QStringLiteral("getHistory"))->trigger(); };
         op.seen = [this] { return status() + QLatin1Char('|') + mailIds(); };
@@ -475,8 +475,8 @@ void TestHostile::addOperations() {
         op.answeredAt = QStringLiteral("message");
         op.good = ok({{"message", QJsonObject{{"msgid", "m1"}, {"content", "Hello"}}}});
         op.prepare = [this] { signedIn({mailEntry("m1", "77", kOwnId)}); };
-        op.run = [this] { clickRow(w()->mBox, 0); };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->messageText->toPlainText(); };
+        op.run = [this] { clickRow(w()->mBox(), 0); };
+        op.seen = [this] { return status() + QLatin1Char('|') + w()->messageText()->toPlainText(); };
         op.okSeen = QStringLiteral("|Hello");
         op.failedSeen = kFailed + QLatin1Char('|');
         op.keyError = QStringLiteral("Key error in mBox.change");
@@ -491,10 +491,10 @@ void TestHostile::addOperations() {
         op.good = ok({});
         op.prepare = [this] {
             showingMessage();
-            w()->composer->setPlainText(QStringLiteral("Hi"));
+            w()->composer()->setPlainText(QStringLiteral("Hi"));
         };
-        op.run = [this] { QTest::mouseClick(w()->sendMessage, Qt::LeftButton); };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->composer->toPlainText(); };
+        op.run = [this] { QTest::mouseClick(w()->sendMessage(), Qt::LeftButton); };
+        op.seen = [this] { return status() + QLatin1Char('|') + w()->composer()->toPlainText(); };
         op.okSeen = QStringLiteral("Message sent|");
         op.failedSeen = kFailed + QStringLiteral("|Hi");
         op.keyError = QStringLiteral("Key error in sendMessage");
@@ -506,7 +506,7 @@ void TestHostile::addOperations() {
         op.answeredAt = QStringLiteral("delmsg");
         op.good = ok({});
         op.prepare = [this] { showingMessage(); };
-        op.run = [this] { QTest::mouseClick(w()->msgDelete, Qt::LeftButton); };
+        op.run = [this] { QTest::mouseClick(w()->msgDelete(), Qt::LeftButton); };
         op.seen = [this] { return status() + QLatin1Char('|') + mailIds(); };
         op.okSeen = QStringLiteral("|");
         op.failedSeen = kFailed + QStringLiteral("|m1");
@@ -519,7 +519,7 @@ void TestHostile::addOperations() {
         op.answeredAt = QStringLiteral("msgtonote");
         op.good = ok({});
         op.prepare = [this] { showingMessage(); };
-        op.run = [this] { QTest::mouseClick(w()->noteAdd, Qt::LeftButton); };
+        op.run = [this] { QTest::mouseClick(w()->noteAdd(), Qt::LeftButton); };
         op.seen = [this] { return status(); };
         op.okSeen = QStringLiteral("Message saved to your notes");
         op.failedSeen = kFailed;
@@ -591,8 +591,8 @@ void TestHostile::addOperations() {
         op.prepare = [this] { signedIn(); };
         op.run = [this] {
             w()->menuItem(QStringLiteral("msgSearch"))->trigger();
-            QTest::keyClicks(w()->messageSearchWindow->searchReq, QStringLiteral("hello"));
-            QTest::mouseClick(w()->messageSearchWindow->startSearch, Qt::LeftButton);
+            QTest::keyClicks(w()->messageSearchWindow()->searchReq, QStringLiteral("hello"));
+            QTest::mouseClick(w()->messageSearchWindow()->startSearch, Qt::LeftButton);
         };
         op.seen = [this] { return status() + QLatin1Char('|') + mailIds(); };
         op.okSeen = QStringLiteral("|m1");
@@ -630,7 +630,7 @@ void TestHostile::addOperations() {
         op.good = ok({{"preview", memberPreview()}});
         op.prepare = [this] { signedIn(); };
         op.run = [this] { w()->getSKEVpreview(QStringLiteral("555")); };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->previewInfo->text(); };
+        op.seen = [this] { return status() + QLatin1Char('|') + w()->previewInfo()->text(); };
         op.okSeen = QStringLiteral("|Kim from Leeds, UK. Online now");
         op.failedSeen = kFailed + QLatin1Char('|');
         op.keyError = QStringLiteral("Key error in getSKEVpreview");
@@ -651,7 +651,7 @@ void TestHostile::addOperations() {
         op.run = [this] { w()->getProfile(QStringLiteral("555")); };
         op.seen = [this] {
             return status() + QLatin1Char('|') +
-                   (w()->profileViewerWindow ? w()->profileViewerWindow->windowTitle() : QString());
+                   (w()->profileViewerWindow() ? w()->profileViewerWindow()->windowTitle() : QString());
         };
         op.okSeen = QStringLiteral("|Profile Viewer: Sam #555 (0 photos)");
         op.failedSeen = kFailed + QLatin1Char('|');
@@ -675,7 +675,7 @@ void TestHostile::addOperations() {
         };
         op.run = [this] { w()->getProfile(QStringLiteral("555")); };
         op.seen = [this] {
-            const profileViewer* viewer = w()->profileViewerWindow;
+            const profileViewer* viewer = w()->profileViewerWindow();
             return status() + QLatin1Char('|') +
                    (viewer ? viewer->photoInfoCaption->text() + QLatin1Char(' ') +
                                  pictureState(viewer->photoBox, QStringLiteral("SKEVlogoTrans.png"),
@@ -697,9 +697,9 @@ void TestHostile::addOperations() {
         op.answeredAt = QStringLiteral("calendar");
         op.good = ok({{"calendar", QJsonArray{calendarEntry(QStringLiteral("Yule"))}}});
         op.prepare = [this] { signedIn(); };
-        op.run = [this] { QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton); };
+        op.run = [this] { QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton); };
         op.seen = [this] {
-            return status() + QLatin1Char('|') + columnTexts(w()->eventList, 0).join(QLatin1Char(','));
+            return status() + QLatin1Char('|') + columnTexts(w()->eventList(), 0).join(QLatin1Char(','));
         };
         op.okSeen = QStringLiteral("|Yule");
         op.failedSeen = kFailed + QLatin1Char('|');
@@ -716,10 +716,10 @@ void TestHostile::addOperations() {
         op.good = ok({{"calendar", QJsonArray{calendarEntry(QStringLiteral("Yule"))}}});
         op.prepare = [this] { signedIn(); };
         op.run = [this] {
-            QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
-            if (w()->eventList->rowCount() > 0) clickRow(w()->eventList, 0);
+            QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton);
+            if (w()->eventList()->rowCount() > 0) clickRow(w()->eventList(), 0);
         };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->eventName->text(); };
+        op.seen = [this] { return status() + QLatin1Char('|') + w()->eventName()->text(); };
         op.okSeen = QStringLiteral("|Yule");
         op.failedSeen = kFailed + QLatin1Char('|');
         op.keyError = QStringLiteral("Key error in eventList_Change");
@@ -740,7 +740,7 @@ void TestHostile::addOperations() {
         op.run = [this] { w()->menuItem(QStringLiteral("aboutMenu"))->trigger(); };
         op.seen = [this] {
             return status() + QLatin1Char('|') +
-                   (w()->aboutWindow ? w()->aboutWindow->updateLabel->text() : QString());
+                   (w()->aboutWindow() ? w()->aboutWindow()->updateLabel->text() : QString());
         };
         op.okSeen = QStringLiteral("|No updates available");
         op.failedSeen = QStringLiteral("|");
@@ -762,7 +762,7 @@ void TestHostile::addOperations() {
             MessageBox::clearShown();
         };
         op.run = [this] { uploadPhoto(); };
-        op.seen = [this] { return w()->uploaderWindow->uploadResults->text(); };
+        op.seen = [this] { return w()->uploaderWindow()->uploadResults->text(); };
         op.okSeen = QStringLiteral("Thank you, your photo will be reviewed");
         op.failedSeen = kUploadFailed;
         op.textKeys = {QStringLiteral("success")};
@@ -776,7 +776,7 @@ void TestHostile::addOperations() {
         op.prepare = [this] { signedIn(); };
         op.run = [this] { w()->getSKEVpreview(QStringLiteral("555")); };
         op.seen = [this] {
-            return pictureState(w()->thumbnail, QStringLiteral("Orvellethumb2.png"),
+            return pictureState(w()->thumbnail(), QStringLiteral("Orvellethumb2.png"),
                                 QStringLiteral("placeholder"));
         };
         op.okSeen = QStringLiteral("48x36");
@@ -795,13 +795,13 @@ void TestHostile::addOperations() {
             signedIn();
             svc().on("calendar", Reply::json(ok({{"calendar", QJsonArray{calendarEntry("Yule", img)}}})));
             chooseTab(2);
-            QTRY_COMPARE(w()->eventList->rowCount(), 1);
+            QTRY_COMPARE(w()->eventList()->rowCount(), 1);
         };
         op.run = [this, img] {
-            clickRow(w()->eventList, 0);
+            clickRow(w()->eventList(), 0);
             QFile::remove(TempFolder::filePath(img));
         };
-        op.seen = [this] { return pictureState(w()->eventCanvas, QString(), QString()); };
+        op.seen = [this] { return pictureState(w()->eventCanvas(), QString(), QString()); };
         op.okSeen = QStringLiteral("200x200"); // fitted to the canvas
         op.notPictureSeen = QStringLiteral("hidden");
         op.noAnswerSeen = QStringLiteral("no picture");
@@ -821,7 +821,7 @@ void TestHostile::addOperations() {
         };
         op.run = [this] { w()->getProfile(QStringLiteral("555")); };
         op.seen = [this] {
-            return pictureState(w()->profileViewerWindow->photoBox, QStringLiteral("SKEVlogoTrans.png"),
+            return pictureState(w()->profileViewerWindow()->photoBox, QStringLiteral("SKEVlogoTrans.png"),
                                 QStringLiteral("logo"), false);
         };
         op.okSeen = QStringLiteral("48x36");
@@ -863,8 +863,8 @@ void TestHostile::stillAnswers() {
     svc().on("calendar",
              Reply::json(ok({{"calendar", QJsonArray{calendarEntry(QStringLiteral("Still here"))}}})));
     chooseTab(2);
-    QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
-    QTRY_COMPARE(columnTexts(w()->eventList, 0), QStringList{QStringLiteral("Still here")});
+    QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton);
+    QTRY_COMPARE(columnTexts(w()->eventList(), 0), QStringList{QStringLiteral("Still here")});
 }
 
 void TestHostile::hostileAnswer_data() {
@@ -1057,7 +1057,7 @@ void TestHostile::hostileAnswer() {
 
     operation.run();
     if (QTest::currentTestFailed()) return;
-    QVERIFY(!w()->working->isVisible());
+    QVERIFY(!w()->working()->isVisible());
     if (checkSeen) QCOMPARE(operation.seen(), seen);
     QCOMPARE(f.boxes(), boxes);
 
@@ -1076,7 +1076,7 @@ void TestHostile::showProfilePage(const QString& html) {
 
 // The viewer's title and the page's last line, once the page has been laid out as the window shows it.
 QString TestHostile::profilePageSeen() {
-    const profileViewer* viewer = w()->profileViewerWindow;
+    const profileViewer* viewer = w()->profileViewerWindow();
     if (!viewer) return QStringLiteral("no viewer");
     QTextDocument* page = viewer->profileView->document();
     page->documentLayout()->documentSize();
@@ -1090,8 +1090,8 @@ void TestHostile::showEventPicture(const QString& img) {
     signedIn();
     svc().on("calendar", Reply::json(ok({{"calendar", QJsonArray{calendarEntry("Yule", img)}}})));
     chooseTab(2);
-    QTRY_COMPARE(w()->eventList->rowCount(), 1);
-    clickRow(w()->eventList, 0);
+    QTRY_COMPARE(w()->eventList()->rowCount(), 1);
+    clickRow(w()->eventList(), 0);
 }
 
 // A member's file, a named pipe or a folder under a name.
@@ -1112,7 +1112,7 @@ QList<ContentCase> TestHostile::contentCases() {
     const auto page = [this](const QString& html) { return [this, html] { showProfilePage(html); }; };
     const auto pageSeen = [this] { return profilePageSeen(); };
     const QString shownPage = QStringLiteral("Profile Viewer: Sam #555 (0 photos)|The end");
-    const auto eventSeen = [this] { return pictureState(w()->eventCanvas, QString(), QString()); };
+    const auto eventSeen = [this] { return pictureState(w()->eventCanvas(), QString(), QString()); };
     QList<ContentCase> cases;
     // The text browser read these itself: /dev/zero until memory ran out.
     cases.append({QStringLiteral("local-link page"),
@@ -1171,11 +1171,11 @@ QList<ContentCase> TestHostile::contentCases() {
                       body.chop(1);
                       body += ",\"padding\":\"" + QByteArray(Http::kMaxReplyBytes, 'x') + "\"}";
                       svc().on("calendar", Reply::json(body).dripped(4 << 20, 1));
-                      QTest::mouseClick(w()->refreshCalendar, Qt::LeftButton);
+                      QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton);
                   },
                   [this] {
                       return status() + QLatin1Char('|') +
-                             columnTexts(w()->eventList, 0).join(QLatin1Char(','));
+                             columnTexts(w()->eventList(), 0).join(QLatin1Char(','));
                   },
                   kFailed + QLatin1Char('|'),
                   {}});
@@ -1193,7 +1193,7 @@ QList<ContentCase> TestHostile::contentCases() {
                  Reply::json(ok({{"success", "Thank you, your photo will be reviewed"}})).dripped(1, 50));
              uploadPhoto();
          },
-         [this] { return w()->uploaderWindow->uploadResults->text(); },
+         [this] { return w()->uploaderWindow()->uploadResults->text(); },
          kUploadFailed,
          {}});
     return cases;
@@ -1221,7 +1221,7 @@ void TestHostile::hostileContent() {
 
     c.run();
     if (QTest::currentTestFailed()) return;
-    QTRY_VERIFY(!w()->working->isVisible());
+    QTRY_VERIFY(!w()->working()->isVisible());
     QCOMPARE(c.seen(), c.expected);
 
     // Nothing outside the program's own folder changed; what lay in it before is still there as it was.

@@ -69,11 +69,13 @@ void TestListBox::indexFollowsEveryChange() {
     QCOMPARE(ids(*list), (QStringList{"x", "y", "c", "a"}));
     QCOMPARE(list->rowById("y"), 1);
 
-    const quint64 before = list->generation();
+    const RequestTicket before = list->ticket();
+    QVERIFY(!before.overtaken());
     list->clearRows();
     QCOMPARE(list->rowCount(), 0);
     QVERIFY(!list->isListed("x"));
-    QCOMPARE(list->generation(), before + 1);
+    QVERIFY(before.overtaken());
+    QVERIFY(!list->ticket().overtaken());
 }
 
 void TestListBox::fillSkipsListedRowsAndTags() {

@@ -72,7 +72,7 @@ void TestMailbox::signInListsInbox() {
     QCOMPARE(svc().requests(QStringLiteral("inbox")).size(), 1);
     QCOMPARE(svc().last(QStringLiteral("inbox")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "inbox"}}));
-    ListBox* box = w()->mBox;
+    ListBox* box = w()->mBox();
     QCOMPARE(columnTexts(box, 0), (QStringList{kDot, "\u2714", kDot, ""}));
     QCOMPARE(columnTexts(box, 1), (QStringList{"77", "88", "SKEV", "99"}));
     QCOMPARE(columnTexts(box, 3), (QStringList{"about m1", "about m2", "about m3", "about m4"}));
@@ -85,8 +85,8 @@ void TestMailbox::signInListsInbox() {
     QCOMPARE(box->cellText(0, 2), DateText()(w()->UTCtoDate(1700000300)));
     QCOMPARE(box->headingText(1), QStringLiteral("From"));
     QVERIFY(box->isColumnHidden(4) && box->isColumnHidden(5));
-    QCOMPARE(w()->unreadMsgs, 2);
-    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 2 new messages"));
+    QCOMPARE(w()->unreadMsgs(), 2);
+    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
     QCOMPARE(w()->mailboxRowById(QStringLiteral("m3")), 2);
     saveShot(w(), "inbox");
 }
@@ -124,21 +124,21 @@ void TestMailbox::views() {
     QFETCH(QStringList, others);
     QFETCH(QStringList, markers);
     f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
-    w()->previewID = QStringLiteral("77");
-    w()->messageText->setPlainText(QStringLiteral("old message"));
-    w()->launchWeb->show();
+    w()->setPreviewID(QStringLiteral("77"));
+    w()->messageText()->setPlainText(QStringLiteral("old message"));
+    w()->launchWeb()->show();
     svc().on(action, listReply(list));
-    w()->msgView->setCurrentIndex(view);
+    w()->msgView()->setCurrentIndex(view);
     QCOMPARE(svc().last(action).fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", action}}));
-    QCOMPARE(w()->mBox->headingText(1), heading);
-    QCOMPARE(columnTexts(w()->mBox, 1), shown);
-    QCOMPARE(valueTexts(w()->mBox, 5), others);
-    QCOMPARE(columnTexts(w()->mBox, 0), markers);
-    QCOMPARE(w()->messageText->toPlainText(), QString());
-    QVERIFY(w()->launchWeb->isHidden());
-    QCOMPARE(w()->previewID, QString());
+    QCOMPARE(w()->mBox()->headingText(1), heading);
+    QCOMPARE(columnTexts(w()->mBox(), 1), shown);
+    QCOMPARE(valueTexts(w()->mBox(), 5), others);
+    QCOMPARE(columnTexts(w()->mBox(), 0), markers);
+    QCOMPARE(w()->messageText()->toPlainText(), QString());
+    QVERIFY(w()->launchWeb()->isHidden());
+    QCOMPARE(w()->previewID(), QString());
     // Only the inbox recounts the unread messages.
-    QCOMPARE(w()->unreadMsgs, 1);
+    QCOMPARE(w()->unreadMsgs(), 1);
 }
 
 void TestMailbox::emptyInboxKeepsCounter() {
@@ -148,24 +148,24 @@ void TestMailbox::emptyInboxKeepsCounter() {
     svc().queue(QStringLiteral("inbox"),
                 listReply({msg(QStringLiteral("a"), QStringLiteral("7"), kOwn, QStringLiteral("y"))}));
     f.signIn();
-    QCOMPARE(w()->unreadMsgs, 0);
+    QCOMPARE(w()->unreadMsgs(), 0);
     svc().on(QStringLiteral("inbox"), listReply({}));
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
-    QCOMPARE(w()->mBox->rowCount(), 0);
-    QCOMPARE(w()->unreadMsgs, 0);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QCOMPARE(w()->mBox()->rowCount(), 0);
+    QCOMPARE(w()->unreadMsgs(), 0);
     w()->SKEVmsgCheck();
-    QCOMPARE(w()->unreadMsgs, 2);
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
-    QCOMPARE(w()->unreadMsgs, 2);
-    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 2 new messages"));
+    QCOMPARE(w()->unreadMsgs(), 2);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QCOMPARE(w()->unreadMsgs(), 2);
+    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
 }
 
 void TestMailbox::errorReplyKeepsRows() {
     f.signInWithInbox({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
     svc().on(QStringLiteral("inbox"), errorReply(QStringLiteral("Server busy")));
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("Server busy"));
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"m1"});
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Server busy"));
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"m1"});
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -202,18 +202,18 @@ void TestMailbox::faultyReplies() {
     QFETCH(QStringList, ids);
     f.signInWithInbox({msg(QStringLiteral("old"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
     svc().on(QStringLiteral("inbox"), reply);
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
-    QCOMPARE(w()->statusInfo->text(), status);
-    QCOMPARE(valueTexts(w()->mBox, 4), ids);
+    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(valueTexts(w()->mBox(), 4), ids);
     QVERIFY(w()->isVisible());
 }
 
 void TestMailbox::historyNeedsMember() {
     f.signInWithInbox({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
-    w()->msgView->setCurrentIndex(4);
-    QCOMPARE(w()->mBox->headingText(1), QStringLiteral("Sender"));
-    QCOMPARE(w()->mBox->rowCount(), 0);
+    w()->msgView()->setCurrentIndex(4);
+    QCOMPARE(w()->mBox()->headingText(1), QStringLiteral("Sender"));
+    QCOMPARE(w()->mBox()->rowCount(), 0);
     QCOMPARE(svc().count(QStringLiteral("history")), 0);
     QCOMPARE(svc().count(QStringLiteral("folder")), 0);
 }
@@ -227,58 +227,58 @@ void TestMailbox::historyListsCorrespondence() {
         QStringLiteral("history"),
         listReply({msg(QStringLiteral("h1"), kOwn, QStringLiteral("77"), QStringLiteral("y"), 1700000200),
                    deleted, msg(QStringLiteral("h3"), QStringLiteral("77"), kOwn, QStringLiteral("n"))}));
-    w()->previewID = QStringLiteral("77");
-    w()->msgView->setCurrentIndex(4);
+    w()->setPreviewID(QStringLiteral("77"));
+    w()->msgView()->setCurrentIndex(4);
     QCOMPARE(svc().last(QStringLiteral("history")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "history"}, {"ID", "77"}}));
     QCOMPARE(svc().last(QStringLiteral("preview")).field("ID"), QStringLiteral("77"));
-    QCOMPARE(columnTexts(w()->mBox, 0), (QStringList{"", "\u25CA", kDot}));
-    QCOMPARE(columnTexts(w()->mBox, 1), (QStringList{kOwn, "77", "77"}));
-    QCOMPARE(valueTexts(w()->mBox, 5), (QStringList{"77", "77", "77"}));
-    QCOMPARE(w()->mBox->helpTag(2, 0), QString());
-    QCOMPARE(w()->previewID, QStringLiteral("77"));
-    QCOMPARE(w()->unreadMsgs, 0);
+    QCOMPARE(columnTexts(w()->mBox(), 0), (QStringList{"", "\u25CA", kDot}));
+    QCOMPARE(columnTexts(w()->mBox(), 1), (QStringList{kOwn, "77", "77"}));
+    QCOMPARE(valueTexts(w()->mBox(), 5), (QStringList{"77", "77", "77"}));
+    QCOMPARE(w()->mBox()->helpTag(2, 0), QString());
+    QCOMPARE(w()->previewID(), QStringLiteral("77"));
+    QCOMPARE(w()->unreadMsgs(), 0);
 
     // An empty history leaves the list alone; a faulty one says so and keeps the rows before the fault.
     svc().on(QStringLiteral("history"), listReply({}));
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
-    QCOMPARE(w()->mBox->rowCount(), 3);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QCOMPARE(w()->mBox()->rowCount(), 3);
     svc().on(QStringLiteral("history"), Reply::json(QByteArray(R"({"status":"ok","msglist":[
         {"msgid":"x1","created":"1","opened":"y","preview":"p","sender":"77","deleted":"n"},
         {"msgid":"x2","created":"1","opened":"y","preview":"p","sender":"77"}]})")));
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
     QCOMPARE(f.boxes(), QStringList{"Key error in historyFetch"});
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"x1"});
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"x1"});
     svc().on(QStringLiteral("history"), Reply::json(QByteArray(R"({"status":"ok","msglist":"none"})")));
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
     QCOMPARE(f.boxes().size(), 2);
     QCOMPARE(f.boxes().last(), QStringLiteral("Key error in historyFetch"));
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"x1"});
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"x1"});
 }
 
 void TestMailbox::refreshNeverSendsFolderWithoutId() {
     f.signInWithInbox({});
     svc().on(QStringLiteral("history"),
              listReply({msg(QStringLiteral("h1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
-    w()->previewID = QStringLiteral("77");
-    w()->msgView->setCurrentIndex(4);
+    w()->setPreviewID(QStringLiteral("77"));
+    w()->msgView()->setCurrentIndex(4);
     svc().on(QStringLiteral("history"),
              listReply({msg(QStringLiteral("h1"), QStringLiteral("77"), kOwn, QStringLiteral("y")),
                         msg(QStringLiteral("h2"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
     QCOMPARE(svc().count(QStringLiteral("history")), 2);
     QCOMPARE(svc().last(QStringLiteral("history")).field("ID"), QStringLiteral("77"));
-    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"h1", "h2"}));
+    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"h1", "h2"}));
 
     // Search results stay as they are: nothing is sent at all.
-    w()->msgView->setCurrentIndex(5);
+    w()->msgView()->setCurrentIndex(5);
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top != w() && top->isVisible()) top->close();
     w()->appendMailboxRow({"", "77", "d", "found", "s1", "77"}, 1);
     const int sent = int(svc().requests().size());
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
     QCOMPARE(int(svc().requests().size()), sent);
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"s1"});
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"s1"});
     QCOMPARE(svc().count(QStringLiteral("folder")), 0);
 }
 
@@ -288,30 +288,30 @@ void TestMailbox::getFoldersThenInbox() {
              Reply::json(QByteArray(
                  R"({"status":"ok","folderlist":[{"name":"Work","id":"3"},{"name":"Fun","id":17}]})")));
     const int inboxBefore = svc().count(QStringLiteral("inbox"));
-    w()->msgView->setCurrentIndex(6); // "Get folders..."
+    w()->msgView()->setCurrentIndex(6); // "Get folders..."
     QCOMPARE(svc().last(QStringLiteral("listfolders")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "listfolders"}}));
-    QCOMPARE(comboTexts(w()->msgView), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History",
-                                                    "Search ...", "Work", "Fun", "Get folders..."}));
-    QCOMPARE(w()->msgView->currentIndex(), 0);
+    QCOMPARE(comboTexts(w()->msgView()), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History",
+                                                      "Search ...", "Work", "Fun", "Get folders..."}));
+    QCOMPARE(w()->msgView()->currentIndex(), 0);
     QCOMPARE(svc().count(QStringLiteral("inbox")), inboxBefore + 1);
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"i1"});
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"i1"});
 
     svc().on(QStringLiteral("folder"),
              listReply({msg(QStringLiteral("f1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
-    w()->msgView->setCurrentIndex(7);
+    w()->msgView()->setCurrentIndex(7);
     QCOMPARE(svc().last(QStringLiteral("folder")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "folder"}, {"ID", "17"}}));
-    QCOMPARE(w()->mBox->headingText(1), QStringLiteral("From")); // a folder keeps the heading
-    QCOMPARE(columnTexts(w()->mBox, 1), QStringList{"\u00BB 55"});
+    QCOMPARE(w()->mBox()->headingText(1), QStringLiteral("From")); // a folder keeps the heading
+    QCOMPARE(columnTexts(w()->mBox(), 1), QStringList{"\u00BB 55"});
 
     // The menu command does the same from any view.
     svc().on(QStringLiteral("listfolders"), Reply::json(QByteArray(R"({"status":"ok","folderlist":[]})")));
     w()->menuItem(QStringLiteral("getFolders"))->trigger();
-    QCOMPARE(comboTexts(w()->msgView), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History",
-                                                    "Search ...", "Get folders..."}));
-    QCOMPARE(w()->msgView->currentIndex(), 0);
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"i1"});
+    QCOMPARE(comboTexts(w()->msgView()), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History",
+                                                      "Search ...", "Get folders..."}));
+    QCOMPARE(w()->msgView()->currentIndex(), 0);
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"i1"});
 }
 
 void TestMailbox::folderFaultsKeepPopup_data() {
@@ -335,27 +335,27 @@ void TestMailbox::folderFaultsKeepPopup() {
     f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
     svc().queue(QStringLiteral("listfolders"),
                 Reply::json(QByteArray(R"({"status":"ok","folderlist":[{"name":"Work","id":"3"}]})")));
-    w()->msgView->setCurrentIndex(6);
-    const QStringList before = comboTexts(w()->msgView);
+    w()->msgView()->setCurrentIndex(6);
+    const QStringList before = comboTexts(w()->msgView());
     QCOMPARE(before.size(), 8);
     svc().on(QStringLiteral("listfolders"), reply);
     svc().on(QStringLiteral("inbox"),
              listReply({msg(QStringLiteral("i2"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
-    w()->msgView->setCurrentIndex(7); // "Get folders..."
+    w()->msgView()->setCurrentIndex(7); // "Get folders..."
     QCOMPARE(svc().count(QStringLiteral("listfolders")), 2);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
-    QCOMPARE(comboTexts(w()->msgView), before);
+    QCOMPARE(comboTexts(w()->msgView()), before);
     // The inbox is listed all the same.
-    QCOMPARE(w()->msgView->currentIndex(), 0);
+    QCOMPARE(w()->msgView()->currentIndex(), 0);
     QCOMPARE(svc().last().action, QStringLiteral("inbox"));
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"i2"});
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"i2"});
 }
 
 void TestMailbox::longRowNeverScrollsSideways() {
     QJsonObject longRow = msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("y"));
     longRow[QStringLiteral("preview")] = QString(300, QLatin1Char('x'));
     f.signInWithInbox({longRow});
-    ListBox* box = w()->mBox;
+    ListBox* box = w()->mBox();
     QHeaderView* heading = box->header();
     QCOMPARE(heading->length(), box->viewport()->width());
 
@@ -374,7 +374,7 @@ void TestMailbox::headingClicksSort() {
          msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 1690000000),
          msg(QStringLiteral("c"), QStringLiteral("-1"), kOwn, QStringLiteral("y"), 1695000000),
          msg(QStringLiteral("d"), QStringLiteral("5"), kOwn, QStringLiteral("y"), 1699000000)});
-    ListBox* box = w()->mBox;
+    ListBox* box = w()->mBox();
     QVERIFY(!box->header()->isSortIndicatorShown()); // listed in the service's order
     clickHeading(box, 2);
     QCOMPARE(valueTexts(box, 4), (QStringList{"b", "c", "d", "a"}));
@@ -403,7 +403,7 @@ void TestMailbox::compareRowsByNumber() {
     f.signInWithInbox({msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 5),
                        msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 5)});
     // The rows carry the keys a heading click orders them by; columns without keys go by their texts.
-    const ListBox* box = w()->mBox;
+    const ListBox* box = w()->mBox();
     QVERIFY(box->cellTag(0, 1).toDouble() < box->cellTag(1, 1).toDouble());
     QCOMPARE(box->cellTag(0, 2).toDouble(), box->cellTag(1, 2).toDouble());
     QVERIFY(!box->cellTag(0, 3).isValid());
@@ -421,18 +421,18 @@ void TestMailbox::viewChangeDuringFillStopsIt() {
     ListBox::setFillBudgetForTesting(0);
     // The member picks "Sent" while the inbox is still being filled.
     bool picked = false;
-    connect(w()->mBox, &ListBox::rowsInserted, w(), [&] {
+    connect(w()->mBox(), &ListBox::rowsInserted, w(), [&] {
         if (!picked) {
             picked = true;
-            QTimer::singleShot(0, w(), [this] { w()->msgView->setCurrentIndex(1); });
+            QTimer::singleShot(0, w(), [this] { w()->msgView()->setCurrentIndex(1); });
         }
     });
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
     QVERIFY(picked);
-    QCOMPARE(w()->msgView->currentIndex(), 1);
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"s1"});
-    QCOMPARE(w()->unreadMsgs, 0);
-    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 0 new messages"));
+    QCOMPARE(w()->msgView()->currentIndex(), 1);
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"s1"});
+    QCOMPARE(w()->unreadMsgs(), 0);
+    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 0 new messages"));
 }
 
 void TestMailbox::overtakenListingIsDropped() {
@@ -444,15 +444,15 @@ void TestMailbox::overtakenListingIsDropped() {
              listReply({msg(QStringLiteral("s1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
     // The member picks "Sent" while the refreshed inbox is still on its way.
     answerAfterStep(
-        svc(), actionIs(QStringLiteral("inbox")), [this] { w()->msgView->setCurrentIndex(1); },
+        svc(), actionIs(QStringLiteral("inbox")), [this] { w()->msgView()->setCurrentIndex(1); },
         [](const FakeService::Request&) {
             return listReply({msg(QStringLiteral("late"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
         });
-    QTest::mouseClick(w()->refreshMailbox, Qt::LeftButton);
+    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
     QCOMPARE(svc().count(QStringLiteral("inbox")), 2);
-    QCOMPARE(w()->msgView->currentIndex(), 1);
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"s1"});
-    QCOMPARE(w()->unreadMsgs, 0);
+    QCOMPARE(w()->msgView()->currentIndex(), 1);
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"s1"});
+    QCOMPARE(w()->unreadMsgs(), 0);
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestMailbox)

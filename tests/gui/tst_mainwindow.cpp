@@ -58,45 +58,45 @@ private slots:
 };
 
 void TestMainWindow::initialStates() {
-    QCOMPARE(w()->modePanel->count(), 3);
-    QCOMPARE(w()->modePanel->tabText(0), QStringLiteral("Messages"));
-    QCOMPARE(w()->modePanel->tabText(1), QStringLiteral("Members"));
-    QCOMPARE(w()->modePanel->tabText(2), QStringLiteral("Events"));
-    QCOMPARE(w()->modePanel->currentIndex(), 0);
+    QCOMPARE(w()->modePanel()->count(), 3);
+    QCOMPARE(w()->modePanel()->tabText(0), QStringLiteral("Messages"));
+    QCOMPARE(w()->modePanel()->tabText(1), QStringLiteral("Members"));
+    QCOMPARE(w()->modePanel()->tabText(2), QStringLiteral("Events"));
+    QCOMPARE(w()->modePanel()->currentIndex(), 0);
     QStringList views;
-    for (int i = 0; i < w()->msgView->count(); ++i)
-        views << w()->msgView->itemText(i);
+    for (int i = 0; i < w()->msgView()->count(); ++i)
+        views << w()->msgView()->itemText(i);
     QCOMPARE(views, (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History", "Search ...",
                                  "Get folders..."}));
-    QCOMPARE(w()->mBox->fieldCount(), 6);
-    QCOMPARE(w()->mBox->columnCount(), 4);
-    QVERIFY(w()->mBox->isColumnHidden(4) && w()->mBox->isColumnHidden(5));
-    QCOMPARE(w()->mBox->headingText(1), QStringLiteral("From"));
-    QCOMPARE(w()->mBox->headingText(3), QStringLiteral("Message"));
-    QCOMPARE(w()->memberResults->headingText(4), QStringLiteral("Last online"));
-    QVERIFY(w()->eventList->isColumnHidden(2));
-    QVERIFY(!w()->msgDelete->isEnabled());
-    QVERIFY(!w()->noteAdd->isEnabled());
-    QVERIFY(!w()->sendMessage->isEnabled());
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
-    QVERIFY(w()->sendMessage->isDefault());
-    QVERIFY(w()->launchCalendar->isHidden() && w()->attachProfile->isHidden() &&
-            w()->attachmentList->isHidden() && w()->launchWeb->isHidden() && w()->working->isHidden() &&
-            w()->eventDesc->isHidden());
-    QVERIFY(!w()->calView->isEnabled());
-    QCOMPARE(w()->calView->text(), QStringLiteral("View on SKEV"));
-    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 0 new messages"));
-    QCOMPARE(w()->msgDelete->toolTip(), QStringLiteral("Delete highlighted message from mailbox"));
-    QCOMPARE(w()->msgDelete->accessibleDescription(), w()->msgDelete->toolTip());
-    QCOMPARE(w()->refreshMailbox->toolTip(), QStringLiteral("Refresh mailbox"));
-    QCOMPARE(w()->previewPic->toolTip(), QStringLiteral("Double click to view profile"));
-    QVERIFY(!w()->thumbnail->backdrop().isNull());
-    QVERIFY(!w()->refreshMailbox->icon().isNull());
-    QVERIFY(!w()->msgCheck->isActive());
-    QCOMPARE(w()->msgCheck->interval(), 30000);
-    QVERIFY(w()->statusInfo->font().italic());
-    QVERIFY(w()->userInfo->font().bold());
-    QCOMPARE(w()->SKEVmemberid, QStringLiteral("0"));
+    QCOMPARE(w()->mBox()->fieldCount(), 6);
+    QCOMPARE(w()->mBox()->columnCount(), 4);
+    QVERIFY(w()->mBox()->isColumnHidden(4) && w()->mBox()->isColumnHidden(5));
+    QCOMPARE(w()->mBox()->headingText(1), QStringLiteral("From"));
+    QCOMPARE(w()->mBox()->headingText(3), QStringLiteral("Message"));
+    QCOMPARE(w()->memberResults()->headingText(4), QStringLiteral("Last online"));
+    QVERIFY(w()->eventList()->isColumnHidden(2));
+    QVERIFY(!w()->msgDelete()->isEnabled());
+    QVERIFY(!w()->noteAdd()->isEnabled());
+    QVERIFY(!w()->sendMessage()->isEnabled());
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(w()->sendMessage()->isDefault());
+    QVERIFY(w()->launchCalendar()->isHidden() && w()->attachProfile()->isHidden() &&
+            w()->attachmentList()->isHidden() && w()->launchWeb()->isHidden() && w()->working()->isHidden() &&
+            w()->eventDesc()->isHidden());
+    QVERIFY(!w()->calView()->isEnabled());
+    QCOMPARE(w()->calView()->text(), QStringLiteral("View on SKEV"));
+    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 0 new messages"));
+    QCOMPARE(w()->msgDelete()->toolTip(), QStringLiteral("Delete highlighted message from mailbox"));
+    QCOMPARE(w()->msgDelete()->accessibleDescription(), w()->msgDelete()->toolTip());
+    QCOMPARE(w()->refreshMailbox()->toolTip(), QStringLiteral("Refresh mailbox"));
+    QCOMPARE(w()->previewPic()->toolTip(), QStringLiteral("Double click to view profile"));
+    QVERIFY(!w()->thumbnail()->backdrop().isNull());
+    QVERIFY(!w()->refreshMailbox()->icon().isNull());
+    QVERIFY(!w()->msgCheck()->isActive());
+    QCOMPARE(w()->msgCheck()->interval(), 30000);
+    QVERIFY(w()->statusInfo()->font().italic());
+    QVERIFY(w()->userInfo()->font().bold());
+    QCOMPARE(w()->SKEVmemberid(), QStringLiteral("0"));
 }
 
 void TestMainWindow::dateCellsFitTheirColumns_data() {
@@ -122,19 +122,19 @@ void TestMainWindow::dateCellsFitTheirColumns() {
                                    {"online", "n"},
                                    {"last_logon", QString::number(t)}});
     }
-    w()->timeOffset = 0;
+    w()->setTimeOffset(0);
     svc().on("inbox", listReply(inbox));
     w()->mailboxFetch();
     svc().on("online", Reply::json(QJsonObject{{"status", "ok"}, {"info", "online"}, {"members", members}}));
     w()->showMemberList("online");
     QLocale::setDefault(QLocale::system());
-    QCOMPARE(w()->mBox->rowCount(), 12);
-    QCOMPARE(w()->memberResults->rowCount(), 12);
+    QCOMPARE(w()->mBox()->rowCount(), 12);
+    QCOMPARE(w()->memberResults()->rowCount(), 12);
 
     const struct {
         ListBox* list;
         int column;
-    } cells[] = {{w()->mBox, MailboxColumn::Date}, {w()->memberResults, MemberColumn::LastOnline}};
+    } cells[] = {{w()->mBox(), MailboxColumn::Date}, {w()->memberResults(), MemberColumn::LastOnline}};
     for (const auto& c : cells) {
         QWidget* view = c.list->widget();
         // What an item view leaves of a column for its text: a margin each side.
@@ -156,12 +156,12 @@ void TestMainWindow::captionsAreNotClipped() {
     const auto fits = [](QWidget* widget, const QString& text, int extra) {
         return widget->fontMetrics().horizontalAdvance(text) + extra <= widget->width();
     };
-    QVERIFY(fits(w()->newMsgInfo, "You have 999 new messages", 0));
-    QVERIFY(fits(w()->calView, w()->calView->text(), 8));
-    QVERIFY(fits(w()->sendMessage, "Send to 1234567", 8));
-    QVERIFY(w()->msgView->sizeHint().height() <= w()->msgView->height() + 6);
+    QVERIFY(fits(w()->newMsgInfo(), "You have 999 new messages", 0));
+    QVERIFY(fits(w()->calView(), w()->calView()->text(), 8));
+    QVERIFY(fits(w()->sendMessage(), "Send to 1234567", 8));
+    QVERIFY(w()->msgView()->sizeHint().height() <= w()->msgView()->height() + 6);
     for (int i = 0; i < 3; ++i)
-        QVERIFY(w()->modePanel->tabBar()->tabRect(i).right() < w()->modePanel->width());
+        QVERIFY(w()->modePanel()->tabBar()->tabRect(i).right() < w()->modePanel()->width());
 }
 
 void TestMainWindow::windowCannotBeClosed() {
@@ -180,7 +180,7 @@ void TestMainWindow::windowGoesCleanlyWithTypingAndSettingsOpen() {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->objectName() == QLatin1String("Settings")) settings = top;
     QVERIFY(settings && settings->isVisible());
-    QTest::keyClicks(w()->composer, QStringLiteral("half a reply"));
+    QTest::keyClicks(w()->composer(), QStringLiteral("half a reply"));
     QVERIFY(w()->draftKeeper()->pending());
     f.destroy();
     QVERIFY(settings.isNull());
@@ -188,45 +188,45 @@ void TestMainWindow::windowGoesCleanlyWithTypingAndSettingsOpen() {
 
 void TestMainWindow::eventsTabFetchesCalendarOnce() {
     svc().on("calendar", errorReply("none"));
-    w()->modePanel->setCurrentIndex(2);
-    QVERIFY(w()->composer->isHidden() && !w()->composer->isEnabled());
-    QVERIFY(w()->sendMessage->isHidden() && !w()->sendMessage->isEnabled());
-    QVERIFY(w()->eventDesc->isVisible());
-    w()->modePanel->setCurrentIndex(0);
-    QVERIFY(w()->composer->isVisible() && w()->composer->isEnabled());
-    QVERIFY(w()->eventDesc->isHidden());
+    w()->modePanel()->setCurrentIndex(2);
+    QVERIFY(w()->composer()->isHidden() && !w()->composer()->isEnabled());
+    QVERIFY(w()->sendMessage()->isHidden() && !w()->sendMessage()->isEnabled());
+    QVERIFY(w()->eventDesc()->isVisible());
+    w()->modePanel()->setCurrentIndex(0);
+    QVERIFY(w()->composer()->isVisible() && w()->composer()->isEnabled());
+    QVERIFY(w()->eventDesc()->isHidden());
     // Leaving Events for Messages with no row selected: Send enabled, caption "Send".
-    QVERIFY(w()->sendMessage->isVisible() && w()->sendMessage->isEnabled());
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
+    QVERIFY(w()->sendMessage()->isVisible() && w()->sendMessage()->isEnabled());
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
 }
 
 void TestMainWindow::tabChangeEndsReply() {
-    w()->messageIRT = "m42";
-    w()->modePanel->setCurrentIndex(1);
-    QCOMPARE(w()->messageIRT, QString());
-    w()->messageIRT = "m43";
-    w()->modePanel->setCurrentIndex(0);
-    QCOMPARE(w()->messageIRT, QString());
+    w()->setMessageIRT("m42");
+    w()->modePanel()->setCurrentIndex(1);
+    QCOMPARE(w()->messageIRT(), QString());
+    w()->setMessageIRT("m43");
+    w()->modePanel()->setCurrentIndex(0);
+    QCOMPARE(w()->messageIRT(), QString());
 }
 
 void TestMainWindow::membersTabArmsSendForSelectedMember() {
-    w()->currentMember = "5150";
-    w()->modePanel->setCurrentIndex(1);
-    QCOMPARE(w()->previewID, QStringLiteral("5150"));
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 5150"));
-    QVERIFY(w()->sendMessage->isEnabled());
+    w()->setCurrentMember("5150");
+    w()->modePanel()->setCurrentIndex(1);
+    QCOMPARE(w()->previewID(), QStringLiteral("5150"));
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 5150"));
+    QVERIFY(w()->sendMessage()->isEnabled());
 }
 
 void TestMainWindow::messagesTabFollowsSelectedRow() {
-    w()->modePanel->setCurrentIndex(1);
+    w()->modePanel()->setCurrentIndex(1);
     int row = w()->appendMailboxRow({"", "77", "d", "p", "m1", "77"}, 1);
-    QSignalBlocker block(w()->mBox);
-    w()->mBox->selectRow(row);
+    QSignalBlocker block(w()->mBox());
+    w()->mBox()->selectRow(row);
     block.unblock();
-    w()->modePanel->setCurrentIndex(0);
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 77"));
-    QCOMPARE(w()->previewID, QStringLiteral("77"));
-    QVERIFY(w()->sendMessage->isEnabled() && w()->msgDelete->isEnabled() && w()->noteAdd->isEnabled());
+    w()->modePanel()->setCurrentIndex(0);
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 77"));
+    QCOMPARE(w()->previewID(), QStringLiteral("77"));
+    QVERIFY(w()->sendMessage()->isEnabled() && w()->msgDelete()->isEnabled() && w()->noteAdd()->isEnabled());
 }
 
 void TestMainWindow::menuItems_data() {
@@ -293,23 +293,23 @@ void TestMainWindow::shortcutRuleForSignIn_data() {
 
 void TestMainWindow::shortcutRuleForSignIn() {
     QFETCH(QString, code);
-    w()->authCode = code;
+    w()->setAuthCode(code);
     w()->activateWindow();
     QTest::keyClick(w(), Qt::Key_G, Qt::ControlModifier);
     QTRY_COMPARE(f.boxes(),
                  QStringList{"You must enter a valid auth code. Click Settings to authorise Orvelle"});
     QVERIFY(svc().requests().isEmpty());
-    QVERIFY(!w()->SKEVconnected);
+    QVERIFY(!w()->SKEVconnected());
 }
 
 void TestMainWindow::signInToggles() {
     svc().on("login", Reply::json(WindowFixture::loginReply()));
     svc().on("logout", okReply());
-    w()->authCode = "ABCD1234";
+    w()->setAuthCode("ABCD1234");
     QTest::keyClick(w(), Qt::Key_G, Qt::ControlModifier);
-    QTRY_VERIFY(w()->SKEVconnected);
+    QTRY_VERIFY(w()->SKEVconnected());
     QTest::keyClick(w(), Qt::Key_G, Qt::ControlModifier);
-    QTRY_VERIFY(!w()->SKEVconnected);
+    QTRY_VERIFY(!w()->SKEVconnected());
     QCOMPARE(svc().count("login"), 1);
     QCOMPARE(svc().count("logout"), 1);
 }
@@ -334,12 +334,12 @@ void TestMainWindow::autoConnectTogglesAndSaves() {
     QAction* item = w()->autoConnect();
     QVERIFY(item->isCheckable());
     item->trigger();
-    QVERIFY(w()->connectAtStart);
+    QVERIFY(w()->connectAtStart());
     QVERIFY(item->isChecked());
     QCOMPARE(preferencesFile(), QByteArray("authcode=\nautologin=true\nusername=\naudio=0\n"));
     QFile::remove(f.userFolder() + "/com.skev.orvelle.ini");
     item->trigger();
-    QVERIFY(!w()->connectAtStart);
+    QVERIFY(!w()->connectAtStart());
     QVERIFY(!item->isChecked());
     QCOMPARE(preferencesFile(), QByteArray("authcode=\nautologin=false\nusername=\naudio=0\n"));
 }
@@ -352,12 +352,12 @@ void TestMainWindow::nameItemDoesNothing() {
     name->trigger();
     QVERIFY(svc().requests().isEmpty());
     QVERIFY(f.boxes().isEmpty());
-    QCOMPARE(w()->modePanel->currentIndex(), 0);
+    QCOMPARE(w()->modePanel()->currentIndex(), 0);
 }
 
 void TestMainWindow::realMessageBoxIsModal() {
     MessageBox::stopRecording();
-    w()->authCode = "short";
+    w()->setAuthCode("short");
     QString text;
     actInModal(w(), [&](QWidget* modal) {
         QCOMPARE(modal, QApplication::activeModalWidget());

@@ -50,7 +50,7 @@ Reply searchReply(const QJsonArray& members) {
 
 class TestMembers : public WindowTest {
     Q_OBJECT
-    ListBox* list() { return w()->memberResults; }
+    ListBox* list() { return w()->memberResults(); }
 
     // Three members listed as online, to see what later requests keep.
     void listThree() {
@@ -63,18 +63,18 @@ class TestMembers : public WindowTest {
     }
     searchEntry* openSearch() {
         w()->menuItem(QStringLiteral("findMembers"))->trigger();
-        return w()->searchEntryWindow;
+        return w()->searchEntryWindow();
     }
     void selectRow(int row) {
         list()->selectRow(row);
-        QTRY_VERIFY(!w()->working->isVisible());
+        QTRY_VERIFY(!w()->working()->isVisible());
     }
 
 private slots:
     void init() {
         f.make();
         f.signIn();
-        QTRY_VERIFY(!w()->working->isVisible());
+        QTRY_VERIFY(!w()->working()->isVisible());
         svc().on("preview", Reply::json(QJsonObject{{"status", "ok"}, {"preview", member("0", "P")}}));
         svc().onPathPrefix("/v4/previews/", pictureReply(100, 150));
         svc().clearRequests();
@@ -133,18 +133,18 @@ void TestMembers::listsChosenList() {
     QFETCH(int, entry);
     QFETCH(QString, kind);
     QFETCH(QString, title);
-    QCOMPARE(w()->modePanel->currentIndex(), 0);
+    QCOMPARE(w()->modePanel()->currentIndex(), 0);
     svc().on(kind, memberListReply(kind, {member("21", "Dee"), member("22", "Eve")},
                                    kind == "visitors" ? kind : "members"));
 
-    w()->memberView->setCurrentIndex(entry);
+    w()->memberView()->setCurrentIndex(entry);
 
     QCOMPARE(svc().requests(kind).size(), 1);
     QCOMPARE(svc().last(kind).fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", kind}}));
-    QCOMPARE(w()->listInfo->text(), title);
+    QCOMPARE(w()->listInfo()->text(), title);
     QCOMPARE(columnTexts(list(), 1), (QStringList{"21", "22"}));
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("2 members found"));
-    QCOMPARE(w()->modePanel->currentIndex(), 1);
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("2 members found"));
+    QCOMPARE(w()->modePanel()->currentIndex(), 1);
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -155,9 +155,9 @@ void TestMembers::rowsShowEntries() {
     svc().on("online", memberListReply("online", {member("95", "Sam", "Y", "1700000000", "Wales"), named,
                                                   member("7", "Kim", "n", "1600000000", "France")}));
     // A picture and tags from an earlier member, which a new list replaces.
-    w()->modePanel->setCurrentIndex(1);
-    w()->previewPic->setBackdrop(QPixmap(20, 20));
-    QVERIFY(w()->sendMessage->isEnabled());
+    w()->modePanel()->setCurrentIndex(1);
+    w()->previewPic()->setBackdrop(QPixmap(20, 20));
+    QVERIFY(w()->sendMessage()->isEnabled());
 
     w()->showMemberList("online");
 
@@ -179,8 +179,8 @@ void TestMembers::rowsShowEntries() {
     QVERIFY(list()->helpTag(1, 0).isEmpty());
     QCOMPARE(list()->cellTag(0, 4).toDouble(), 1700000000.0);
     QCOMPARE(list()->cellTag(1, 4).toDouble(), 0.0);
-    QCOMPARE(w()->previewPic->backdrop().size(), QSize(100, 150)); // the placeholder
-    QVERIFY(!w()->sendMessage->isEnabled());
+    QCOMPARE(w()->previewPic()->backdrop().size(), QSize(100, 150)); // the placeholder
+    QVERIFY(!w()->sendMessage()->isEnabled());
     QVERIFY(!list()->header()->isSortIndicatorShown());
     QCOMPARE(list()->rowById("1021"), 1);
     saveShot(w(), "members-list");
@@ -212,7 +212,7 @@ void TestMembers::visitorsReadFromTheirKey() {
     QFETCH(Reply, reply);
     QFETCH(QStringList, rows);
     svc().on("visitors", reply);
-    w()->memberView->setCurrentIndex(2);
+    w()->memberView()->setCurrentIndex(2);
     QCOMPARE(columnTexts(list(), 1), rows);
 }
 
@@ -220,12 +220,12 @@ void TestMembers::menuCommands() {
     svc().on("online", memberListReply("online", {member("41", "On")}));
     svc().on("visitors", memberListReply("visitors", {member("42", "Vis")}, "visitors"));
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(w()->memberView->currentIndex(), 1);
+    QCOMPARE(w()->memberView()->currentIndex(), 1);
     QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
-    QCOMPARE(w()->modePanel->currentIndex(), 1);
+    QCOMPARE(w()->modePanel()->currentIndex(), 1);
 
     QTest::keyClick(w(), Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(w()->memberView->currentIndex(), 2);
+    QCOMPARE(w()->memberView()->currentIndex(), 2);
     QCOMPARE(columnTexts(list(), 1), QStringList{"42"});
     QCOMPARE(svc().count("online"), 1);
     QCOMPARE(svc().count("visitors"), 1);
@@ -241,36 +241,36 @@ void TestMembers::menuCommands() {
     QCOMPARE(svc().count("online"), 3);
 
     QTest::keyClick(w(), Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(w()->searchEntryWindow);
-    QTRY_VERIFY(w()->searchEntryWindow->isVisible());
+    QVERIFY(w()->searchEntryWindow());
+    QTRY_VERIFY(w()->searchEntryWindow()->isVisible());
     QCOMPARE(svc().count("search"), 0);
 }
 
 void TestMembers::listCommandFromEventsTabStays() {
-    w()->modePanel->setCurrentIndex(2);
-    QTRY_VERIFY(!w()->working->isVisible());
+    w()->modePanel()->setCurrentIndex(2);
+    QTRY_VERIFY(!w()->working()->isVisible());
     svc().on("online", memberListReply("online", {member("41", "On")}));
     w()->menuItem(QStringLiteral("membersOnline"))->trigger();
     QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
-    QCOMPARE(w()->modePanel->currentIndex(), 2);
+    QCOMPARE(w()->modePanel()->currentIndex(), 2);
 
     // An error, too, moves from the Messages tab only.
-    w()->modePanel->setCurrentIndex(0);
+    w()->modePanel()->setCurrentIndex(0);
     svc().on("visitors", errorReply("Visitors are private"));
     w()->menuItem(QStringLiteral("myVisitors"))->trigger();
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("Visitors are private"));
-    QCOMPARE(w()->modePanel->currentIndex(), 1);
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Visitors are private"));
+    QCOMPARE(w()->modePanel()->currentIndex(), 1);
     QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
 }
 
 void TestMembers::emptyListKeepsRows() {
     listThree();
     svc().on("recent", memberListReply("recent", {}));
-    w()->memberView->setCurrentIndex(3);
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("0 members found"));
+    w()->memberView()->setCurrentIndex(3);
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("0 members found"));
     QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
     // The title names the rows shown, which are still those of the online list.
-    QCOMPARE(w()->listInfo->text(), QStringLiteral("Members currently online"));
+    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Members currently online"));
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -311,32 +311,32 @@ void TestMembers::failuresKeepRows() {
     QFETCH(QStringList, boxes);
     QFETCH(bool, toMembersTab);
     listThree();
-    w()->modePanel->setCurrentIndex(0);
+    w()->modePanel()->setCurrentIndex(0);
     // A failed sign-in after "reauth" gives up at once.
     svc().on("login", errorReply("Auth code not valid"));
     svc().on("correspondents", reply);
 
-    w()->memberView->setCurrentIndex(4);
+    w()->memberView()->setCurrentIndex(4);
 
     QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
     QCOMPARE(list()->rowById("12"), 1);
     if (!boxes.isEmpty() || status != QLatin1String("Error: unable to connect to SKEV"))
         QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(w()->statusInfo->text(), status);
-    QCOMPARE(w()->modePanel->currentIndex(), toMembersTab ? 1 : 0);
+    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(w()->modePanel()->currentIndex(), toMembersTab ? 1 : 0);
 }
 
 void TestMembers::brokenEntryKeepsEarlierRows() {
     listThree();
-    w()->modePanel->setCurrentIndex(0);
+    w()->modePanel()->setCurrentIndex(0);
     QJsonObject broken = member("52", "B");
     broken.remove("country");
     svc().on("online", memberListReply("online", {member("51", "A"), broken, member("53", "C")}));
     w()->showMemberList("online");
     QCOMPARE(columnTexts(list(), 1), QStringList{"51"});
     QCOMPARE(f.boxes(), QStringList{QStringLiteral("Key error in showMemberList")});
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("3 members found"));
-    QCOMPARE(w()->modePanel->currentIndex(), 0);
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("3 members found"));
+    QCOMPARE(w()->modePanel()->currentIndex(), 0);
 }
 
 void TestMembers::eachAnswerShowsItsRowsUnderItsTitle_data() {
@@ -351,7 +351,7 @@ void TestMembers::eachAnswerShowsItsRowsUnderItsTitle() {
     QFETCH(QString, during);
     const QString visitorsTitle = QStringLiteral("Visitors to your profile in the last 14 days");
     svc().on("visitors", memberListReply("visitors", {member("62", "Vis")}, "visitors"));
-    w()->memberView->setCurrentIndex(2);
+    w()->memberView()->setCurrentIndex(2);
     QTRY_COMPARE(columnTexts(list(), 1), QStringList{"62"});
     svc().on("search", searchReply({}));
     svc().on("visitors", memberListReply("visitors", {member("63", "Vis2")}, "visitors"));
@@ -363,27 +363,27 @@ void TestMembers::eachAnswerShowsItsRowsUnderItsTitle() {
             if (during == QLatin1String("search"))
                 w()->doSKEVsearch(QStringLiteral("nobody"));
             else
-                w()->memberView->setCurrentIndex(2);
+                w()->memberView()->setCurrentIndex(2);
             rowsMeanwhile = columnTexts(list(), 1);
-            titleMeanwhile = w()->listInfo->text();
+            titleMeanwhile = w()->listInfo()->text();
         },
         [](const FakeService::Request&) { return memberListReply("online", {member("61", "On")}); });
-    w()->memberView->setCurrentIndex(1);
-    QTRY_VERIFY(!w()->working->isVisible());
+    w()->memberView()->setCurrentIndex(1);
+    QTRY_VERIFY(!w()->working()->isVisible());
     QCOMPARE(titleMeanwhile, visitorsTitle);
     QCOMPARE(rowsMeanwhile, during == QLatin1String("search") ? QStringList{"62"} : QStringList{"63"});
     QCOMPARE(columnTexts(list(), 1), QStringList{"61"});
-    QCOMPARE(w()->listInfo->text(), QStringLiteral("Members currently online"));
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("1 members found"));
+    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Members currently online"));
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("1 members found"));
     QCOMPARE(svc().count("online"), 1);
 }
 
 void TestMembers::memberListedTwiceHasTwoRows() {
     svc().on("online",
              memberListReply("online", {member("11", "Ann"), member("11", "Ann"), member("12", "Ben")}));
-    w()->memberView->setCurrentIndex(1);
-    QTRY_VERIFY(!w()->working->isVisible());
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("3 members found"));
+    w()->memberView()->setCurrentIndex(1);
+    QTRY_VERIFY(!w()->working()->isVisible());
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("3 members found"));
     QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "11", "12"}));
     QCOMPARE(columnTexts(list(), 2), (QStringList{"Ann", "Ann", "Ben"}));
 }
@@ -456,27 +456,27 @@ void TestMembers::choosingMemberPreviewsAndArmsSend() {
     selectRow(1);
 
     QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("12"));
-    QCOMPARE(w()->previewID, QStringLiteral("12"));
-    QCOMPARE(w()->currentMember, QStringLiteral("12"));
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 12"));
-    QVERIFY(w()->sendMessage->isEnabled());
-    QCOMPARE(w()->previewPic->backdrop().size(), QSize(60, 90));
-    QVERIFY(w()->previewPic->toolTip().startsWith(QStringLiteral("Boots")));
+    QCOMPARE(w()->previewID(), QStringLiteral("12"));
+    QCOMPARE(w()->currentMember(), QStringLiteral("12"));
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 12"));
+    QVERIFY(w()->sendMessage()->isEnabled());
+    QCOMPARE(w()->previewPic()->backdrop().size(), QSize(60, 90));
+    QVERIFY(w()->previewPic()->toolTip().startsWith(QStringLiteral("Boots")));
 
     list()->clearSelection();
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
-    QVERIFY(!w()->sendMessage->isEnabled());
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(!w()->sendMessage()->isEnabled());
 }
 
 void TestMembers::returningToTabRearmsSend() {
     listThree();
     selectRow(2);
-    w()->modePanel->setCurrentIndex(0);
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send"));
-    w()->modePanel->setCurrentIndex(1);
-    QCOMPARE(w()->previewID, QStringLiteral("13"));
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 13"));
-    QVERIFY(w()->sendMessage->isEnabled());
+    w()->modePanel()->setCurrentIndex(0);
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    w()->modePanel()->setCurrentIndex(1);
+    QCOMPARE(w()->previewID(), QStringLiteral("13"));
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 13"));
+    QVERIFY(w()->sendMessage()->isEnabled());
 }
 
 void TestMembers::doubleClickOpensProfile() {
@@ -489,23 +489,23 @@ void TestMembers::doubleClickOpensProfile() {
     QTRY_COMPARE(svc().count("profile"), 1);
     QCOMPARE(svc().last("profile").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "profile"}, {"ID", "11"}}));
-    QTRY_COMPARE(w()->statusInfo->text(), QStringLiteral("Profile hidden"));
+    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Profile hidden"));
 }
 
 void TestMembers::searchEntryShowsHint() {
     listThree();
     {
-        QSignalBlocker quiet(w()->memberView);
-        w()->memberView->setCurrentIndex(1);
+        QSignalBlocker quiet(w()->memberView());
+        w()->memberView()->setCurrentIndex(1);
     }
-    w()->previewPic->setToolTip(QStringLiteral("Boots\rDouble click to view profile"));
-    w()->memberView->setCurrentIndex(0);
-    QCOMPARE(w()->listInfo->text(), kHint);
+    w()->previewPic()->setToolTip(QStringLiteral("Boots\rDouble click to view profile"));
+    w()->memberView()->setCurrentIndex(0);
+    QCOMPARE(w()->listInfo()->text(), kHint);
     QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
-    QVERIFY(w()->previewPic->toolTip().isEmpty());
-    QCOMPARE(w()->previewPic->backdrop().size(), QSize(100, 150));
+    QVERIFY(w()->previewPic()->toolTip().isEmpty());
+    QCOMPARE(w()->previewPic()->backdrop().size(), QSize(100, 150));
     QVERIFY(svc().requests().isEmpty());
-    QVERIFY(!w()->searchEntryWindow);
+    QVERIFY(!w()->searchEntryWindow());
 }
 
 void TestMembers::searchWindowLayout() {
@@ -528,7 +528,7 @@ void TestMembers::searchWindowIsSingle() {
     QCOMPARE(w()->findChildren<searchEntry*>().size(), 1);
     QCOMPARE(first->searchReq->text(), QStringLiteral("abc"));
     first->close();
-    QTRY_VERIFY(!w()->searchEntryWindow);
+    QTRY_VERIFY(!w()->searchEntryWindow());
     searchEntry* second = openSearch();
     QVERIFY(second->isVisible());
     QVERIFY(second->searchReq->text().isEmpty());
@@ -550,7 +550,7 @@ void TestMembers::searchSendsWordsAsTyped() {
     searchEntry* window = openSearch();
     window->searchReq->setText(words);
     QTest::keyClick(window->searchReq, Qt::Key_Return);
-    QTRY_VERIFY(!w()->searchEntryWindow);
+    QTRY_VERIFY(!w()->searchEntryWindow());
     QCOMPARE(svc().requests("search").size(), 1);
     QCOMPARE(svc().last("search").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "search"}, {"TEXT", words}}));
@@ -560,12 +560,12 @@ void TestMembers::searchRunsToItsEndBeforeClosing() {
     bool openDuringRequest = false;
     answerAfterStep(
         svc(), actionIs("search"),
-        [&] { openDuringRequest = w()->searchEntryWindow && w()->searchEntryWindow->isVisible(); },
+        [&] { openDuringRequest = w()->searchEntryWindow() && w()->searchEntryWindow()->isVisible(); },
         [](const FakeService::Request&) { return searchReply({member("71", "Found")}); });
     searchEntry* window = openSearch();
     window->searchReq->setText("found");
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
-    QTRY_VERIFY(!w()->searchEntryWindow);
+    QTRY_VERIFY(!w()->searchEntryWindow());
     QVERIFY(openDuringRequest);
     QCOMPARE(columnTexts(list(), 1), QStringList{"71"});
 }
@@ -581,37 +581,37 @@ void TestMembers::searchListsResults() {
     QFETCH(int, tab);
     listThree();
     {
-        QSignalBlocker quiet(w()->memberView);
-        w()->memberView->setCurrentIndex(3);
+        QSignalBlocker quiet(w()->memberView());
+        w()->memberView()->setCurrentIndex(3);
     }
-    w()->modePanel->setCurrentIndex(tab);
-    QTRY_VERIFY(!w()->working->isVisible());
+    w()->modePanel()->setCurrentIndex(tab);
+    QTRY_VERIFY(!w()->working()->isVisible());
     svc().on("search", searchReply({member("81", "Lea", "y"), member("82", "Max")}));
 
     w()->doSKEVsearch(QStringLiteral("boots 'n' <b>"));
 
     QCOMPARE(columnTexts(list(), 1), (QStringList{"81", "82"}));
     QCOMPARE(list()->helpTag(0, 0), QStringLiteral("Online now"));
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("2 members found"));
-    QCOMPARE(w()->modePanel->currentIndex(), 1);
-    QCOMPARE(w()->memberView->currentIndex(), 0);
-    QCOMPARE(w()->listInfo->text(), QStringLiteral("Results of your search for 'boots 'n' <b>'"));
-    QCOMPARE(w()->listInfo->textFormat(), Qt::PlainText);
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("2 members found"));
+    QCOMPARE(w()->modePanel()->currentIndex(), 1);
+    QCOMPARE(w()->memberView()->currentIndex(), 0);
+    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Results of your search for 'boots 'n' <b>'"));
+    QCOMPARE(w()->listInfo()->textFormat(), Qt::PlainText);
     // Coming to the Members tab arms the Send button again, as every tab change to it does.
-    QCOMPARE(w()->sendMessage->isEnabled(), tab != 1);
+    QCOMPARE(w()->sendMessage()->isEnabled(), tab != 1);
 }
 
 void TestMembers::searchWithoutResultsKeepsAll() {
     listThree();
-    w()->modePanel->setCurrentIndex(0);
-    const QString title = w()->listInfo->text();
+    w()->modePanel()->setCurrentIndex(0);
+    const QString title = w()->listInfo()->text();
     svc().on("search", searchReply({}));
     w()->doSKEVsearch(QStringLiteral("nobody"));
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("0 members found"));
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("0 members found"));
     QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
-    QCOMPARE(w()->listInfo->text(), title);
-    QCOMPARE(w()->modePanel->currentIndex(), 0);
-    QCOMPARE(w()->memberView->currentIndex(), 0);
+    QCOMPARE(w()->listInfo()->text(), title);
+    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(w()->memberView()->currentIndex(), 0);
 }
 
 void TestMembers::searchFailures_data() {
@@ -637,17 +637,17 @@ void TestMembers::searchFailures() {
     QFETCH(QString, status);
     QFETCH(QStringList, boxes);
     listThree();
-    w()->modePanel->setCurrentIndex(0);
-    const QString title = w()->listInfo->text();
+    w()->modePanel()->setCurrentIndex(0);
+    const QString title = w()->listInfo()->text();
     svc().on("search", reply);
     w()->doSKEVsearch(QStringLiteral("x"));
-    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(w()->statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(w()->modePanel->currentIndex(), 0);
+    QCOMPARE(w()->modePanel()->currentIndex(), 0);
     // Rows taken away for the search's own are under its title.
-    QCOMPARE(w()->listInfo->text(), status == QLatin1String("1 members found")
-                                        ? QStringLiteral("Results of your search for 'x'")
-                                        : title);
+    QCOMPARE(w()->listInfo()->text(), status == QLatin1String("1 members found")
+                                          ? QStringLiteral("Results of your search for 'x'")
+                                          : title);
     if (status != QLatin1String("1 members found"))
         QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
     else
@@ -659,7 +659,7 @@ void TestMembers::searchWindowClosesOnCtrlW() {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, QStringLiteral("\x17"));
     QApplication::sendEvent(window->searchReq, &press);
     QVERIFY2(!press.isAccepted(), "the close key is left to others");
-    QTRY_VERIFY(!w()->searchEntryWindow);
+    QTRY_VERIFY(!w()->searchEntryWindow());
     QCOMPARE(svc().count("search"), 0);
 }
 

@@ -66,8 +66,8 @@ class TestMenuKeys : public WindowTest {
     // Opens the window the way the program does and puts it in front.
     QWidget* bringUp(const QString& name) {
         if (name == QStringLiteral("profileViewer")) {
-            w()->profileViewerWindow = new profileViewer(w());
-            w()->profileViewerWindow->show();
+            // Made as the program makes it, with the main window as its owner.
+            (new profileViewer(w()))->show();
         } else if (name == QStringLiteral("Settings")) {
             w()->_prefsMenu_Action();
         } else if (name == QStringLiteral("about")) {
@@ -107,7 +107,7 @@ private slots:
     }
     void cleanup() {
         // The Settings window is not the main window's child, so it would outlive it.
-        if (w() && w()->settingsWindow) delete w()->settingsWindow;
+        if (w() && w()->settingsWindow()) delete w()->settingsWindow();
         f.destroy();
     }
 
@@ -146,7 +146,7 @@ void TestMenuKeys::menuKeysWorkFromEveryWindow() {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, effect);
     // Away from the Messages tab, so that going to the inbox shows.
-    w()->modePanel->setCurrentIndex(1);
+    w()->modePanel()->setCurrentIndex(1);
     QWidget* window = bringUp(front);
     QVERIFY(window);
     const QPointer<QWidget> inFront(window);
@@ -164,8 +164,8 @@ void TestMenuKeys::menuKeysWorkFromEveryWindow() {
     } else if (what == QStringLiteral("quit")) {
         QTRY_COMPARE(f.quits(), 1);
     } else if (what == QStringLiteral("tab")) {
-        QTRY_COMPARE(w()->modePanel->currentIndex(), effect.section(u' ', 1, 1).toInt());
-        QCOMPARE(w()->msgView->currentIndex(), effect.section(u' ', 4, 4).toInt());
+        QTRY_COMPARE(w()->modePanel()->currentIndex(), effect.section(u' ', 1, 1).toInt());
+        QCOMPARE(w()->msgView()->currentIndex(), effect.section(u' ', 4, 4).toInt());
     } else if (what == QStringLiteral("closes")) {
         QTRY_VERIFY(!inFront || !inFront->isVisible());
     } else if (what == QStringLiteral("stays")) {
@@ -356,12 +356,12 @@ void TestMenuKeys::labelsNameKeysAsThePlatformDoes() {
     const QString findKey = w()->menuItem("findMembers")->shortcut().toString(QKeySequence::NativeText);
     QCOMPARE(profileKey, QStringLiteral("Ctrl+U"));
     QCOMPARE(findKey, QStringLiteral("Ctrl+F"));
-    QCOMPARE(w()->listInfo->text(),
+    QCOMPARE(w()->listInfo()->text(),
              QStringLiteral("Choose from the menu, or Ctrl+U to enter a SKEV number, or "
                             "Ctrl+F to enter search words"));
-    w()->memberView->setCurrentIndex(1);
-    w()->memberView->setCurrentIndex(0);
-    QCOMPARE(w()->listInfo->text(),
+    w()->memberView()->setCurrentIndex(1);
+    w()->memberView()->setCurrentIndex(0);
+    QCOMPARE(w()->listInfo()->text(),
              QStringLiteral(
                  "Select a search from the menu or enter a user's profile number directly with Ctrl+U"));
 }
@@ -375,29 +375,29 @@ void TestMenuKeys::gotoInboxListsInboxAgain_data() {
 void TestMenuKeys::gotoInboxListsInboxAgain() {
     QFETCH(bool, byKey);
     f.signInWithInbox({unreadEntry(QStringLiteral("m1"))});
-    QTRY_COMPARE(w()->mBox->values(4), QStringList{"m1"});
+    QTRY_COMPARE(w()->mBox()->values(4), QStringList{"m1"});
     // Search results listed while "Inbox" stays chosen.
     svc().on("msgsearch", listReply({listEntry(QStringLiteral("s1"), QStringLiteral("77"),
                                                QStringLiteral("1234"), QStringLiteral("y"))}));
     w()->doMSGsearch(QStringLiteral("boots"));
-    QCOMPARE(w()->mBox->values(4), QStringList{"s1"});
-    QCOMPARE(w()->msgView->currentIndex(), 0);
-    w()->modePanel->setCurrentIndex(1);
+    QCOMPARE(w()->mBox()->values(4), QStringList{"s1"});
+    QCOMPARE(w()->msgView()->currentIndex(), 0);
+    w()->modePanel()->setCurrentIndex(1);
     svc().clearRequests();
     svc().on("inbox", listReply({unreadEntry(QStringLiteral("m1")), unreadEntry(QStringLiteral("m2"))}));
 
     if (byKey) {
         QApplication::setActiveWindow(w());
         QVERIFY(QTest::qWaitForWindowActive(w()));
-        w()->mBox->widget()->setFocus();
+        w()->mBox()->widget()->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, kCtrl);
     } else {
         w()->menuItem("gotoInbox")->trigger();
     }
 
     QTRY_COMPARE(svc().count("inbox"), 1);
-    QTRY_COMPARE(w()->mBox->values(4), (QStringList{"m1", "m2"}));
-    QCOMPARE(w()->modePanel->currentIndex(), 0);
+    QTRY_COMPARE(w()->mBox()->values(4), (QStringList{"m1", "m2"}));
+    QCOMPARE(w()->modePanel()->currentIndex(), 0);
     QCOMPARE(svc().requests().size(), 1);
 }
 

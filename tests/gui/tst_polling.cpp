@@ -83,15 +83,15 @@ private slots:
 
 void TestPolling::timerTickPolls() {
     f.signInWithInbox({}, unreadList(1));
-    QVERIFY(w()->msgCheck->isActive());
-    QCOMPARE(w()->msgCheck->interval(), 30000);
+    QVERIFY(w()->msgCheck()->isActive());
+    QCOMPARE(w()->msgCheck()->interval(), 30000);
     const int before = svc().count(QStringLiteral("newmsgs"));
-    w()->msgCheck->setInterval(10);
+    w()->msgCheck()->setInterval(10);
     QTRY_VERIFY(svc().count(QStringLiteral("newmsgs")) > before);
-    w()->msgCheck->stop();
+    w()->msgCheck()->stop();
     QCOMPARE(svc().last(QStringLiteral("newmsgs")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "newmsgs"}}));
-    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 1 new message"));
+    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
 }
 
 void TestPolling::alertSound_data() {
@@ -113,11 +113,11 @@ void TestPolling::alertSound() {
     QFETCH(int, reported);
     QFETCH(QStringList, sounds);
     f.signInWithInbox({}, unreadList(reported));
-    w()->audioAlert = audio;
-    w()->unreadMsgs = known;
+    w()->setAudioAlert(audio);
+    w()->setUnreadMsgs(known);
     w()->SKEVmsgCheck();
     QCOMPARE(f.sounds(), sounds);
-    QCOMPARE(w()->unreadMsgs, reported);
+    QCOMPARE(w()->unreadMsgs(), reported);
     // Unchanged on the next poll: no sound again.
     w()->SKEVmsgCheck();
     QCOMPARE(f.sounds(), sounds);
@@ -135,13 +135,13 @@ void TestPolling::counterAndBadge_data() {
 void TestPolling::counterAndBadge() {
     QFETCH(int, count);
     QFETCH(QString, line);
-    w()->msgView->setCurrentIndex(1); // no merge: only the count matters here
+    w()->msgView()->setCurrentIndex(1); // no merge: only the count matters here
     svc().on(QStringLiteral("newmsgs"), listReply(unreadList(count)));
     svc().on(QStringLiteral("outbox"), listReply({}));
-    w()->unreadMsgs = 30; // a badge from before must not show through
+    w()->setUnreadMsgs(30); // a badge from before must not show through
     w()->updateCounters();
     w()->SKEVmsgCheck();
-    QCOMPARE(w()->newMsgInfo->text(), line);
+    QCOMPARE(w()->newMsgInfo()->text(), line);
 
     const QImage own =
         Resources::picture(QStringLiteral("orvelle.png")).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -170,7 +170,7 @@ void TestPolling::mergesIntoInbox() {
                        unreadEntry(QStringLiteral("L")),
                        unreadEntry(QStringLiteral("B"), QStringLiteral("88"), 1700000200)});
     w()->SKEVmsgCheck();
-    ListBox* box = w()->mBox;
+    ListBox* box = w()->mBox();
     QCOMPARE(valueTexts(box, 4), (QStringList{"B", "A", "L"}));
     QCOMPARE(columnTexts(box, 0), (QStringList{kDot, kDot, ""})); // a listed row is not touched
     QCOMPARE(columnTexts(box, 1), (QStringList{"88", "77", "77"}));
@@ -181,8 +181,8 @@ void TestPolling::mergesIntoInbox() {
     QCOMPARE(box->cellTag(0, 2).toLongLong(), 1700000200);
     QCOMPARE(box->cellText(0, 2), box->cellText(0, 2).trimmed());
     QVERIFY(!box->cellText(0, 2).isEmpty());
-    QCOMPARE(w()->unreadMsgs, 3);
-    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 3 new messages"));
+    QCOMPARE(w()->unreadMsgs(), 3);
+    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 3 new messages"));
     QCOMPARE(w()->mailboxRowById(QStringLiteral("B")), 0);
 
     // Polled again: nothing doubles.
@@ -194,17 +194,17 @@ void TestPolling::mergesIntoInbox() {
 void TestPolling::alertFromService() {
     f.signInWithInbox({}, {unreadEntry(QStringLiteral("S"), QStringLiteral("-1"))});
     w()->SKEVmsgCheck();
-    QCOMPARE(columnTexts(w()->mBox, 1), QStringList{"SKEV"});
-    QCOMPARE(valueTexts(w()->mBox, 5), QStringList{""});
+    QCOMPARE(columnTexts(w()->mBox(), 1), QStringList{"SKEV"});
+    QCOMPARE(valueTexts(w()->mBox(), 5), QStringList{""});
 }
 
 void TestPolling::otherViewsOnlyCount() {
     f.signInWithInbox({}, {unreadEntry(QStringLiteral("A")), unreadEntry(QStringLiteral("B"))});
     svc().on(QStringLiteral("outbox"), listReply({}));
-    w()->msgView->setCurrentIndex(1);
+    w()->msgView()->setCurrentIndex(1);
     w()->SKEVmsgCheck();
-    QCOMPARE(w()->mBox->rowCount(), 0);
-    QCOMPARE(w()->newMsgInfo->text(), QStringLiteral("You have 2 new messages"));
+    QCOMPARE(w()->mBox()->rowCount(), 0);
+    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
     QCOMPARE(iconImage(w()->windowIcon()).pixelColor(3, 22), QColor(255, 0, 0));
 }
 
@@ -215,17 +215,17 @@ void TestPolling::mergeFollowsTheIndex() {
     w()->removeMailboxRow(w()->mailboxRowById(QStringLiteral("L")));
     w()->appendMailboxRow({"", "77", "d", "added", "R", "77"}, 1);
     w()->SKEVmsgCheck();
-    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"L", "K", "R"}));
+    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"L", "K", "R"}));
 }
 
 void TestPolling::selectionSurvivesMerge() {
     f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))},
                       {unreadEntry(QStringLiteral("N"))});
     svc().on(QStringLiteral("message"), errorReply("not now"));
-    w()->mBox->selectRow(w()->mailboxRowById(QStringLiteral("K")));
+    w()->mBox()->selectRow(w()->mailboxRowById(QStringLiteral("K")));
     w()->SKEVmsgCheck();
-    QVERIFY(w()->mBox->selectedRow() >= 0);
-    QCOMPARE(w()->messageIdOf(w()->mBox->selectedRow()), QStringLiteral("K"));
+    QVERIFY(w()->mBox()->selectedRow() >= 0);
+    QCOMPARE(w()->messageIdOf(w()->mBox()->selectedRow()), QStringLiteral("K"));
     QCOMPARE(w()->mailboxRowById(QStringLiteral("K")), 2);
 }
 
@@ -269,18 +269,18 @@ void TestPolling::faultyReplies() {
     QFETCH(QStringList, ids);
     f.signInWithInbox({read(QStringLiteral("L"))}, unreadList(4));
     w()->SKEVmsgCheck();
-    QCOMPARE(w()->unreadMsgs, 4);
-    while (w()->mBox->rowCount() > 1)
+    QCOMPARE(w()->unreadMsgs(), 4);
+    while (w()->mBox()->rowCount() > 1)
         w()->removeMailboxRow(0);
     svc().on(QStringLiteral("outbox"), listReply({}));
-    w()->msgView->setCurrentIndex(view);
+    w()->msgView()->setCurrentIndex(view);
     svc().on(QStringLiteral("newmsgs"), reply);
     w()->SKEVmsgCheck();
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
-    QCOMPARE(w()->statusInfo->text(), status);
-    QCOMPARE(w()->unreadMsgs, count);
-    QCOMPARE(valueTexts(w()->mBox, 4), ids);
-    QVERIFY(w()->msgCheck->isActive());
+    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(w()->unreadMsgs(), count);
+    QCOMPARE(valueTexts(w()->mBox(), 4), ids);
+    QVERIFY(w()->msgCheck()->isActive());
 }
 
 void TestPolling::pollDuringFillAddsNoDuplicate() {
@@ -292,15 +292,15 @@ void TestPolling::pollDuringFillAddsNoDuplicate() {
     ListBox::setFillBudgetForTesting(0);
     // The timer fires while the listing is being filled.
     bool polled = false;
-    connect(w()->mBox, &ListBox::rowsInserted, w(), [&] {
+    connect(w()->mBox(), &ListBox::rowsInserted, w(), [&] {
         if (!polled) {
             polled = true;
             QTimer::singleShot(0, w(), [this] { w()->msgCheck_Action(); });
         }
     });
-    w()->refreshMailbox->click();
+    w()->refreshMailbox()->click();
     QVERIFY(polled);
-    const QStringList ids = valueTexts(w()->mBox, 4);
+    const QStringList ids = valueTexts(w()->mBox(), 4);
     QCOMPARE(ids.size(), 701);
     QCOMPARE(ids.count(QStringLiteral("m600")), 1);
     QCOMPARE(ids.count(QStringLiteral("fresh")), 1);
@@ -314,7 +314,7 @@ void TestPolling::launcherCountOnSessionBus() {
     // D-Bus match rules take a slot by name; there is no pointer-to-member form for them.
     QVERIFY(bus.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
                         QStringLiteral("Update"), &listener, SLOT(update(QDBusMessage))));
-    w()->unreadMsgs = 7;
+    w()->setUnreadMsgs(7);
     w()->updateCounters();
     QTRY_VERIFY(!listener.updates.isEmpty());
     const QVariantList args = listener.updates.last();
@@ -322,7 +322,7 @@ void TestPolling::launcherCountOnSessionBus() {
     const QVariantMap properties = qdbus_cast<QVariantMap>(args.value(1));
     QCOMPARE(properties.value(QStringLiteral("count")).toLongLong(), 7);
     QCOMPARE(properties.value(QStringLiteral("count-visible")).toBool(), true);
-    w()->unreadMsgs = 0;
+    w()->setUnreadMsgs(0);
     w()->updateCounters();
     QTRY_COMPARE(listener.updates.size(), 2);
     QCOMPARE(qdbus_cast<QVariantMap>(listener.updates.last().value(1))

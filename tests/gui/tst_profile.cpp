@@ -73,7 +73,7 @@ class TestProfile : public WindowTest {
     Q_OBJECT
     QTemporaryDir temp;
     QByteArray runtime; // XDG_RUNTIME_DIR as the test began
-    profileViewer* v() { return w()->profileViewerWindow; }
+    profileViewer* v() { return w()->profileViewerWindow(); }
 
     // Scripts the three photos of member 555 with pictures of three sizes.
     QJsonArray threePhotos() {
@@ -130,7 +130,7 @@ private slots:
     void init() {
         f.make();
         f.signIn();
-        QTRY_VERIFY(!w()->working->isVisible());
+        QTRY_VERIFY(!w()->working()->isVisible());
         svc().on("preview", Reply::json(QJsonObject{{"status", "ok"},
                                                     {"preview", QJsonObject{{"nic", "Sam"},
                                                                             {"city", ""},
@@ -205,9 +205,9 @@ void TestProfile::opensViewer() {
     QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("555"));
     QCOMPARE(svc().last("photos").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "photos"}, {"ID", "555"}}));
-    QCOMPARE(w()->previewID, QStringLiteral("555"));
-    QCOMPARE(w()->sendMessage->text(), QStringLiteral("Send to 555"));
-    QVERIFY(w()->sendMessage->isEnabled());
+    QCOMPARE(w()->previewID(), QStringLiteral("555"));
+    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 555"));
+    QVERIFY(w()->sendMessage()->isEnabled());
 
     QVERIFY(v()->isVisible());
     QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Sam #555 (3 photos)"));
@@ -270,7 +270,7 @@ void TestProfile::renumberedMember_data() {
 void TestProfile::renumberedMember() {
     QFETCH(QJsonValue, redirect);
     QFETCH(QString, status);
-    w()->previewID = QStringLiteral("1");
+    w()->setPreviewID(QStringLiteral("1"));
     svc().on("profile", profileReply(sampleMember({{"redirect", redirect}})));
     svc().on("photos", photosReply({}));
     w()->getProfile("555");
@@ -279,11 +279,11 @@ void TestProfile::renumberedMember() {
         QCOMPARE(v()->profileID, QStringLiteral("555"));
         return;
     }
-    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(w()->statusInfo()->text(), status);
     QVERIFY(!v());
     QCOMPARE(svc().count("preview"), 0);
     QCOMPARE(svc().count("photos"), 0);
-    QCOMPARE(w()->previewID, QStringLiteral("1"));
+    QCOMPARE(w()->previewID(), QStringLiteral("1"));
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -306,14 +306,14 @@ void TestProfile::profileFailures() {
     QFETCH(Reply, reply);
     QFETCH(QString, status);
     QFETCH(QStringList, boxes);
-    w()->previewID = QStringLiteral("1");
+    w()->setPreviewID(QStringLiteral("1"));
     svc().on("profile", reply);
     w()->getProfile("555");
-    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(w()->statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
     QVERIFY(!v());
     QCOMPARE(svc().count("preview"), 0);
-    QCOMPARE(w()->previewID, QStringLiteral("1"));
+    QCOMPARE(w()->previewID(), QStringLiteral("1"));
 }
 
 void TestProfile::missingKeyKeepsWhatWasDone() {
@@ -323,7 +323,7 @@ void TestProfile::missingKeyKeepsWhatWasDone() {
     QCOMPARE(f.boxes(), QStringList{kKeyError});
     QVERIFY(v());
     QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Sam #555"));
-    QCOMPARE(w()->previewID, QStringLiteral("555"));
+    QCOMPARE(w()->previewID(), QStringLiteral("555"));
     QCOMPARE(svc().count("photos"), 0);
     QVERIFY(!v()->profileProgress->isVisible());
 }
@@ -339,12 +339,12 @@ void TestProfile::currentMemberOnlyOnMembersTab_data() {
 void TestProfile::currentMemberOnlyOnMembersTab() {
     QFETCH(int, tab);
     QFETCH(QString, currentMember);
-    w()->currentMember = QStringLiteral("9");
-    w()->modePanel->setCurrentIndex(tab);
-    QTRY_VERIFY(!w()->working->isVisible());
+    w()->setCurrentMember(QStringLiteral("9"));
+    w()->modePanel()->setCurrentIndex(tab);
+    QTRY_VERIFY(!w()->working()->isVisible());
     openProfile();
-    QCOMPARE(w()->previewID, QStringLiteral("555"));
-    QCOMPARE(w()->currentMember, currentMember);
+    QCOMPARE(w()->previewID(), QStringLiteral("555"));
+    QCOMPARE(w()->currentMember(), currentMember);
 }
 
 void TestProfile::openViewerTakesNextProfile() {
@@ -451,7 +451,7 @@ void TestProfile::photosFailures() {
     svc().on("photos", reply);
     w()->getProfile("555");
     QVERIFY(v());
-    QCOMPARE(w()->statusInfo->text(), status);
+    QCOMPARE(w()->statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(v()->windowTitle(), title);
     QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("Sam\n")));
@@ -956,7 +956,7 @@ void TestProfile::closeKeyClosesViewer() {
 
 void TestProfile::entryWindowLayout() {
     QVERIFY(w()->_gotoProfile_Action());
-    profileEntry* window = w()->profileEntryWindow;
+    profileEntry* window = w()->profileEntryWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->Label1->text(), QStringLiteral("Enter the SKEV number"));
@@ -969,28 +969,28 @@ void TestProfile::entryWindowLayout() {
     // One at a time; after closing, a new one with an empty field.
     QTest::keyClicks(window->profileReq, QStringLiteral("12"));
     w()->_gotoProfile_Action();
-    QCOMPARE(w()->profileEntryWindow.data(), window);
+    QCOMPARE(w()->profileEntryWindow().data(), window);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier,
                     QStringLiteral("\x17"));
     QApplication::sendEvent(window->profileReq, &press);
-    QTRY_VERIFY(!w()->profileEntryWindow);
+    QTRY_VERIFY(!w()->profileEntryWindow());
     w()->_gotoProfile_Action();
-    QVERIFY(w()->profileEntryWindow->profileReq->text().isEmpty());
+    QVERIFY(w()->profileEntryWindow()->profileReq->text().isEmpty());
     QCOMPARE(svc().count("profile"), 0);
 }
 
 void TestProfile::gotoProfileCommand() {
     {
-        QSignalBlocker quiet(w()->memberView);
-        w()->memberView->setCurrentIndex(2);
+        QSignalBlocker quiet(w()->memberView());
+        w()->memberView()->setCurrentIndex(2);
     }
     QTest::keyClick(w(), Qt::Key_U, Qt::ControlModifier);
-    QCOMPARE(w()->memberView->currentIndex(), 0);
-    QCOMPARE(w()->listInfo->text(),
+    QCOMPARE(w()->memberView()->currentIndex(), 0);
+    QCOMPARE(w()->listInfo()->text(),
              QStringLiteral(
                  "Select a search from the menu or enter a user's profile number directly with Ctrl+U"));
-    QVERIFY(w()->profileEntryWindow);
-    QVERIFY(w()->profileEntryWindow->isVisible());
+    QVERIFY(w()->profileEntryWindow());
+    QVERIFY(w()->profileEntryWindow()->isVisible());
 }
 
 void TestProfile::entrySendsNumberAsTyped_data() {
@@ -1005,29 +1005,29 @@ void TestProfile::entrySendsNumberAsTyped() {
     bool openDuringRequest = false;
     answerAfterStep(
         svc(), actionIs("profile"),
-        [&] { openDuringRequest = w()->profileEntryWindow && w()->profileEntryWindow->isVisible(); },
+        [&] { openDuringRequest = w()->profileEntryWindow() && w()->profileEntryWindow()->isVisible(); },
         [](const FakeService::Request&) { return errorReply("There is no member with that number"); });
     w()->_gotoProfile_Action();
-    profileEntry* window = w()->profileEntryWindow;
+    profileEntry* window = w()->profileEntryWindow();
     window->profileReq->setText(number);
     QTest::keyClick(window->profileReq, Qt::Key_Return);
-    QTRY_VERIFY(!w()->profileEntryWindow);
+    QTRY_VERIFY(!w()->profileEntryWindow());
     QVERIFY(openDuringRequest);
     QCOMPARE(svc().last("profile").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "profile"}, {"ID", number}}));
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("There is no member with that number"));
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("There is no member with that number"));
 }
 
 void TestProfile::doubleClicksOpenProfile() {
     svc().on("profile", errorReply("Hidden"));
-    w()->previewID = QStringLiteral("77");
-    QTest::mouseDClick(w()->thumbnail, Qt::LeftButton);
+    w()->setPreviewID(QStringLiteral("77"));
+    QTest::mouseDClick(w()->thumbnail(), Qt::LeftButton);
     QTRY_COMPARE(svc().count("profile"), 1);
     QCOMPARE(svc().last("profile").field("ID"), QStringLiteral("77"));
 
-    w()->currentMember = QStringLiteral("78");
-    w()->modePanel->setCurrentIndex(1);
-    QTest::mouseDClick(w()->previewPic, Qt::LeftButton);
+    w()->setCurrentMember(QStringLiteral("78"));
+    w()->modePanel()->setCurrentIndex(1);
+    QTest::mouseDClick(w()->previewPic(), Qt::LeftButton);
     QTRY_COMPARE(svc().count("profile"), 2);
     QCOMPARE(svc().last("profile").field("ID"), QStringLiteral("78"));
 }
@@ -1040,9 +1040,9 @@ void TestProfile::profileButtonOfMessageOpensProfile() {
     svc().on("profile", profileReply(sampleMember({{"memberid", "1013"}})));
     svc().on("photos", photosReply({}));
     const int row = w()->appendMailboxRow({QString(), "Sam", "today", "Meet #1013", "m1", "555"}, 1700000000);
-    w()->mBox->selectRow(row);
-    QTRY_VERIFY(!w()->attachProfile->isHidden());
-    QTest::mouseClick(w()->attachProfile, Qt::LeftButton);
+    w()->mBox()->selectRow(row);
+    QTRY_VERIFY(!w()->attachProfile()->isHidden());
+    QTest::mouseClick(w()->attachProfile(), Qt::LeftButton);
     QTRY_VERIFY(v());
     QCOMPARE(svc().last("profile").field("ID"), QStringLiteral("1013"));
     QCOMPARE(v()->profileID, QStringLiteral("1013"));

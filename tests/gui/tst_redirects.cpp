@@ -45,22 +45,23 @@ void TestRedirects::noRequestFollowsARedirect() {
 
     if (operation == QLatin1String("API call")) {
         svc().on("version", redirect(status));
-        Fields fields{{"AUTH", "KEY-1"}, {"ACTION", "version"}};
+        w->setAuthKey("KEY-1");
+        Fields fields{{"ACTION", "version"}};
         const QJsonObject reply = w->callSKEVapi(fields);
         QCOMPARE(reply.value("info").toString(), QStringLiteral("Moved"));
         QCOMPARE(svc().count("version"), 1);
     } else if (operation == QLatin1String("sign-in")) {
         svc().on("login", redirect(status));
         f.signInWithCode(QStringLiteral("ABCD1234"));
-        QVERIFY(!w->SKEVconnected);
-        QCOMPARE(w->statusInfo->text(), QStringLiteral("Moved"));
+        QVERIFY(!w->SKEVconnected());
+        QCOMPARE(w->statusInfo()->text(), QStringLiteral("Moved"));
         QCOMPARE(svc().count("login"), 1);
     } else if (operation == QLatin1String("sign-out")) {
         QVERIFY(f.signInAndClear());
         svc().on("logout", redirect(status));
         f.signOut();
-        QVERIFY(w->SKEVconnected);
-        QCOMPARE(w->statusInfo->text(), QStringLiteral("Error: signout not complete"));
+        QVERIFY(w->SKEVconnected());
+        QCOMPARE(w->statusInfo()->text(), QStringLiteral("Error: signout not complete"));
         QCOMPARE(svc().count("logout"), 1);
     } else {
         QVERIFY(f.signInAndClear());

@@ -55,7 +55,7 @@ void TestScale::picturesAtDevicePixels() {
 }
 
 void TestScale::badgeAtDevicePixels() {
-    w()->unreadMsgs = 7;
+    w()->setUnreadMsgs(7);
     w()->updateCounters();
     const QImage icon = w()->windowIcon().pixmap(QSize(256, 256), ratio()).toImage();
     QCOMPARE(icon.size(), (QSizeF(256, 256) * ratio()).toSize());
@@ -74,10 +74,10 @@ void TestScale::badgeAtDevicePixels() {
 }
 
 void TestScale::busyWheelAtDevicePixels() {
-    w()->working->show();
-    const QPixmap grabbed = w()->working->grab();
+    w()->working()->show();
+    const QPixmap grabbed = w()->working()->grab();
     QCOMPARE(grabbed.devicePixelRatio(), ratio());
-    QCOMPARE(grabbed.size(), (QSizeF(w()->working->size()) * ratio()).toSize());
+    QCOMPARE(grabbed.size(), (QSizeF(w()->working()->size()) * ratio()).toSize());
     // Drawn, not blank, at the device's pixels: the spokes' edges fall between device pixels.
     QSet<QRgb> colours;
     const QImage image = grabbed.toImage();

@@ -78,7 +78,7 @@ void TestSearch::init() {
 
 messageSearch* TestSearch::openWindow() {
     w()->menuItem(QStringLiteral("msgSearch"))->trigger();
-    messageSearch* window = w()->messageSearchWindow;
+    messageSearch* window = w()->messageSearchWindow();
     return window;
 }
 
@@ -87,7 +87,7 @@ void TestSearch::listPrevious() {
     WindowFixture::service().queue("msgsearch", listReply({entry("1", 1700000000, "y", "7", "500"),
                                                            entry("2", 1700000100, "y", "8", "500")}));
     w()->doMSGsearch(QStringLiteral("earlier"));
-    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"1", "2"}));
+    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"1", "2"}));
     WindowFixture::service().clearRequests();
 }
 
@@ -112,7 +112,7 @@ void TestSearch::windowIsSingle() {
     QCOMPARE(first->searchReq->text(), QStringLiteral("abc"));
 
     first->close();
-    QTRY_VERIFY(!w()->messageSearchWindow);
+    QTRY_VERIFY(!w()->messageSearchWindow());
     messageSearch* second = openWindow();
     QVERIFY(second);
     QVERIFY(second->isVisible());
@@ -137,7 +137,7 @@ void TestSearch::searchSendsWordsAsTyped() {
     QCOMPARE(window->searchReq->text(), words);
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
 
-    QTRY_VERIFY(!w()->messageSearchWindow);
+    QTRY_VERIFY(!w()->messageSearchWindow());
     const QList<FakeService::Request> sent = WindowFixture::service().requests("msgsearch");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].fields,
@@ -150,9 +150,9 @@ void TestSearch::returnKeySearches() {
     QTest::keyClicks(window->searchReq, QStringLiteral("boat"));
     QTest::keyClick(window->searchReq, Qt::Key_Return);
 
-    QTRY_VERIFY(!w()->messageSearchWindow);
+    QTRY_VERIFY(!w()->messageSearchWindow());
     QCOMPARE(WindowFixture::service().last("msgsearch").field("TEXT"), QStringLiteral("boat"));
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"3"});
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"3"});
 }
 
 void TestSearch::closeKey_data() {
@@ -183,9 +183,9 @@ void TestSearch::closeKey() {
 
     if (closes) {
         QVERIFY2(!press.isAccepted(), "the close key is left to others");
-        QTRY_VERIFY(!w()->messageSearchWindow);
+        QTRY_VERIFY(!w()->messageSearchWindow());
     } else {
-        QVERIFY(w()->messageSearchWindow);
+        QVERIFY(w()->messageSearchWindow());
         QVERIFY(window->isVisible());
         QCOMPARE(window->searchReq->text(), QStringLiteral("ab") + text);
     }
@@ -193,10 +193,10 @@ void TestSearch::closeKey() {
 }
 
 void TestSearch::listsResults() {
-    w()->modePanel->setCurrentIndex(1);
-    QSignalBlocker quiet(w()->msgView);
-    w()->msgView->setCurrentIndex(5);
-    w()->messageText->setPlainText(QStringLiteral("an earlier message"));
+    w()->modePanel()->setCurrentIndex(1);
+    QSignalBlocker quiet(w()->msgView());
+    w()->msgView()->setCurrentIndex(5);
+    w()->messageText()->setPlainText(QStringLiteral("an earlier message"));
     WindowFixture::service().on("msgsearch",
                                 listReply({entry("31", 1700000300, "n", "77", "500", "hello there"),
                                            entry("32", 1700000200, "y", "500", "1234", "my answer"),
@@ -204,48 +204,48 @@ void TestSearch::listsResults() {
     messageSearch* window = openWindow();
     QTest::keyClicks(window->searchReq, QStringLiteral("hello"));
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
-    QTRY_VERIFY(!w()->messageSearchWindow);
+    QTRY_VERIFY(!w()->messageSearchWindow());
 
-    QCOMPARE(columnTexts(w()->mBox, 0), (QStringList{QStringLiteral("\u2022"), "", ""}));
-    QCOMPARE(columnTexts(w()->mBox, 1), (QStringList{"77", QStringLiteral("\u00bb 1234"), "-1"}));
-    QCOMPARE(columnTexts(w()->mBox, 3), (QStringList{"hello there", "my answer", "from the service"}));
-    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"31", "32", "33"}));
-    QCOMPARE(valueTexts(w()->mBox, 5), (QStringList{"77", "1234", "-1"}));
-    QCOMPARE(w()->mBox->helpTag(0, 0), QStringLiteral("Unread"));
-    QVERIFY(w()->mBox->helpTag(1, 0).isEmpty());
-    QCOMPARE(w()->mBox->cellTag(0, 2).toLongLong(), 1700000300);
-    QCOMPARE(w()->mBox->cellTag(2, 2).toLongLong(), 1700000100);
+    QCOMPARE(columnTexts(w()->mBox(), 0), (QStringList{QStringLiteral("\u2022"), "", ""}));
+    QCOMPARE(columnTexts(w()->mBox(), 1), (QStringList{"77", QStringLiteral("\u00bb 1234"), "-1"}));
+    QCOMPARE(columnTexts(w()->mBox(), 3), (QStringList{"hello there", "my answer", "from the service"}));
+    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"31", "32", "33"}));
+    QCOMPARE(valueTexts(w()->mBox(), 5), (QStringList{"77", "1234", "-1"}));
+    QCOMPARE(w()->mBox()->helpTag(0, 0), QStringLiteral("Unread"));
+    QVERIFY(w()->mBox()->helpTag(1, 0).isEmpty());
+    QCOMPARE(w()->mBox()->cellTag(0, 2).toLongLong(), 1700000300);
+    QCOMPARE(w()->mBox()->cellTag(2, 2).toLongLong(), 1700000100);
     for (int i = 0; i < 3; ++i)
-        QVERIFY(!w()->mBox->cellText(i, 2).isEmpty());
+        QVERIFY(!w()->mBox()->cellText(i, 2).isEmpty());
     QCOMPARE(w()->mailboxRowById(QStringLiteral("32")), 1);
-    QVERIFY(w()->messageText->toPlainText().isEmpty());
-    QCOMPARE(w()->modePanel->currentIndex(), 0);
-    QCOMPARE(w()->msgView->currentIndex(), 5);
-    QCOMPARE(w()->mBox->header()->sortIndicatorSection(), 0);
-    QVERIFY(w()->mBox->header()->isVisible());
+    QVERIFY(w()->messageText()->toPlainText().isEmpty());
+    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(w()->msgView()->currentIndex(), 5);
+    QCOMPARE(w()->mBox()->header()->sortIndicatorSection(), 0);
+    QVERIFY(w()->mBox()->header()->isVisible());
     saveShot(w(), "search-results");
 }
 
 void TestSearch::keepsReceivedOrder() {
-    w()->mBox->header()->setSortIndicator(2, Qt::DescendingOrder);
+    w()->mBox()->header()->setSortIndicator(2, Qt::DescendingOrder);
     WindowFixture::service().on("msgsearch", listReply({entry("1", 1700000100, "y", "7", "500"),
                                                         entry("2", 1700000300, "y", "7", "500"),
                                                         entry("3", 1700000200, "y", "7", "500")}));
     w()->doMSGsearch(QStringLiteral("x"));
-    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"1", "2", "3"}));
+    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"1", "2", "3"}));
 }
 
 void TestSearch::noResultsEmptyTheList() {
     listPrevious();
-    w()->modePanel->setCurrentIndex(2);
-    const QString counter = w()->newMsgInfo->text();
+    w()->modePanel()->setCurrentIndex(2);
+    const QString counter = w()->newMsgInfo()->text();
     WindowFixture::service().on("msgsearch", listReply({}));
     w()->doMSGsearch(QStringLiteral("nothing"));
 
-    QCOMPARE(w()->mBox->rowCount(), 0);
+    QCOMPARE(w()->mBox()->rowCount(), 0);
     QCOMPARE(w()->mailboxRowById(QStringLiteral("1")), -1);
-    QCOMPARE(w()->modePanel->currentIndex(), 2);
-    QCOMPARE(w()->newMsgInfo->text(), counter);
+    QCOMPARE(w()->modePanel()->currentIndex(), 2);
+    QCOMPARE(w()->newMsgInfo()->text(), counter);
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -260,22 +260,22 @@ void TestSearch::unreadResultsCountInInboxOnly() {
     QFETCH(int, view);
     QFETCH(QString, counter);
     // A poll's count, which a search in the inbox view replaces until the next poll.
-    w()->unreadMsgs = 5;
+    w()->setUnreadMsgs(5);
     w()->updateCounters();
     {
-        QSignalBlocker quiet(w()->msgView);
-        w()->msgView->setCurrentIndex(view);
+        QSignalBlocker quiet(w()->msgView());
+        w()->msgView()->setCurrentIndex(view);
     }
     WindowFixture::service().on("msgsearch", listReply({entry("1", 1700000000, "n", "7", "500"),
                                                         entry("2", 1700000000, "y", "7", "500"),
                                                         entry("3", 1700000000, "n", "500", "7")}));
     w()->menuItem(QStringLiteral("msgSearch"))->trigger();
-    QTest::mouseClick(w()->messageSearchWindow->startSearch, Qt::LeftButton);
-    QTRY_VERIFY(!w()->messageSearchWindow);
+    QTest::mouseClick(w()->messageSearchWindow()->startSearch, Qt::LeftButton);
+    QTRY_VERIFY(!w()->messageSearchWindow());
 
-    QCOMPARE(w()->mBox->rowCount(), 3);
-    QCOMPARE(w()->newMsgInfo->text(), counter);
-    QCOMPARE(w()->msgView->currentIndex(), view);
+    QCOMPARE(w()->mBox()->rowCount(), 3);
+    QCOMPARE(w()->newMsgInfo()->text(), counter);
+    QCOMPARE(w()->msgView()->currentIndex(), view);
 }
 
 void TestSearch::failuresKeepTheList_data() {
@@ -308,32 +308,32 @@ void TestSearch::failuresKeepTheList() {
     QFETCH(QStringList, boxes);
     QFETCH(QString, status);
     listPrevious();
-    w()->modePanel->setCurrentIndex(1);
+    w()->modePanel()->setCurrentIndex(1);
     MessageBox::clearShown();
     WindowFixture::service().on("msgsearch", reply);
     messageSearch* window = openWindow();
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
 
-    QTRY_VERIFY(!w()->messageSearchWindow);
-    QCOMPARE(valueTexts(w()->mBox, 4), (QStringList{"1", "2"}));
+    QTRY_VERIFY(!w()->messageSearchWindow());
+    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"1", "2"}));
     QCOMPARE(w()->mailboxRowById(QStringLiteral("2")), 1);
     QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(w()->statusInfo->text(), status);
-    QCOMPARE(w()->modePanel->currentIndex(), 1);
+    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(w()->modePanel()->currentIndex(), 1);
 }
 
 void TestSearch::brokenEntryKeepsEarlierRows() {
     listPrevious();
-    w()->modePanel->setCurrentIndex(1);
+    w()->modePanel()->setCurrentIndex(1);
     QJsonObject broken = entry("42", 1700000000, "y", "7", "500");
     broken.insert(QStringLiteral("sender"), QJsonObject{});
     WindowFixture::service().on("msgsearch", listReply({entry("41", 1700000000, "y", "7", "500"), broken,
                                                         entry("43", 1700000000, "y", "7", "500")}));
     w()->doMSGsearch(QStringLiteral("x"));
 
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"41"});
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"41"});
     QCOMPARE(f.boxes(), QStringList{QStringLiteral("Key error in doMSGsearch")});
-    QCOMPARE(w()->modePanel->currentIndex(), 1);
+    QCOMPARE(w()->modePanel()->currentIndex(), 1);
 }
 
 void TestSearch::windowClosedDuringWait() {
@@ -347,8 +347,8 @@ void TestSearch::windowClosedDuringWait() {
         [](const FakeService::Request&) { return listReply({entry("5", 1700000000, "y", "7", "500")}); });
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
 
-    QTRY_VERIFY(!w()->messageSearchWindow);
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"5"});
+    QTRY_VERIFY(!w()->messageSearchWindow());
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"5"});
 }
 
 void TestSearch::secondSearchDuringWait() {
@@ -370,10 +370,10 @@ void TestSearch::secondSearchDuringWait() {
         });
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
 
-    QTRY_VERIFY(!w()->messageSearchWindow);
+    QTRY_VERIFY(!w()->messageSearchWindow());
     QCOMPARE(WindowFixture::service().count("msgsearch"), 2);
     QCOMPARE(WindowFixture::service().requests("msgsearch").at(1).field("TEXT"), QStringLiteral("second"));
-    QCOMPARE(valueTexts(w()->mBox, 4), QStringList{"1"});
+    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"1"});
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestSearch)

@@ -72,9 +72,9 @@ void TestSignIn::welcomeLine() {
     auth["memberid"] = memberId;
     reply["auth"] = auth;
     f.signIn(reply);
-    QCOMPARE(w()->userInfo->text(), line);
-    QCOMPARE(w()->userInfo->textFormat(), Qt::PlainText);
-    QCOMPARE(w()->SKEVmemberid, QStringLiteral("1234"));
+    QCOMPARE(w()->userInfo()->text(), line);
+    QCOMPARE(w()->userInfo()->textFormat(), Qt::PlainText);
+    QCOMPARE(w()->SKEVmemberid(), QStringLiteral("1234"));
 }
 
 void TestSignIn::signInSendsCodeAndStartsPolling() {
@@ -84,56 +84,56 @@ void TestSignIn::signInSendsCodeAndStartsPolling() {
     QCOMPARE(req.field("APPKEY"), Endpoints::appKey());
     QCOMPARE(req.field("USERKEY"), QStringLiteral("ABCD1234"));
     QCOMPARE(req.header("user-agent"), QByteArray("Orvelle/1.4.7"));
-    QVERIFY(w()->SKEVconnected);
-    QCOMPARE(w()->authKey, QStringLiteral("KEY-1"));
-    QVERIFY(w()->msgCheck->isActive());
-    QCOMPARE(w()->msgCheck->interval(), 30000);
-    QCOMPARE(w()->userName, QStringLiteral("Bob"));
+    QVERIFY(w()->SKEVconnected());
+    QCOMPARE(w()->authKey(), QStringLiteral("KEY-1"));
+    QVERIFY(w()->msgCheck()->isActive());
+    QCOMPARE(w()->msgCheck()->interval(), 30000);
+    QCOMPARE(w()->userName(), QStringLiteral("Bob"));
     QCOMPARE(nameItems(), 1);
     QAction* name = w()->usersMenu()->actions().last();
     QCOMPARE(name->objectName(), QStringLiteral("Untitled"));
     QCOMPARE(name->text(), QStringLiteral("Bob"));
-    QVERIFY(!w()->working->isVisible());
+    QVERIFY(!w()->working()->isVisible());
 }
 
 void TestSignIn::secondSignInAddsNoSecondNameItem() {
     f.signIn();
     svc().on("logout", okReply());
     f.signOut();
-    QVERIFY(!w()->SKEVconnected);
+    QVERIFY(!w()->SKEVconnected());
     f.signIn(WindowFixture::loginReply("KEY-2", "1234", "Robbie"));
     QCOMPARE(nameItems(), 1);
     QCOMPARE(w()->usersMenu()->actions().last()->text(), QStringLiteral("Bob"));
-    QCOMPARE(w()->userName, QStringLiteral("Robbie"));
+    QCOMPARE(w()->userName(), QStringLiteral("Robbie"));
 }
 
 void TestSignIn::wrongCodeShowsServiceText() {
     f.signIn(QJsonObject{{"status", "error"}, {"info", "Invalid auth code"}});
-    QVERIFY(!w()->SKEVconnected);
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("Invalid auth code"));
-    QCOMPARE(w()->mBox->rowCount(), 0);
-    QVERIFY(!w()->msgCheck->isActive());
+    QVERIFY(!w()->SKEVconnected());
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Invalid auth code"));
+    QCOMPARE(w()->mBox()->rowCount(), 0);
+    QVERIFY(!w()->msgCheck()->isActive());
     QCOMPARE(svc().requests().size(), 1);
-    QVERIFY(!w()->working->isVisible());
+    QVERIFY(!w()->working()->isVisible());
 }
 
 void TestSignIn::unreachableService() {
     // A port nothing listens on.
     qputenv("ORVELLE_API_URL", "https://127.0.0.1:1");
-    w()->authCode = "ABCD1234";
+    w()->setAuthCode("ABCD1234");
     const bool connected = w()->SKEVlogin();
     svc().exportEnvironment();
     QVERIFY(!connected);
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("Connection failed in login"));
-    QVERIFY(!w()->msgCheck->isActive());
-    QVERIFY(!w()->working->isVisible());
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Connection failed in login"));
+    QVERIFY(!w()->msgCheck()->isActive());
+    QVERIFY(!w()->working()->isVisible());
 }
 
 void TestSignIn::otherStatusLeavesStatusLineEmpty() {
     f.signIn(QJsonObject{{"status", "maintenance"}, {"info", "back soon"}});
-    QVERIFY(!w()->SKEVconnected);
-    QCOMPARE(w()->statusInfo->text(), QString());
-    QVERIFY(!w()->msgCheck->isActive());
+    QVERIFY(!w()->SKEVconnected());
+    QCOMPARE(w()->statusInfo()->text(), QString());
+    QVERIFY(!w()->msgCheck()->isActive());
 }
 
 void TestSignIn::missingMember_data() {
@@ -174,9 +174,9 @@ void TestSignIn::missingMember() {
     }
     f.signIn(reply);
     QCOMPARE(f.boxes(), QStringList{"Key error in SKEVlogin"});
-    QVERIFY(!w()->SKEVconnected);
-    QCOMPARE(w()->authKey.isEmpty(), !keySet);
-    QVERIFY(!w()->working->isVisible());
+    QVERIFY(!w()->SKEVconnected());
+    QCOMPARE(w()->authKey().isEmpty(), !keySet);
+    QVERIFY(!w()->working()->isVisible());
 }
 
 void TestSignIn::signOut() {
@@ -186,11 +186,11 @@ void TestSignIn::signOut() {
     const FakeService::Request req = svc().last("logout");
     QCOMPARE(req.fields, (QMap<QString, QString>{{"ACTION", "logout"}, {"AUTH", "KEY-1"}}));
     QCOMPARE(req.header("user-agent"), QByteArray("Orvelle/1.4.7"));
-    QVERIFY(!w()->SKEVconnected);
-    QCOMPARE(w()->authKey, QString());
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("Signed out from Orvelle"));
-    QVERIFY(!w()->msgCheck->isActive());
-    QCOMPARE(w()->userInfo->text(), QString());
+    QVERIFY(!w()->SKEVconnected());
+    QCOMPARE(w()->authKey(), QString());
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Signed out from Orvelle"));
+    QVERIFY(!w()->msgCheck()->isActive());
+    QCOMPARE(w()->userInfo()->text(), QString());
     QCOMPARE(nameItems(), 1);
 }
 
@@ -210,11 +210,11 @@ void TestSignIn::signOutFailureKeepsSignedIn() {
     Http::setTransferTimeout(300);
     svc().on("logout", stall ? Reply::stalled() : Reply::bytes(body, "application/json"));
     f.signOut();
-    QVERIFY(w()->SKEVconnected);
-    QCOMPARE(w()->authKey, QStringLiteral("KEY-1"));
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("Error: signout not complete"));
-    QVERIFY(!w()->msgCheck->isActive());
-    QVERIFY(!w()->working->isVisible());
+    QVERIFY(w()->SKEVconnected());
+    QCOMPARE(w()->authKey(), QStringLiteral("KEY-1"));
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Error: signout not complete"));
+    QVERIFY(!w()->msgCheck()->isActive());
+    QVERIFY(!w()->working()->isVisible());
 }
 
 void TestSignIn::signOutHandlesNoEventsWhileWaiting() {
@@ -225,23 +225,23 @@ void TestSignIn::signOutHandlesNoEventsWhileWaiting() {
     QTimer::singleShot(0, w(), [&] { timerRan = true; });
     f.signOut();
     QVERIFY(!timerRan);
-    QVERIFY(!w()->SKEVconnected);
+    QVERIFY(!w()->SKEVconnected());
     QTRY_VERIFY(timerRan);
 }
 
 void TestSignIn::signInResetsWindow() {
-    w()->messageText->setPlainText("old");
-    w()->previewInfo->setText("old");
-    w()->newMsgInfo->setText("You have 3 new messages");
+    w()->messageText()->setPlainText("old");
+    w()->previewInfo()->setText("old");
+    w()->newMsgInfo()->setText("You have 3 new messages");
     w()->appendMailboxRow({"", "1", "d", "p", "m1", "1"}, 1);
     svc().on("login", errorReply("x"));
-    w()->authCode = "ABCD1234";
+    w()->setAuthCode("ABCD1234");
     w()->SKEVlogin();
-    QCOMPARE(w()->mBox->rowCount(), 0);
+    QCOMPARE(w()->mBox()->rowCount(), 0);
     QCOMPARE(w()->mailboxRowById("m1"), -1);
-    QCOMPARE(w()->messageText->toPlainText(), QString());
-    QCOMPARE(w()->previewInfo->text(), QString());
-    QCOMPARE(w()->newMsgInfo->text(), QString());
+    QCOMPARE(w()->messageText()->toPlainText(), QString());
+    QCOMPARE(w()->previewInfo()->text(), QString());
+    QCOMPARE(w()->newMsgInfo()->text(), QString());
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestSignIn)

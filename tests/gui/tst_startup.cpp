@@ -40,7 +40,7 @@ class TestStartup : public WindowTest {
     }
     Settings* openSettings() {
         w()->menuItem("prefsMenu")->trigger();
-        return w()->settingsWindow;
+        return w()->settingsWindow();
     }
 
 private slots:
@@ -69,13 +69,13 @@ void TestStartup::applicationFolderWins() {
     write(f.applicationFolder(), "authcode=APPCODE1\nautologin=false\n");
     write(f.userFolder(), "authcode=USRCODE1\nusername=Other\n");
     App::openHandling(w());
-    QCOMPARE(w()->authCode, QStringLiteral("APPCODE1"));
-    QVERIFY(w()->portableMode);
+    QCOMPARE(w()->authCode(), QStringLiteral("APPCODE1"));
+    QVERIFY(w()->portableMode());
     QVERIFY(nameItems().isEmpty()); // the other file is not read at all
     QVERIFY(svc().requests().isEmpty());
-    QVERIFY(!w()->settingsWindow);
+    QVERIFY(!w()->settingsWindow());
     // Later saves go to the application folder.
-    w()->savePreferences(w()->portableMode);
+    w()->savePreferences(w()->portableMode());
     QCOMPARE(saved(f.applicationFolder()),
              QByteArray("authcode=APPCODE1\nautologin=false\nusername=\naudio=0\n"));
 }
@@ -83,8 +83,8 @@ void TestStartup::applicationFolderWins() {
 void TestStartup::userFolderFile() {
     write(f.userFolder(), "authcode=USRCODE1\n");
     App::openHandling(w());
-    QCOMPARE(w()->authCode, QStringLiteral("USRCODE1"));
-    QVERIFY(!w()->portableMode);
+    QCOMPARE(w()->authCode(), QStringLiteral("USRCODE1"));
+    QVERIFY(!w()->portableMode());
 }
 
 void TestStartup::noCodeOpensSettings_data() {
@@ -98,38 +98,38 @@ void TestStartup::noCodeOpensSettings() {
     QFETCH(QByteArray, file);
     if (file != "<none>") write(f.userFolder(), file);
     App::openHandling(w());
-    QVERIFY(w()->settingsWindow);
-    QVERIFY(w()->settingsWindow->isVisible());
+    QVERIFY(w()->settingsWindow());
+    QVERIFY(w()->settingsWindow()->isVisible());
     QVERIFY(svc().requests().isEmpty());
-    QVERIFY(!w()->SKEVconnected);
+    QVERIFY(!w()->SKEVconnected());
 }
 
 void TestStartup::codeWithoutAutoLoginStaysSignedOut() {
     write(f.userFolder(), "authcode=ABCD1234\nautologin=false\n");
     App::openHandling(w());
-    QVERIFY(!w()->SKEVconnected);
-    QVERIFY(!w()->msgCheck->isActive());
+    QVERIFY(!w()->SKEVconnected());
+    QVERIFY(!w()->msgCheck()->isActive());
     QVERIFY(svc().requests().isEmpty());
     QVERIFY(f.boxes().isEmpty());
-    QVERIFY(!w()->settingsWindow);
+    QVERIFY(!w()->settingsWindow());
 }
 
 void TestStartup::autoLoginSignsIn() {
     svc().on("login", Reply::json(WindowFixture::loginReply()));
     write(f.userFolder(), "AUTOLOGIN=TRUE\r\nauthcode=ABCD1234\r\n");
     App::openHandling(w());
-    QVERIFY(w()->SKEVconnected);
+    QVERIFY(w()->SKEVconnected());
     QCOMPARE(svc().last("login").field("USERKEY"), QStringLiteral("ABCD1234"));
     QVERIFY(w()->autoConnect()->isChecked());
-    QVERIFY(w()->msgCheck->isActive());
+    QVERIFY(w()->msgCheck()->isActive());
 }
 
 void TestStartup::namesAndCheckMarkFromFile() {
     svc().on("login", Reply::json(WindowFixture::loginReply()));
     write(f.userFolder(), "authcode=ABCD1234\rautologin=true\rusername=Ann\rusername=Bea\raudio=2x\r");
     App::openHandling(w());
-    QCOMPARE(w()->audioAlert, 2);
-    QCOMPARE(w()->userName, QStringLiteral("Bob"));     // the sign-in's name replaces the stored one
+    QCOMPARE(w()->audioAlert(), 2);
+    QCOMPARE(w()->userName(), QStringLiteral("Bob"));   // the sign-in's name replaces the stored one
     QCOMPARE(nameItems(), (QStringList{"Ann", "Bea"})); // sign-in adds none when the menu has a name
 }
 
@@ -138,8 +138,8 @@ void TestStartup::oddFileStillStarts() {
     junk += QByteArray(3 << 20, 'z');
     write(f.userFolder(), "authcode=ABCD1234\n" + junk);
     App::openHandling(w());
-    QCOMPARE(w()->authCode, QStringLiteral("ABCD1234"));
-    QVERIFY(!w()->SKEVconnected);
+    QCOMPARE(w()->authCode(), QStringLiteral("ABCD1234"));
+    QVERIFY(!w()->SKEVconnected());
 }
 
 void TestStartup::saveAfterEmptyStartWritesDefaults() {
@@ -162,8 +162,8 @@ void TestStartup::settingsShowsStoredValues_data() {
 void TestStartup::settingsShowsStoredValues() {
     QFETCH(int, audio);
     QFETCH(QString, shown);
-    w()->authCode = "ABCD1234";
-    w()->audioAlert = audio;
+    w()->setAuthCode("ABCD1234");
+    w()->setAudioAlert(audio);
     Settings* s = openSettings();
     QVERIFY(s);
     QCOMPARE(s->authCode->text(), QStringLiteral("ABCD1234"));
@@ -181,13 +181,13 @@ void TestStartup::settingsSaveWhileSignedOutSignsIn() {
     s->authCode->setText("NEWCODE1");
     s->audioAlert->setCurrentIndex(2);
     QTest::mouseClick(s->saveAuth, Qt::LeftButton);
-    QCOMPARE(w()->authCode, QStringLiteral("NEWCODE1"));
-    QCOMPARE(w()->audioAlert, 2);
+    QCOMPARE(w()->authCode(), QStringLiteral("NEWCODE1"));
+    QCOMPARE(w()->audioAlert(), 2);
     QCOMPARE(saved(f.userFolder()),
              QByteArray("authcode=NEWCODE1\nautologin=false\nusername=Bob\naudio=2\n").replace("Bob", ""));
     QCOMPARE(svc().last("login").field("USERKEY"), QStringLiteral("NEWCODE1"));
-    QVERIFY(w()->SKEVconnected);
-    QTRY_VERIFY(!w()->settingsWindow);
+    QVERIFY(w()->SKEVconnected());
+    QTRY_VERIFY(!w()->settingsWindow());
 }
 
 void TestStartup::settingsSaveWhileSignedInKeepsKey() {
@@ -196,11 +196,11 @@ void TestStartup::settingsSaveWhileSignedInKeepsKey() {
     Settings* s = openSettings();
     s->authCode->setText("OTHER123");
     QTest::mouseClick(s->saveAuth, Qt::LeftButton);
-    QCOMPARE(w()->authCode, QStringLiteral("OTHER123"));
+    QCOMPARE(w()->authCode(), QStringLiteral("OTHER123"));
     QCOMPARE(svc().count("login"), 0);
-    QVERIFY(w()->SKEVconnected);
-    QCOMPARE(w()->authKey, QStringLiteral("KEY-1"));
-    QTRY_VERIFY(!w()->settingsWindow);
+    QVERIFY(w()->SKEVconnected());
+    QCOMPARE(w()->authKey(), QStringLiteral("KEY-1"));
+    QTRY_VERIFY(!w()->settingsWindow());
 }
 
 void TestStartup::settingsSaveThatCannotWriteSaysSo() {
@@ -214,8 +214,8 @@ void TestStartup::settingsSaveThatCannotWriteSaysSo() {
     QTest::mouseClick(s->saveAuth, Qt::LeftButton);
     QCOMPARE(MessageBox::shown(),
              QStringList{"Your settings could not be saved. They stay in use until Orvelle quits."});
-    QCOMPARE(w()->authCode, QStringLiteral("NEWCODE1"));
-    QTRY_VERIFY(!w()->settingsWindow);
+    QCOMPARE(w()->authCode(), QStringLiteral("NEWCODE1"));
+    QTRY_VERIFY(!w()->settingsWindow());
     QCOMPARE(saved(f.userFolder()), QByteArray("authcode=OLD\n"));
 }
 
@@ -226,10 +226,10 @@ void TestStartup::settingsReturnPressesSave() {
     s->authCode->setFocus();
     s->authCode->setText("bad");
     QTest::keyClick(s->authCode, Qt::Key_Return);
-    QCOMPARE(w()->authCode, QStringLiteral("bad"));
+    QCOMPARE(w()->authCode(), QStringLiteral("bad"));
     // Save always closes the window, whatever the sign-in said.
-    QTRY_VERIFY(!w()->settingsWindow);
-    QCOMPARE(w()->statusInfo->text(), QStringLiteral("Invalid auth code"));
+    QTRY_VERIFY(!w()->settingsWindow());
+    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Invalid auth code"));
 }
 
 void TestStartup::settingsCloseKey_data() {
@@ -248,9 +248,9 @@ void TestStartup::settingsCloseKey() {
     s->audioAlert->setFocus();
     QTest::keyClick(s->audioAlert, Qt::Key_W, modifiers);
     if (closes)
-        QTRY_VERIFY(!w()->settingsWindow);
+        QTRY_VERIFY(!w()->settingsWindow());
     else
-        QVERIFY(w()->settingsWindow && w()->settingsWindow->isVisible());
+        QVERIFY(w()->settingsWindow() && w()->settingsWindow()->isVisible());
     QVERIFY(svc().requests().isEmpty());
 }
 
@@ -267,7 +267,7 @@ void TestStartup::settingsKeyOpensAuthPage() {
 }
 
 void TestStartup::settingsMasksCode() {
-    w()->authCode = "SECRET12";
+    w()->setAuthCode("SECRET12");
     Settings* s = openSettings();
     QApplication::setActiveWindow(s);
     QCOMPARE(s->authCode->echoMode(), QLineEdit::Password);

@@ -129,19 +129,19 @@ void TestTls::apiCalls() {
     if (action == QLatin1String("newmsgs")) {
         w()->SKEVmsgCheck();
     } else {
-        w()->authCode = QStringLiteral("ABCD1234");
+        w()->setAuthCode(QStringLiteral("ABCD1234"));
         w()->SKEVlogin();
     }
 
     if (cert == Cert::Trusted) {
         QCOMPARE(other->count(action), 1);
-        QVERIFY(w()->statusInfo->text() != failure);
-        QCOMPARE(w()->SKEVconnected, action != QLatin1String("logout"));
+        QVERIFY(w()->statusInfo()->text() != failure);
+        QCOMPARE(w()->SKEVconnected(), action != QLatin1String("logout"));
     } else {
         QCOMPARE(other->requests().size(), 0);
-        QCOMPARE(w()->statusInfo->text(), failure);
+        QCOMPARE(w()->statusInfo()->text(), failure);
         // A refused sign-out leaves the member signed in: the key was never given back.
-        QCOMPARE(w()->SKEVconnected, !signingIn);
+        QCOMPARE(w()->SKEVconnected(), !signingIn);
     }
     QVERIFY(f.boxes().isEmpty());
 }
@@ -179,7 +179,7 @@ void TestTls::downloads() {
     download.run(f, value);
 
     QTRY_COMPARE(svc().count(download.action), 1);
-    QTRY_VERIFY(!w()->working->isVisible());
+    QTRY_VERIFY(!w()->working()->isVisible());
     for (const FakeService::Request& r : svc().requests())
         QVERIFY2(r.method != "GET", qPrintable(r.path));
     const QStringList written = FolderTree::of(temp.path()).changesSince(before);
@@ -213,7 +213,7 @@ void TestTls::upload() {
     dropPhotoToUpload();
     if (QTest::currentTestFailed()) return;
 
-    const QString seen = w()->uploaderWindow->uploadResults->text();
+    const QString seen = w()->uploaderWindow()->uploadResults->text();
     if (cert == Cert::Trusted) {
         QCOMPARE(other->requests().size(), 1);
         QCOMPARE(seen, QStringLiteral("Thank you, your photo will be reviewed"));

@@ -118,11 +118,11 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 class TestUpload : public WindowTest {
     Q_OBJECT
-    uploader* up() { return w()->uploaderWindow; }
+    uploader* up() { return w()->uploaderWindow(); }
 
     uploader* open() {
         w()->menuItem(QStringLiteral("FileUpload"))->trigger();
-        return w()->uploaderWindow;
+        return w()->uploaderWindow();
     }
 
     static QMimeData* pictureData(const QImage& picture) {

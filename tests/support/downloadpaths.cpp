@@ -44,7 +44,7 @@ QList<DownloadPath> downloadPaths() {
          previewAnswer,
          [](WindowFixture& f, const QString&) {
              Orvelle* w = f.window();
-             if (w->mBox->rowCount() > 0) w->mBox->selectRow(0);
+             if (w->mBox()->rowCount() > 0) w->mBox()->selectRow(0);
          }},
     };
 }

@@ -66,7 +66,7 @@ Orvelle* WindowFixture::make() {
 
 void WindowFixture::destroy() {
     if (!m_window) return;
-    m_window->msgCheck->stop();
+    m_window->msgCheck()->stop();
     delete m_window;
     m_window = nullptr;
 }
@@ -101,19 +101,19 @@ void WindowFixture::signInWithInbox(const QJsonArray& inbox, const QJsonArray& l
 
 bool WindowFixture::signInAndClear(const QJsonObject& reply) {
     signIn(reply);
-    const bool idle = QTest::qWaitFor([this] { return !m_window->working->isVisible(); }, 10000);
+    const bool idle = QTest::qWaitFor([this] { return !m_window->working()->isVisible(); }, 10000);
     service().clearRequests();
     MessageBox::clearShown();
     return idle;
 }
 
 void WindowFixture::signInWithCode(const QString& code) {
-    m_window->authCode = code;
+    m_window->setAuthCode(code);
     m_window->signIn();
 }
 
 void WindowFixture::signOut() {
-    if (m_window && m_window->SKEVconnected) m_window->signOut();
+    if (m_window && m_window->SKEVconnected()) m_window->signOut();
 }
 
 int runWindowTestAgainst(int argc, char** argv, QObject* test, const std::function<bool()>& prepare) {

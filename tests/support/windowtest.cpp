@@ -34,7 +34,7 @@ void WindowTest::dropPhotoToUpload() {
     picture.fill(Qt::darkGreen);
     item.setImageData(picture);
     MessageBox::setNextAnswer(true);
-    QVERIFY(dropOnto(w()->uploaderWindow->uploadImage, &item));
+    QVERIFY(dropOnto(w()->uploaderWindow()->uploadImage, &item));
     // The drop is taken up from the event loop; the upload then blocks until it ends.
     QTRY_VERIFY(!MessageBox::shown().isEmpty());
 }

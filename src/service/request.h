@@ -3,10 +3,10 @@
 #include "service/reply.h"
 
 #include <QJsonObject>
-#include <functional>
+#include <memory>
 #include <utility>
 
-// How an operation takes the reply to its request (Orvelle::request).
+// How an operation takes the reply to its request (RequestClient::request).
 enum class ReplyUse {
     Usable,         // the usual: an "error", a leftover "reauth" or a key error is told and nothing returned
     EvenAfterError, // an "error" is told and the reply still returned (the calendar may hold one anyway)
@@ -14,22 +14,46 @@ enum class ReplyUse {
 };
 
 // Tells the request step, once the reply is in, whether the request was overtaken while it waited: a
-// later request for the same list, a list cleared meanwhile, a window that shows something else now.
+// later request for the same list, a list cleared meanwhile, a window that shows something else now or is
+// gone. Handed out by the Generation of what the reply would fill.
 class RequestTicket {
 public:
     // What an overtaken request drops: only the reply it could have used (its failures are still the
     // member's to see), or the reply whatever it was.
     enum Drops { UsableReply, AnyReply };
 
-    explicit RequestTicket(std::function<bool()> overtaken, Drops drops = UsableReply)
-        : m_overtaken(std::move(overtaken))
-        , m_drops(drops) {}
-    bool overtaken() const { return m_overtaken(); }
+    bool overtaken() const { return *m_count != m_value; }
     Drops drops() const { return m_drops; }
 
 private:
-    std::function<bool()> m_overtaken;
+    friend class Generation;
+    RequestTicket(std::shared_ptr<const quint64> count, Drops drops)
+        : m_count(std::move(count))
+        , m_value(*m_count)
+        , m_drops(drops) {}
+
+    std::shared_ptr<const quint64> m_count;
+    quint64 m_value;
     Drops m_drops;
+};
+
+// What a waiting request may be overtaken by, counted: a list cleared, another event or page shown. Its
+// tickets outlive it, and its end overtakes them all (the window they were for is gone).
+class Generation {
+public:
+    Generation() = default;
+    Generation(const Generation&) = delete;
+    Generation& operator=(const Generation&) = delete;
+    ~Generation() { ++*m_count; }
+
+    // Everything asked for before is overtaken.
+    void advance() { ++*m_count; }
+    RequestTicket ticket(RequestTicket::Drops drops = RequestTicket::UsableReply) const {
+        return RequestTicket(m_count, drops);
+    }
+
+private:
+    std::shared_ptr<quint64> m_count = std::make_shared<quint64>(0);
 };
 
 // What the request step hands back: how the reply was taken, and the reply when the operation may use it.

@@ -1,11 +1,8 @@
 // The request envelope every operation goes through, and the request step that reads its reply.
+#include "service/requestclient.h"
+
 #include "service/apipost.h"
 #include "service/endpoints.h"
-#include "shell/messagebox.h"
-#include "shell/orvelle.h"
-#include "shell/widgets.h"
-
-#include <QLabel>
 
 namespace {
 
@@ -13,47 +10,48 @@ const QString kUnableToConnect = QStringLiteral("Error: unable to connect to SKE
 
 } // namespace
 
-QJsonObject Orvelle::callSKEVapi(Fields& fields) {
+RequestClient::RequestClient(QObject* parent)
+    : QObject(parent) {}
+
+QJsonObject RequestClient::callSKEVapi(Fields& fields) {
     return envelope(fields, nullptr).object;
 }
 
-ParsedReply Orvelle::envelope(Fields& fields, const char* listKey) {
-    statusInfo->clear();
-    working->show();
+ParsedReply RequestClient::envelope(Fields& fields, const char* listKey) {
+    // The key of the moment: a repeat after signing in again carries the new one.
+    fields.insert(QStringLiteral("AUTH"), m_session.key);
+    emit statusChanged(QString());
+    emit busyChanged(true);
     ApiAnswer answer =
         postToApi(fields, Endpoints::kApiUserAgent, Waiting::Yielding, kConnectionFailed, listKey);
     ParsedReply& reply = answer.reply;
     if (!reply.hasStatus) {
-        working->hide();
-        MessageBox::show(QStringLiteral("Key error in callSKEVapi; result = ") +
-                         QString::fromUtf8(answer.body));
+        emit busyChanged(false);
+        emit told(QStringLiteral("Key error in callSKEVapi; result = ") + QString::fromUtf8(answer.body));
         return parseReply(QByteArray());
     }
     // The bytes live on in a list kept apart, if any; nothing else needs them now.
     answer.body = QByteArray();
     if (!sameWord(statusOf(reply.object), "reauth")) {
-        session.answered();
-        working->hide();
+        m_session.answered();
+        emit busyChanged(false);
         return std::move(reply);
     }
-    if (session.maySignInAgain()) {
-        session.countSignInAgain();
-        SKEVconnected = false;
-        const bool outer = session.setSigningInAgain(true);
-        const bool signedIn = signIn();
-        session.setSigningInAgain(outer);
-        if (signedIn) {
-            fields.insert(QStringLiteral("AUTH"), authKey);
-            return envelope(fields, listKey);
-        }
+    if (m_session.maySignInAgain()) {
+        m_session.countSignInAgain();
+        m_session.signedIn = false;
+        const bool outer = m_session.setSigningInAgain(true);
+        const bool signedIn = m_signInAgain && m_signInAgain();
+        m_session.setSigningInAgain(outer);
+        if (signedIn) return envelope(fields, listKey);
     }
-    if (session.tellFailure()) MessageBox::show(kUnableToConnect);
-    working->hide();
+    if (m_session.tellFailure()) emit told(kUnableToConnect);
+    emit busyChanged(false);
     return std::move(reply);
 }
 
-Answer Orvelle::request(Fields fields, const QString& keyError, ReplyUse use, const RequestTicket* ticket,
-                        const char* listKey) {
+Answer RequestClient::request(Fields fields, const QString& keyError, ReplyUse use,
+                              const RequestTicket* ticket, const char* listKey) {
     ParsedReply parsed = envelope(fields, listKey);
     const QJsonObject& reply = parsed.object;
     const StatusCheck check = checkStatus(reply);
@@ -76,7 +74,7 @@ Answer Orvelle::request(Fields fields, const QString& keyError, ReplyUse use, co
         answer.list = std::move(parsed.list);
         break;
     case StatusCheck::Error:
-        statusInfo->setText(check.info);
+        emit statusChanged(check.info);
         answer.outcome = Answer::Error;
         if (use == ReplyUse::EvenAfterError) {
             answer.reply = reply;
@@ -84,18 +82,13 @@ Answer Orvelle::request(Fields fields, const QString& keyError, ReplyUse use, co
         }
         break;
     case StatusCheck::NotDone:
-        statusInfo->setText(kUnableToConnect);
+        emit statusChanged(kUnableToConnect);
         answer.outcome = Answer::NotDone;
         break;
     case StatusCheck::KeyError:
-        MessageBox::show(keyError);
+        emit told(keyError);
         answer.outcome = Answer::KeyError;
         break;
     }
     return answer;
-}
-
-RequestTicket Orvelle::listTicket(const ListBox* list) {
-    const quint64 generation = list->generation();
-    return RequestTicket([list, generation] { return list->generation() != generation; });
 }
