@@ -130,14 +130,14 @@ void TestNotifications::clickShowsInbox() {
     signInWith();
     svc().on(QStringLiteral("outbox"), listReply({}));
     w()->msgView()->setCurrentIndex(1);
-    w()->modePanel()->setCurrentIndex(2);
+    showTab(Tab::Events);
     poll({unreadEntry("m1")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     w()->hide();
     const int listings = svc().count(QStringLiteral("inbox"));
     daemon->click(daemon->notifies().first().id);
     QTRY_VERIFY(w()->isVisible());
-    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(shownTab(), Tab::Messages);
     QCOMPARE(w()->msgView()->currentIndex(), 0);
     QTRY_COMPARE(svc().count(QStringLiteral("inbox")), listings + 1);
     // Another action, or a click on someone else's notice, does nothing.

@@ -49,7 +49,7 @@ private slots:
 
 void TestEndToEndEvents::listsEventsWithPictures() {
     signIn();
-    w()->modePanel()->setCurrentIndex(2);
+    showTab(Tab::Events);
     QTRY_COMPARE(w()->eventList()->rowCount(), 10);
     QCOMPARE(w()->statusInfo()->text(), QString());
     QVERIFY(!w()->calView()->isEnabled());

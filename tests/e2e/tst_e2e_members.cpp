@@ -52,7 +52,7 @@ void TestEndToEndMembers::listsSearchesAndOpensProfile() {
 
     // Who's online: the member signed in now, marked.
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(w()->modePanel()->currentIndex(), 1);
+    QCOMPARE(shownTab(), Tab::Members);
     QCOMPARE(w()->listInfo()->text(), QStringLiteral("Members currently online"));
     const int self = w()->memberResults()->rowById(StandinProcess::memberB());
     QVERIFY(self >= 0);

@@ -66,8 +66,8 @@ class TestEndToEnd : public WindowTest {
         int fromB = firstRowWith(5, StandinProcess::memberB());
         QVERIFY(fromB >= 0);
         select(fromB);
-        w()->modePanel()->setCurrentIndex(1);
-        w()->modePanel()->setCurrentIndex(0);
+        showTab(Tab::Members);
+        showTab(Tab::Messages);
         QCOMPARE(w()->messageIRT(), QString());
         send(text);
     }

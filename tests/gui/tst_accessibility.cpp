@@ -316,7 +316,7 @@ void TestAccessibility::fill(const QString& list) {
         QTRY_COMPARE(w()->memberResults()->rowCount(), 3);
     } else {
         svc().on(QStringLiteral("calendar"), twoEvents());
-        w()->modePanel()->setCurrentIndex(2);
+        showTab(Tab::Events);
         QTRY_COMPARE(w()->eventList()->rowCount(), 2);
     }
 }

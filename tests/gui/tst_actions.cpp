@@ -125,8 +125,8 @@ void TestActions::sendsNewMessageWithoutIrt() {
     int row = addRow("555", "m1", "555");
     display(row);
     // A tab change ends the reply; the addressee stays named on the button.
-    w()->modePanel()->setCurrentIndex(1);
-    w()->modePanel()->setCurrentIndex(0);
+    showTab(Tab::Members);
+    showTab(Tab::Messages);
     QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 555"));
 
     QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);

@@ -73,7 +73,7 @@ class TestCalendar : public WindowTest {
         QVERIFY(w()->eventList()->isSelected(row));
     }
     void openEventsTab() {
-        w()->modePanel()->setCurrentIndex(2);
+        showTab(Tab::Events);
         QTRY_VERIFY(!w()->working()->isVisible());
     }
     // The files a test leaves in the program's temporary folder.
@@ -140,7 +140,7 @@ void TestCalendar::fetchesOnceRowsWereGiven() {
     openEventsTab();
     QCOMPARE(w()->eventList()->rowCount(), 0);
     QVERIFY(!w()->calView()->isEnabled());
-    w()->modePanel()->setCurrentIndex(0);
+    showTab(Tab::Messages);
     openEventsTab();
     QCOMPARE(svc().count("calendar"), 2);
 
@@ -152,8 +152,8 @@ void TestCalendar::fetchesOnceRowsWereGiven() {
     QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton);
     QTRY_COMPARE(svc().count("calendar"), 4);
     QCOMPARE(w()->eventList()->rowCount(), 0);
-    w()->modePanel()->setCurrentIndex(1);
-    w()->modePanel()->setCurrentIndex(2);
+    showTab(Tab::Members);
+    showTab(Tab::Events);
     QCOMPARE(svc().count("calendar"), 4);
 }
 

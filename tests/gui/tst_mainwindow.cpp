@@ -62,7 +62,7 @@ void TestMainWindow::initialStates() {
     QCOMPARE(w()->modePanel()->tabText(0), QStringLiteral("Messages"));
     QCOMPARE(w()->modePanel()->tabText(1), QStringLiteral("Members"));
     QCOMPARE(w()->modePanel()->tabText(2), QStringLiteral("Events"));
-    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(shownTab(), Tab::Messages);
     QStringList views;
     for (int i = 0; i < w()->msgView()->count(); ++i)
         views << w()->msgView()->itemText(i);
@@ -188,11 +188,11 @@ void TestMainWindow::windowGoesCleanlyWithTypingAndSettingsOpen() {
 
 void TestMainWindow::eventsTabFetchesCalendarOnce() {
     svc().on("calendar", errorReply("none"));
-    w()->modePanel()->setCurrentIndex(2);
+    showTab(Tab::Events);
     QVERIFY(w()->composer()->isHidden() && !w()->composer()->isEnabled());
     QVERIFY(w()->sendMessage()->isHidden() && !w()->sendMessage()->isEnabled());
     QVERIFY(w()->eventDesc()->isVisible());
-    w()->modePanel()->setCurrentIndex(0);
+    showTab(Tab::Messages);
     QVERIFY(w()->composer()->isVisible() && w()->composer()->isEnabled());
     QVERIFY(w()->eventDesc()->isHidden());
     // Leaving Events for Messages with no row selected: Send enabled, caption "Send".
@@ -202,28 +202,28 @@ void TestMainWindow::eventsTabFetchesCalendarOnce() {
 
 void TestMainWindow::tabChangeEndsReply() {
     w()->setMessageIRT("m42");
-    w()->modePanel()->setCurrentIndex(1);
+    showTab(Tab::Members);
     QCOMPARE(w()->messageIRT(), QString());
     w()->setMessageIRT("m43");
-    w()->modePanel()->setCurrentIndex(0);
+    showTab(Tab::Messages);
     QCOMPARE(w()->messageIRT(), QString());
 }
 
 void TestMainWindow::membersTabArmsSendForSelectedMember() {
     w()->setCurrentMember("5150");
-    w()->modePanel()->setCurrentIndex(1);
+    showTab(Tab::Members);
     QCOMPARE(w()->previewID(), QStringLiteral("5150"));
     QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 5150"));
     QVERIFY(w()->sendMessage()->isEnabled());
 }
 
 void TestMainWindow::messagesTabFollowsSelectedRow() {
-    w()->modePanel()->setCurrentIndex(1);
+    showTab(Tab::Members);
     int row = w()->appendMailboxRow({"", "77", "d", "p", "m1", "77"}, 1);
     QSignalBlocker block(w()->mBox());
     w()->mBox()->selectRow(row);
     block.unblock();
-    w()->modePanel()->setCurrentIndex(0);
+    showTab(Tab::Messages);
     QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 77"));
     QCOMPARE(w()->previewID(), QStringLiteral("77"));
     QVERIFY(w()->sendMessage()->isEnabled() && w()->msgDelete()->isEnabled() && w()->noteAdd()->isEnabled());
@@ -352,7 +352,7 @@ void TestMainWindow::nameItemDoesNothing() {
     name->trigger();
     QVERIFY(svc().requests().isEmpty());
     QVERIFY(f.boxes().isEmpty());
-    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(shownTab(), Tab::Messages);
 }
 
 void TestMainWindow::realMessageBoxIsModal() {

@@ -133,7 +133,7 @@ void TestMembers::listsChosenList() {
     QFETCH(int, entry);
     QFETCH(QString, kind);
     QFETCH(QString, title);
-    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(shownTab(), Tab::Messages);
     svc().on(kind, memberListReply(kind, {member("21", "Dee"), member("22", "Eve")},
                                    kind == "visitors" ? kind : "members"));
 
@@ -144,7 +144,7 @@ void TestMembers::listsChosenList() {
     QCOMPARE(w()->listInfo()->text(), title);
     QCOMPARE(columnTexts(list(), 1), (QStringList{"21", "22"}));
     QCOMPARE(w()->statusInfo()->text(), QStringLiteral("2 members found"));
-    QCOMPARE(w()->modePanel()->currentIndex(), 1);
+    QCOMPARE(shownTab(), Tab::Members);
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -155,7 +155,7 @@ void TestMembers::rowsShowEntries() {
     svc().on("online", memberListReply("online", {member("95", "Sam", "Y", "1700000000", "Wales"), named,
                                                   member("7", "Kim", "n", "1600000000", "France")}));
     // A picture and tags from an earlier member, which a new list replaces.
-    w()->modePanel()->setCurrentIndex(1);
+    showTab(Tab::Members);
     w()->previewPic()->setBackdrop(QPixmap(20, 20));
     QVERIFY(w()->sendMessage()->isEnabled());
 
@@ -222,7 +222,7 @@ void TestMembers::menuCommands() {
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(w()->memberView()->currentIndex(), 1);
     QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
-    QCOMPARE(w()->modePanel()->currentIndex(), 1);
+    QCOMPARE(shownTab(), Tab::Members);
 
     QTest::keyClick(w(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(w()->memberView()->currentIndex(), 2);
@@ -247,19 +247,19 @@ void TestMembers::menuCommands() {
 }
 
 void TestMembers::listCommandFromEventsTabStays() {
-    w()->modePanel()->setCurrentIndex(2);
+    showTab(Tab::Events);
     QTRY_VERIFY(!w()->working()->isVisible());
     svc().on("online", memberListReply("online", {member("41", "On")}));
     w()->menuItem(QStringLiteral("membersOnline"))->trigger();
     QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
-    QCOMPARE(w()->modePanel()->currentIndex(), 2);
+    QCOMPARE(shownTab(), Tab::Events);
 
     // An error, too, moves from the Messages tab only.
-    w()->modePanel()->setCurrentIndex(0);
+    showTab(Tab::Messages);
     svc().on("visitors", errorReply("Visitors are private"));
     w()->menuItem(QStringLiteral("myVisitors"))->trigger();
     QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Visitors are private"));
-    QCOMPARE(w()->modePanel()->currentIndex(), 1);
+    QCOMPARE(shownTab(), Tab::Members);
     QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
 }
 
@@ -311,7 +311,7 @@ void TestMembers::failuresKeepRows() {
     QFETCH(QStringList, boxes);
     QFETCH(bool, toMembersTab);
     listThree();
-    w()->modePanel()->setCurrentIndex(0);
+    showTab(Tab::Messages);
     // A failed sign-in after "reauth" gives up at once.
     svc().on("login", errorReply("Auth code not valid"));
     svc().on("correspondents", reply);
@@ -328,7 +328,7 @@ void TestMembers::failuresKeepRows() {
 
 void TestMembers::brokenEntryKeepsEarlierRows() {
     listThree();
-    w()->modePanel()->setCurrentIndex(0);
+    showTab(Tab::Messages);
     QJsonObject broken = member("52", "B");
     broken.remove("country");
     svc().on("online", memberListReply("online", {member("51", "A"), broken, member("53", "C")}));
@@ -336,7 +336,7 @@ void TestMembers::brokenEntryKeepsEarlierRows() {
     QCOMPARE(columnTexts(list(), 1), QStringList{"51"});
     QCOMPARE(f.boxes(), QStringList{QStringLiteral("Key error in showMemberList")});
     QCOMPARE(w()->statusInfo()->text(), QStringLiteral("3 members found"));
-    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(shownTab(), Tab::Messages);
 }
 
 void TestMembers::eachAnswerShowsItsRowsUnderItsTitle_data() {
@@ -471,9 +471,9 @@ void TestMembers::choosingMemberPreviewsAndArmsSend() {
 void TestMembers::returningToTabRearmsSend() {
     listThree();
     selectRow(2);
-    w()->modePanel()->setCurrentIndex(0);
+    showTab(Tab::Messages);
     QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
-    w()->modePanel()->setCurrentIndex(1);
+    showTab(Tab::Members);
     QCOMPARE(w()->previewID(), QStringLiteral("13"));
     QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 13"));
     QVERIFY(w()->sendMessage()->isEnabled());
@@ -593,7 +593,7 @@ void TestMembers::searchListsResults() {
     QCOMPARE(columnTexts(list(), 1), (QStringList{"81", "82"}));
     QCOMPARE(list()->helpTag(0, 0), QStringLiteral("Online now"));
     QCOMPARE(w()->statusInfo()->text(), QStringLiteral("2 members found"));
-    QCOMPARE(w()->modePanel()->currentIndex(), 1);
+    QCOMPARE(shownTab(), Tab::Members);
     QCOMPARE(w()->memberView()->currentIndex(), 0);
     QCOMPARE(w()->listInfo()->text(), QStringLiteral("Results of your search for 'boots 'n' <b>'"));
     QCOMPARE(w()->listInfo()->textFormat(), Qt::PlainText);
@@ -603,14 +603,14 @@ void TestMembers::searchListsResults() {
 
 void TestMembers::searchWithoutResultsKeepsAll() {
     listThree();
-    w()->modePanel()->setCurrentIndex(0);
+    showTab(Tab::Messages);
     const QString title = w()->listInfo()->text();
     svc().on("search", searchReply({}));
     w()->doSKEVsearch(QStringLiteral("nobody"));
     QCOMPARE(w()->statusInfo()->text(), QStringLiteral("0 members found"));
     QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
     QCOMPARE(w()->listInfo()->text(), title);
-    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(shownTab(), Tab::Messages);
     QCOMPARE(w()->memberView()->currentIndex(), 0);
 }
 
@@ -637,13 +637,13 @@ void TestMembers::searchFailures() {
     QFETCH(QString, status);
     QFETCH(QStringList, boxes);
     listThree();
-    w()->modePanel()->setCurrentIndex(0);
+    showTab(Tab::Messages);
     const QString title = w()->listInfo()->text();
     svc().on("search", reply);
     w()->doSKEVsearch(QStringLiteral("x"));
     QCOMPARE(w()->statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(shownTab(), Tab::Messages);
     // Rows taken away for the search's own are under its title.
     QCOMPARE(w()->listInfo()->text(), status == QLatin1String("1 members found")
                                           ? QStringLiteral("Results of your search for 'x'")

@@ -146,7 +146,7 @@ void TestMenuKeys::menuKeysWorkFromEveryWindow() {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, effect);
     // Away from the Messages tab, so that going to the inbox shows.
-    w()->modePanel()->setCurrentIndex(1);
+    showTab(Tab::Members);
     QWidget* window = bringUp(front);
     QVERIFY(window);
     const QPointer<QWidget> inFront(window);
@@ -382,7 +382,7 @@ void TestMenuKeys::gotoInboxListsInboxAgain() {
     w()->doMSGsearch(QStringLiteral("boots"));
     QCOMPARE(w()->mBox()->values(4), QStringList{"s1"});
     QCOMPARE(w()->msgView()->currentIndex(), 0);
-    w()->modePanel()->setCurrentIndex(1);
+    showTab(Tab::Members);
     svc().clearRequests();
     svc().on("inbox", listReply({unreadEntry(QStringLiteral("m1")), unreadEntry(QStringLiteral("m2"))}));
 
@@ -397,7 +397,7 @@ void TestMenuKeys::gotoInboxListsInboxAgain() {
 
     QTRY_COMPARE(svc().count("inbox"), 1);
     QTRY_COMPARE(w()->mBox()->values(4), (QStringList{"m1", "m2"}));
-    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(shownTab(), Tab::Messages);
     QCOMPARE(svc().requests().size(), 1);
 }
 

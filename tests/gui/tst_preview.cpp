@@ -164,12 +164,11 @@ void TestPreview::pictureFollowsTabShownAfterDownload() {
     // The member moves to the Members tab while the picture is on its way.
     answerAfterStep(
         svc(), [](const FakeService::Request& r) { return r.method == "GET"; },
-        [&] { w()->modePanel()->setCurrentIndex(1); },
-        [](const FakeService::Request&) { return pictureReply(60, 90); });
+        [&] { showTab(Tab::Members); }, [](const FakeService::Request&) { return pictureReply(60, 90); });
 
     w()->getSKEVpreview("555");
 
-    QCOMPARE(w()->modePanel()->currentIndex(), 1);
+    QCOMPARE(shownTab(), Tab::Members);
     QCOMPARE(w()->previewInfo()->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
     QCOMPARE(w()->previewPic()->backdrop().size(), QSize(60, 90));
     QCOMPARE(w()->previewPic()->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
@@ -177,7 +176,7 @@ void TestPreview::pictureFollowsTabShownAfterDownload() {
 }
 
 void TestPreview::noLineOutsideMessagesTab() {
-    w()->modePanel()->setCurrentIndex(2);
+    showTab(Tab::Events);
     QTRY_VERIFY(!w()->working()->isVisible());
     svc().clearRequests();
     w()->previewInfo()->setText("earlier line");

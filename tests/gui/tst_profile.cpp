@@ -1026,7 +1026,7 @@ void TestProfile::doubleClicksOpenProfile() {
     QCOMPARE(svc().last("profile").field("ID"), QStringLiteral("77"));
 
     w()->setCurrentMember(QStringLiteral("78"));
-    w()->modePanel()->setCurrentIndex(1);
+    showTab(Tab::Members);
     QTest::mouseDClick(w()->previewPic(), Qt::LeftButton);
     QTRY_COMPARE(svc().count("profile"), 2);
     QCOMPARE(svc().last("profile").field("ID"), QStringLiteral("78"));

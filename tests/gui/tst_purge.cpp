@@ -383,7 +383,7 @@ void TestPurge::getHistory() {
     trigger("getHistory");
 
     QCOMPARE(w()->msgView()->currentIndex(), 4);
-    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(shownTab(), Tab::Messages);
     QStringList histories;
     for (const QString& a : sentActions())
         if (a.startsWith(QLatin1String("history"))) histories.append(a);

@@ -193,7 +193,7 @@ void TestSearch::closeKey() {
 }
 
 void TestSearch::listsResults() {
-    w()->modePanel()->setCurrentIndex(1);
+    showTab(Tab::Members);
     QSignalBlocker quiet(w()->msgView());
     w()->msgView()->setCurrentIndex(5);
     w()->messageText()->setPlainText(QStringLiteral("an earlier message"));
@@ -219,7 +219,7 @@ void TestSearch::listsResults() {
         QVERIFY(!w()->mBox()->cellText(i, 2).isEmpty());
     QCOMPARE(w()->mailboxRowById(QStringLiteral("32")), 1);
     QVERIFY(w()->messageText()->toPlainText().isEmpty());
-    QCOMPARE(w()->modePanel()->currentIndex(), 0);
+    QCOMPARE(shownTab(), Tab::Messages);
     QCOMPARE(w()->msgView()->currentIndex(), 5);
     QCOMPARE(w()->mBox()->header()->sortIndicatorSection(), 0);
     QVERIFY(w()->mBox()->header()->isVisible());
@@ -237,14 +237,14 @@ void TestSearch::keepsReceivedOrder() {
 
 void TestSearch::noResultsEmptyTheList() {
     listPrevious();
-    w()->modePanel()->setCurrentIndex(2);
+    showTab(Tab::Events);
     const QString counter = w()->newMsgInfo()->text();
     WindowFixture::service().on("msgsearch", listReply({}));
     w()->doMSGsearch(QStringLiteral("nothing"));
 
     QCOMPARE(w()->mBox()->rowCount(), 0);
     QCOMPARE(w()->mailboxRowById(QStringLiteral("1")), -1);
-    QCOMPARE(w()->modePanel()->currentIndex(), 2);
+    QCOMPARE(shownTab(), Tab::Events);
     QCOMPARE(w()->newMsgInfo()->text(), counter);
     QVERIFY(f.boxes().isEmpty());
 }
@@ -308,7 +308,7 @@ void TestSearch::failuresKeepTheList() {
     QFETCH(QStringList, boxes);
     QFETCH(QString, status);
     listPrevious();
-    w()->modePanel()->setCurrentIndex(1);
+    showTab(Tab::Members);
     MessageBox::clearShown();
     WindowFixture::service().on("msgsearch", reply);
     messageSearch* window = openWindow();
@@ -319,12 +319,12 @@ void TestSearch::failuresKeepTheList() {
     QCOMPARE(w()->mailboxRowById(QStringLiteral("2")), 1);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(w()->statusInfo()->text(), status);
-    QCOMPARE(w()->modePanel()->currentIndex(), 1);
+    QCOMPARE(shownTab(), Tab::Members);
 }
 
 void TestSearch::brokenEntryKeepsEarlierRows() {
     listPrevious();
-    w()->modePanel()->setCurrentIndex(1);
+    showTab(Tab::Members);
     QJsonObject broken = entry("42", 1700000000, "y", "7", "500");
     broken.insert(QStringLiteral("sender"), QJsonObject{});
     WindowFixture::service().on("msgsearch", listReply({entry("41", 1700000000, "y", "7", "500"), broken,
@@ -333,7 +333,7 @@ void TestSearch::brokenEntryKeepsEarlierRows() {
 
     QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"41"});
     QCOMPARE(f.boxes(), QStringList{QStringLiteral("Key error in doMSGsearch")});
-    QCOMPARE(w()->modePanel()->currentIndex(), 1);
+    QCOMPARE(shownTab(), Tab::Members);
 }
 
 void TestSearch::windowClosedDuringWait() {

@@ -38,3 +38,11 @@ void WindowTest::dropPhotoToUpload() {
     // The drop is taken up from the event loop; the upload then blocks until it ends.
     QTRY_VERIFY(!MessageBox::shown().isEmpty());
 }
+
+void WindowTest::showTab(Tab tab) const {
+    w()->modePanel()->setCurrentIndex(tabIndex(tab));
+}
+
+Tab WindowTest::shownTab() const {
+    return tabAt(w()->modePanel()->currentIndex());
+}

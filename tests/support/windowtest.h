@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/views.h"
 #include "windowfixture.h"
 
 #include <QList>
@@ -24,6 +25,9 @@ protected:
     static void useTemporaryFolder(const QTemporaryDir& folder);
     // The downloads (GET requests: pictures) the service received since it was last cleared.
     static QList<FakeService::Request> pictureRequests();
+    // The tab of modePanel brought forward, as a click on it does; and the one shown.
+    void showTab(Tab tab) const;
+    Tab shownTab() const;
     // Drops a photo on the open upload window and confirms it; the upload then runs to its end, which a
     // message box tells.
     void dropPhotoToUpload();
