@@ -74,10 +74,7 @@ void Orvelle::showSearchReply(const QJsonObject& reply, const QString& words) {
 }
 
 bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title) {
-    const DateText dateText(QLocale(), DateText::Short);
-    const qint32 offset = timeOffset;
-    const MemberListing listing =
-        memberRows(entries, [&](qint64 lastLogon) { return dateText(utcReading(lastLogon, offset)); });
+    const MemberListing listing = memberRows(entries, cachedDateText(timeOffset, DateText::Short));
 
     memberResults->clearRows();
     if (!title.isEmpty()) listInfo->setText(title);

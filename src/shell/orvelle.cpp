@@ -102,7 +102,7 @@ void Orvelle::keyPressEvent(QKeyEvent* event) {
 }
 
 QDateTime Orvelle::UTCtoDate(qint64 timestamp) const {
-    return utcToDate(timestamp, timeOffset);
+    return ::UTCtoDate(timestamp, timeOffset);
 }
 
 qint32 Orvelle::getTimeOffset(const QJsonObject& server) const {
