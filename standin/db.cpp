@@ -88,7 +88,10 @@ Db::Db(const std::string& path) {
         throw DbError("cannot open " + path + ": " + message);
     }
     sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // The cache holds a demo database with tens of thousands of messages whole (the default, 2 MB, has a
+    // large listing read every page again).
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA "
+         "cache_size=-65536;");
 }
 
 Db::~Db() {
