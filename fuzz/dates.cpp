@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         QLocale(QLocale::German, QLocale::Germany),
                                         QLocale(QLocale::Arabic, QLocale::Egypt)};
     const QLocale& locale = locales[static_cast<qsizetype>(size % static_cast<size_t>(locales.size()))];
-    const QDateTime local = utcToDate(created, offset);
+    const QDateTime local = UTCtoDate(created, offset);
     FUZZ_CHECK(listingDates(offset, locale)(created) == DateText(locale)(local));
 
     const QString date = line(lines, 2);
-    const QString shown = formatSkevDate(date);
+    const QString shown = FormatSKEVdate(date);
     // The day piece, a month abbreviation and the year's last two characters, or the text unchanged.
     const QStringList pieces = date.split(QLatin1Char('-'));
     if (shown != date) FUZZ_CHECK(pieces.size() >= 3 && shown.startsWith(pieces[2] + QLatin1Char(' ')));

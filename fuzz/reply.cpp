@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::clamp<qint64>(readInt64(reply, QStringLiteral("offset")).value_or(0),
                            std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
     static const DateText dateText;
-    const Dates dates{listingDates(offset), [offset](qint64 t) { return dateText(utcToDate(t, offset)); }};
+    const Dates dates{listingDates(offset), [offset](qint64 t) { return dateText(UTCtoDate(t, offset)); }};
 
     messages(reply, me, dates);
     display(reply);

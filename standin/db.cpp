@@ -61,6 +61,13 @@ int64_t Stmt::i64(int column) const {
     return sqlite3_column_int64(stmt_, column);
 }
 
+std::string_view Stmt::textView(int column) const {
+    const auto* p = sqlite3_column_text(stmt_, column);
+    return p ? std::string_view(reinterpret_cast<const char*>(p),
+                                static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string_view();
+}
+
 std::string Stmt::text(int column) const {
     const auto* p = sqlite3_column_text(stmt_, column);
     return p ? std::string(reinterpret_cast<const char*>(p),
@@ -81,7 +88,10 @@ Db::Db(const std::string& path) {
         throw DbError("cannot open " + path + ": " + message);
     }
     sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // The cache holds a demo database with tens of thousands of messages whole (the default, 2 MB, has a
+    // large listing read every page again).
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA "
+         "cache_size=-65536;");
 }
 
 Db::~Db() {
@@ -160,6 +170,8 @@ CREATE TABLE IF NOT EXISTS messages(
     r_box TEXT NOT NULL DEFAULT 'inbox', r_folder INTEGER,
     s_box TEXT NOT NULL DEFAULT 'sent', s_folder INTEGER);
 CREATE INDEX IF NOT EXISTS messages_recipient_box ON messages(recipient, r_box, created);
+-- The unread messages of an inbox, which every poll asks for, without reading every message of it.
+CREATE INDEX IF NOT EXISTS messages_unread ON messages(recipient, r_box, opened, created);
 CREATE INDEX IF NOT EXISTS messages_sender_box ON messages(sender, s_box, created);
 CREATE INDEX IF NOT EXISTS messages_pair ON messages(sender, recipient, created);
 CREATE TABLE IF NOT EXISTS notes(

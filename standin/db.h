@@ -45,6 +45,8 @@ public:
 
     int64_t i64(int column) const;
     std::string text(int column) const;
+    // The text of a column until the next step.
+    std::string_view textView(int column) const;
     bool isNull(int column) const;
 
 private:

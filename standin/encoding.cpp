@@ -66,12 +66,19 @@ std::optional<std::string> gzipFast(std::string_view data) {
     // 15 window bits plus 16: a gzip header and trailer rather than a zlib one.
     if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::nullopt;
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    // JSON deflates to about a tenth: room for a fifth, grown as needed, rather than the bound (more than
+    // the data itself, and written full of zeros first).
+    const size_t bound = deflateBound(&stream, static_cast<uLong>(data.size()));
+    std::string out(std::min(bound, data.size() / 5 + 1024), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (stream.total_out == out.size()) out.resize(std::min(bound, out.size() * 2));
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + stream.total_out);
+        stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
+        result = deflate(&stream, Z_FINISH);
+    }
     out.resize(stream.total_out);
     deflateEnd(&stream);
     if (result != Z_STREAM_END) return std::nullopt;

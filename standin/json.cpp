@@ -10,6 +10,24 @@ Json Json::object(size_t expectedMembers) {
     return Json(std::move(members));
 }
 
+Json Json::table(std::vector<std::string> keys) {
+    Table table;
+    for (const std::string& key : keys) {
+        std::string written;
+        appendJsonString(written, key);
+        written.push_back(':');
+        table.keys.push_back(std::move(written));
+    }
+    return Json(std::move(table));
+}
+
+Json& Json::cell(std::string_view text) {
+    auto& table = std::get<Table>(value_);
+    appendJsonString(table.cells, text);
+    table.ends.push_back(table.cells.size());
+    return *this;
+}
+
 Json& Json::set(std::string_view key, Json value) {
     if (!isObject()) value_ = Object{};
     auto& members = std::get<Object>(value_);
@@ -40,6 +58,8 @@ const Json* Json::find(std::string_view key) const {
 size_t Json::size() const {
     if (const auto* a = std::get_if<Array>(&value_)) return a->size();
     if (const auto* o = std::get_if<Object>(&value_)) return o->size();
+    if (const auto* t = std::get_if<Table>(&value_))
+        return t->keys.empty() ? 0 : t->ends.size() / t->keys.size();
     return 0;
 }
 
@@ -94,6 +114,8 @@ void Json::write(std::string& out, std::string_view omitKey) const {
         out += std::to_string(*n);
     } else if (const auto* s = std::get_if<std::string>(&value_)) {
         appendJsonString(out, *s);
+    } else if (const auto* t = std::get_if<Table>(&value_)) {
+        writeTable(*t, out, omitKey);
     } else if (const auto* a = std::get_if<Array>(&value_)) {
         out.push_back('[');
         bool first = true;
@@ -116,6 +138,41 @@ void Json::write(std::string& out, std::string_view omitKey) const {
         }
         out.push_back('}');
     }
+}
+
+// Writes what an array of objects with these members writes, byte for byte.
+void Json::writeTable(const Table& table, std::string& out, std::string_view omitKey) {
+    const size_t columns = table.keys.size();
+    const size_t rows = columns ? table.ends.size() / columns : 0;
+    // The key an omit rule leaves out, as written before its value.
+    std::string omitted;
+    if (!omitKey.empty()) {
+        appendJsonString(omitted, omitKey);
+        omitted.push_back(':');
+    }
+    size_t keyBytes = 0;
+    for (const std::string& key : table.keys)
+        keyBytes += key.size() + 1;
+    out.reserve(out.size() + table.cells.size() + rows * (keyBytes + 3));
+    out.push_back('[');
+    size_t cell = 0, start = 0;
+    for (size_t row = 0; row < rows; ++row) {
+        if (row) out.push_back(',');
+        out.push_back('{');
+        bool first = true;
+        for (size_t k = 0; k < columns; ++k, ++cell) {
+            const size_t end = table.ends[cell];
+            if (omitted.empty() || table.keys[k] != omitted) {
+                if (!first) out.push_back(',');
+                first = false;
+                out += table.keys[k];
+                out.append(table.cells, start, end - start);
+            }
+            start = end;
+        }
+        out.push_back('}');
+    }
+    out.push_back(']');
 }
 
 Json okReply() {

@@ -29,6 +29,12 @@ public:
     Json(bool b)
         : value_(b) {}
 
+    // An array of objects that share these keys, in this order, and hold only text: a listing of thousands
+    // of entries, kept as its written cells rather than as an object per entry. Filled row by row with
+    // cell(), one text per key.
+    static Json table(std::vector<std::string> keys);
+    Json& cell(std::string_view text);
+
     static Json array() { return Json(Array{}); }
     static Json object() { return Json(Object{}); }
     static Json object(size_t expectedMembers);
@@ -49,9 +55,17 @@ private:
         : value_(std::move(a)) {}
     explicit Json(Object o)
         : value_(std::move(o)) {}
+    struct Table {
+        std::vector<std::string> keys; // each as written before its value: "key":
+        std::string cells;             // each cell as JSON text, row after row
+        std::vector<size_t> ends;      // where each cell ends in cells
+    };
+    explicit Json(Table t)
+        : value_(std::move(t)) {}
     void write(std::string& out, std::string_view omitKey) const;
+    static void writeTable(const Table& table, std::string& out, std::string_view omitKey);
 
-    std::variant<std::nullptr_t, bool, int64_t, std::string, Array, Object> value_ = nullptr;
+    std::variant<std::nullptr_t, bool, int64_t, std::string, Array, Object, Table> value_ = nullptr;
 };
 
 void appendJsonString(std::string& out, std::string_view s);

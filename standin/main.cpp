@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 
@@ -107,6 +108,10 @@ int run(Options options) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // A large listing's buffers (its entries, its text, its compressed text: megabytes each) are taken
+    // from memory kept for the next request, not mapped afresh and cleared page by page for each one.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
     Options options;
     std::string error;

@@ -12,30 +12,32 @@ constexpr size_t previewLength = 60; // characters
 constexpr size_t maxMessageBytes = 20000;
 constexpr const char* entryColumns = "id, created, opened, preview, sender, recipient, replied, r_box, s_box";
 
-Json entryOf(const Stmt& row, int64_t viewer) {
-    const int64_t sender = row.i64(4), recipient = row.i64(5);
-    const bool received = recipient == viewer;
-    // "opened" tells whether the viewer has read it; the viewer wrote what they sent.
-    const bool opened = !received || row.i64(2) != 0;
-    const bool deleted = (received ? row.text(7) : row.text(8)) == "gone";
-    Json entry = Json::object(8);
-    entry.set("msgid", std::to_string(row.i64(0)))
-        .set("created", std::to_string(row.i64(1)))
-        .set("opened", opened ? "y" : "n")
-        .set("preview", row.text(3))
-        .set("sender", std::to_string(sender))
-        .set("recipient", std::to_string(recipient))
-        .set("replied", row.i64(6) ? "y" : "n")
-        .set("deleted", deleted ? "y" : "n");
-    return entry;
+// The entries of a listing, which may hold the whole mailbox: written as they are read.
+Json entriesOf(Stmt& rows, int64_t viewer) {
+    Json list =
+        Json::table({"msgid", "created", "opened", "preview", "sender", "recipient", "replied", "deleted"});
+    while (rows.step()) {
+        const int64_t sender = rows.i64(4), recipient = rows.i64(5);
+        const bool received = recipient == viewer;
+        // "opened" tells whether the viewer has read it; the viewer wrote what they sent.
+        const bool opened = !received || rows.i64(2) != 0;
+        const bool deleted = (received ? rows.textView(7) : rows.textView(8)) == "gone";
+        list.cell(std::to_string(rows.i64(0)))
+            .cell(std::to_string(rows.i64(1)))
+            .cell(opened ? "y" : "n")
+            .cell(rows.textView(3))
+            .cell(std::to_string(sender))
+            .cell(std::to_string(recipient))
+            .cell(rows.i64(6) ? "y" : "n")
+            .cell(deleted ? "y" : "n");
+    }
+    return list;
 }
 
 template <class... Args> Json listing(Call& call, std::string_view where, const Args&... args) {
     std::string sql = std::string("SELECT ") + entryColumns + " FROM messages WHERE " + std::string(where);
     auto stmt = call.db().query(sql, args...);
-    Json list = Json::array();
-    while (stmt.step())
-        list.push(entryOf(stmt, call.member));
+    Json list = entriesOf(stmt, call.member);
     Json reply = okReply();
     reply.set("msglist", std::move(list));
     return reply;
@@ -284,9 +286,7 @@ Json search(Call& c) {
     Stmt stmt = c.db().query(sql, c.member);
     for (size_t i = 0; i < words.size(); ++i)
         stmt.bind(static_cast<int>(i + 2), containsPattern(words[i]));
-    Json list = Json::array();
-    while (stmt.step())
-        list.push(entryOf(stmt, c.member));
+    Json list = entriesOf(stmt, c.member);
     Json reply = okReply();
     reply.set("msglist", std::move(list));
     return reply;

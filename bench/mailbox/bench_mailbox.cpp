@@ -43,21 +43,16 @@ QJsonArray pollList() {
     return list;
 }
 
-// The merge as first designed: for each entry, look through every row for its message id.
+// The merge as first designed: for each entry, look through every row for its message id, and merge the
+// entries not found one at a time.
 void scanMerge(Orvelle* w, const QJsonArray& msglist) {
-    const DateText format;
-    const auto date = [&](qint64 t) { return format(w->UTCtoDate(t)); };
     for (const QJsonValue& value : msglist) {
         const QJsonObject e = value.toObject();
         const QString id = e.value(QStringLiteral("msgid")).toString();
         bool listed = false;
         for (int row = 0; row < w->mBox()->rowCount() && !listed; ++row)
             listed = w->mBox()->value(row, 4) == id;
-        if (listed) continue;
-        const PollMerge one = pollMerge(
-            QJsonArray{e}, [](const QString&) { return false; }, date);
-        const int row = w->insertMailboxRow(0, one.rows.at(0).cells, one.rows.at(0).created);
-        w->mBox()->setHelpTag(row, 0, QStringLiteral("Unread"));
+        if (!listed) w->mergeNewMessages(QJsonArray{e});
     }
 }
 

@@ -77,11 +77,11 @@ QString eventTimeText(const QString& time, const QString& finish, const QString&
     if (!time.isEmpty()) {
         QString text = QStringLiteral("From ") + clockText(time);
         if (!finish.isEmpty()) text += QStringLiteral(" to ") + clockText(finish);
-        return text + QStringLiteral(" on ") + formatSkevDate(eventstart);
+        return text + QStringLiteral(" on ") + FormatSKEVdate(eventstart);
     }
     if (!eventend.isEmpty())
-        return QStringLiteral("From ") + formatSkevDate(eventstart) + QStringLiteral(" until ") +
-               formatSkevDate(eventend);
+        return QStringLiteral("From ") + FormatSKEVdate(eventstart) + QStringLiteral(" until ") +
+               FormatSKEVdate(eventend);
     return QString();
 }
 

@@ -74,10 +74,7 @@ void Orvelle::showSearchReply(const QJsonObject& reply, const QString& words) {
 }
 
 bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title) {
-    const DateText dateText(QLocale(), DateText::Short);
-    const qint32 offset = m_timeOffset;
-    const MemberListing listing =
-        memberRows(entries, [&](qint64 lastLogon) { return dateText(utcReading(lastLogon, offset)); });
+    const MemberListing listing = memberRows(entries, cachedDateText(m_timeOffset, DateText::Short));
 
     m_memberResults->clearRows();
     if (!title.isEmpty()) m_listInfo->setText(title);

@@ -18,28 +18,7 @@ ListRow listRowOf(const MailboxRow& row, RowStates also = {}) {
             tagged ? QStringLiteral("Unread") : QString()};
 }
 
-// A row given by its texts: its state is what its marker shows.
-MailboxRow rowOf(const QStringList& cells, qint64 created) {
-    MailboxRow row{cells, {}, created};
-    const QString marker = cells.value(MailboxColumn::Marker);
-    if (marker == kUnreadMarker)
-        row.state = RowState::Unread;
-    else if (marker == kAnsweredMarker)
-        row.state = RowState::Answered;
-    else if (marker == kDeletedMarker)
-        row.state = RowState::Deleted;
-    return row;
-}
-
 } // namespace
-
-int Orvelle::appendMailboxRow(const QStringList& cells, qint64 created) {
-    return m_mBox->appendRow(listRowOf(rowOf(cells, created)));
-}
-
-int Orvelle::insertMailboxRow(int position, const QStringList& cells, qint64 created) {
-    return m_mBox->insertRow(position, listRowOf(rowOf(cells, created)));
-}
 
 bool Orvelle::fillMailbox(const QList<MailboxRow>& rows) {
     qsizetype next = 0;

@@ -147,27 +147,7 @@ ListingView listingViewOf(int msgViewIndex) {
 }
 
 DateTextOf listingDates(qint32 timeOffset, const QLocale& locale) {
-    struct Cache {
-        DateText format;
-        QHash<qint64, QString> days;
-        QHash<int, QString> times;
-    };
-    auto cache = std::make_shared<Cache>(Cache{DateText(locale), {}, {}});
-    return [cache, timeOffset](qint64 created) {
-        constexpr qint64 kDay = 86400;
-        constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
-        // Clamped far beyond any date a message could carry, so the arithmetic cannot overflow.
-        const qint64 t = std::clamp<qint64>(created, -(qint64(1) << 50), qint64(1) << 50) + timeOffset;
-        const qint64 day = t >= 0 ? t / kDay : -((-t + kDay - 1) / kDay);
-        const int second = int(t - day * kDay);
-        auto date = cache->days.constFind(day);
-        if (date == cache->days.cend())
-            date = cache->days.insert(day, cache->format.date(QDate::fromJulianDay(kEpochJulianDay + day)));
-        auto time = cache->times.constFind(second);
-        if (time == cache->times.cend())
-            time = cache->times.insert(second, cache->format.time(QTime(0, 0).addSecs(second)));
-        return *date + QLatin1Char(' ') + *time;
-    };
+    return cachedDateText(timeOffset, DateText::Abbreviated, locale);
 }
 
 MailboxRowReader::MailboxRowReader(ReplyEntries msglist, ListingView view, const QString& ownId,

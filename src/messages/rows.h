@@ -49,12 +49,8 @@ struct MixedParties {
 };
 std::optional<MixedParties> mixedParties(const QJsonObject& entry, const QString& ownId);
 
-// Turns a service timestamp into the text of the date cell.
-using DateTextOf = std::function<QString(qint64 created)>;
-
-// Date cells for a listing: the calendar reading of the service time plus the sign-in offset (as
-// UTCtoDate gives it), without asking the system for the local zone on every row, which costs a file
-// system look-up each time. Each day and each time of day is formatted once per listing.
+// Date cells for a listing or a poll: the abbreviated date and short time of UTCtoDate, each day and each
+// time of day formatted once per listing.
 DateTextOf listingDates(qint32 timeOffset, const QLocale& locale = QLocale());
 
 // Reads the rows of a listing one entry at a time, so that a large listing is never held twice over on

@@ -1,10 +1,11 @@
 #include "service/timefmt.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTimeZone>
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 qint32 timeOffsetFrom(qint64 serverTimestamp, const QDateTime& nowLocal) {
     const qint64 local = nowLocal.toSecsSinceEpoch() + nowLocal.offsetFromUtc();
@@ -14,18 +15,40 @@ qint32 timeOffsetFrom(qint64 serverTimestamp, const QDateTime& nowLocal) {
     return static_cast<qint32>(diff);
 }
 
-QDateTime utcReading(qint64 t, qint32 offset) {
+namespace {
+
+// The calendar reading of t + offset: the day since 1970-01-01 and the second of that day.
+struct Reading {
+    qint64 day;
+    int second;
+};
+
+Reading readingOf(qint64 t, qint32 offset) {
+    constexpr qint64 kDay = 86400;
     // Clamped far beyond any real date, so that adding the offset cannot overflow.
     constexpr qint64 kLimit = qint64(1) << 50;
-    return QDateTime::fromSecsSinceEpoch(std::clamp(t, -kLimit, kLimit) + offset, QTimeZone::utc());
+    const qint64 s = std::clamp(t, -kLimit, kLimit) + offset;
+    const qint64 day = s >= 0 ? s / kDay : -((-s + kDay - 1) / kDay);
+    return {day, int(s - day * kDay)};
 }
 
-QDateTime utcToDate(qint64 t, qint32 offset) {
-    const QDateTime utc = utcReading(t, offset);
-    return QDateTime(utc.date(), utc.time(), Qt::LocalTime);
+QDate dateOf(qint64 day) {
+    constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+    return QDate::fromJulianDay(kEpochJulianDay + day);
 }
 
-QString formatSkevDate(const QString& date) {
+QTime timeOf(int second) {
+    return QTime::fromMSecsSinceStartOfDay(second * 1000);
+}
+
+} // namespace
+
+QDateTime UTCtoDate(qint64 t, qint32 offset) {
+    const Reading r = readingOf(t, offset);
+    return QDateTime(dateOf(r.day), timeOf(r.second), Qt::UTC);
+}
+
+QString FormatSKEVdate(const QString& date) {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const QStringList pieces = date.split(QLatin1Char('-'));
@@ -116,6 +139,24 @@ DateText::DateText(const QLocale& locale, Style style)
 
 QString DateText::operator()(const QDateTime& local) const {
     return date(local.date()) + QLatin1Char(' ') + time(local.time());
+}
+
+DateTextOf cachedDateText(qint32 offset, DateText::Style style, const QLocale& locale) {
+    struct Cache {
+        DateText format;
+        QHash<qint64, QString> days;
+        QHash<int, QString> times;
+    };
+    auto cache = std::make_shared<Cache>(Cache{DateText(locale, style), {}, {}});
+    return [cache, offset](qint64 t) {
+        const Reading r = readingOf(t, offset);
+        auto date = cache->days.constFind(r.day);
+        if (date == cache->days.cend()) date = cache->days.insert(r.day, cache->format.date(dateOf(r.day)));
+        auto time = cache->times.constFind(r.second);
+        if (time == cache->times.cend())
+            time = cache->times.insert(r.second, cache->format.time(timeOf(r.second)));
+        return *date + QLatin1Char(' ') + *time;
+    };
 }
 
 QString DateText::date(QDate date) const {

@@ -4,19 +4,21 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+#include <functional>
 
 // Seconds to add to service timestamps: the local zone's offset plus how far the local clock runs
 // ahead of the service's.
 qint32 timeOffsetFrom(qint64 serverTimestamp, const QDateTime& nowLocal);
 
-// The local date-time whose calendar reading is the UTC reading of t + offset.
-QDateTime utcToDate(qint64 t, qint32 offset);
-// The same calendar reading as a UTC date-time, which formats without asking the system for its zone (a
-// file system look-up each time): for lists that format many dates.
-QDateTime utcReading(qint64 t, qint32 offset);
+// How every timestamp of the service is shown: the date and time of day read from t + offset as UTC,
+// taken as the member's local date and time (offset is the sign-in's time offset, which holds the local
+// zone). date() and time() are that reading; the value is kept in UTC so that no caller asks the system's
+// zone, whose rules would move a reading that falls in a daylight-saving gap (and cost a file system
+// look-up on every date of a long list).
+QDateTime UTCtoDate(qint64 t, qint32 offset);
 
 // "2018-03-05" -> "05 Mar '18". Text that is not such a date comes back unchanged.
-QString formatSkevDate(const QString& date);
+QString FormatSKEVdate(const QString& date);
 
 // The leading numeric value of a text, as a number field reads it: "12abc" is 12, "SKEV" and "» 12" are 0.
 double leadingNumber(QStringView text);
@@ -39,6 +41,14 @@ private:
     QString m_dateFormat;
     QString m_timeFormat;
 };
+
+// Turns a service timestamp into the text of a date cell or line.
+using DateTextOf = std::function<QString(qint64 seconds)>;
+
+// DateText of UTCtoDate for many timestamps: each day and each time of day is formatted once, as a
+// listing shows thousands of dates and a member list hundreds.
+DateTextOf cachedDateText(qint32 offset, DateText::Style style = DateText::Abbreviated,
+                          const QLocale& locale = QLocale());
 
 // The long date format of a locale without its weekday and with the short month name.
 QString abbreviatedDateFormat(const QLocale& locale);

@@ -109,7 +109,7 @@ void Orvelle::keyPressEvent(QKeyEvent* event) {
 }
 
 QDateTime Orvelle::UTCtoDate(qint64 timestamp) const {
-    return utcToDate(timestamp, m_timeOffset);
+    return ::UTCtoDate(timestamp, m_timeOffset);
 }
 
 qint32 Orvelle::getTimeOffset(const QJsonObject& server) const {

@@ -299,11 +299,6 @@ private:
     QSet<QString> m_eventPicturesWritten;
 
 public:
-    // Rows of mBox, by position (top row 0), with the cells of MailboxColumn and then MailboxValue; the
-    // marker given says the row's state. Each returns the new row's position, or the row of that message
-    // (-1 when it is not listed).
-    int appendMailboxRow(const QStringList& cells, qint64 created);
-    int insertMailboxRow(int position, const QStringList& cells, qint64 created);
     // A deleted or filed message's row leaves no row selected: the list never chooses a neighbour.
     void removeMailboxRow(int row) { m_mBox->removeRow(row); }
     void clearMailbox() { m_mBox->clearRows(); }

@@ -113,9 +113,7 @@ class TestAccessibility : public WindowTest {
     Q_OBJECT
     int addRow(ListBox* list, const QString& id) {
         if (list == w()->mBox())
-            return w()->appendMailboxRow({QString(), QStringLiteral("77"), QStringLiteral("1 Jan 2024 10:00"),
-                                          QStringLiteral("about ") + id, id, QStringLiteral("77")},
-                                         1700000000);
+            return f.addToMailbox(readEntry(id, QStringLiteral("77"), w()->SKEVmemberid()));
         ListRow row;
         row.cells = QStringList{id, id, id};
         return list->appendRow(row);

@@ -5,6 +5,7 @@
 #include "widgetprobes.h"
 #include "windowtest.h"
 
+#include "service/views.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 #include "shell/widgets.h"
@@ -33,10 +34,12 @@ QStringList texts(const QList<QAction*>& actions) {
 
 class TestActions : public WindowTest {
     Q_OBJECT
+    // Lists a read message after the rows listed so far, shown as `member` and answered to `other` in the
+    // view shown: one the member sent when the view or `member` ("» " and a number) says so.
     int addRow(const QString& member, const QString& id, const QString& other) {
-        return w()->appendMailboxRow(
-            {QString(), member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
-            1700000000);
+        const QString own = w()->SKEVmemberid();
+        const bool sent = member.startsWith(QChar(0xbb)) || w()->msgView()->currentIndex() == SentView;
+        return f.addToMailbox(sent ? readEntry(id, own, other) : readEntry(id, member, own));
     }
     void click(int row) { clickRow(w()->mBox(), row); }
     // Selects a row and waits until its message is shown.
@@ -137,6 +140,8 @@ void TestActions::sendsNewMessageWithoutIrt() {
 }
 
 void TestActions::answeringMixedViewRowMarksNothing() {
+    // Signed in as another member, who wrote to member 1234.
+    QVERIFY(f.signInAndClear(WindowFixture::loginReply(QStringLiteral("KEY-1"), QStringLiteral("4321"))));
     chooseView(2);
     svc().on("send", okReply());
     int row = addRow(QString::fromUtf8("\u00bb 1234"), "m1", "1234");
@@ -202,8 +207,8 @@ void TestActions::checkMarkFollowsMovedRow() {
     answerAfterStep(
         svc(), actionIs("send"),
         [&] {
-            arrived = w()->insertMailboxRow(
-                          0, {QString::fromUtf8("\u2022"), "555", "now", "new", "m9", "555"}, 0) == 0;
+            w()->mergeNewMessages({unreadEntry("m9", "555")});
+            arrived = w()->mailboxRowById("m9") == 0;
         },
         [](const FakeService::Request&) { return okReply(); });
 
@@ -222,8 +227,8 @@ void TestActions::checkMarkSkippedWhenRowGone() {
     answerAfterStep(
         svc(), actionIs("send"),
         [&] {
-            w()->clearMailbox();
-            other = addRow("555", "m2", "555") == 0;
+            f.listMailbox({readEntry("m2", "555", w()->SKEVmemberid())});
+            other = w()->mailboxRowById("m2") == 0;
         },
         [](const FakeService::Request&) { return okReply(); });
 
@@ -358,10 +363,7 @@ void TestActions::deleteRemovesMovedRow() {
     int row = addRow("555", "m1", "555");
     display(row);
     answerAfterStep(
-        svc(), actionIs("delmsg"),
-        [&] {
-            w()->insertMailboxRow(0, {QString::fromUtf8("\u2022"), "555", "now", "new", "m9", "555"}, 0);
-        },
+        svc(), actionIs("delmsg"), [&] { w()->mergeNewMessages({unreadEntry("m9", "555")}); },
         [](const FakeService::Request&) { return okReply(); });
 
     QTest::mouseClick(w()->msgDelete(), Qt::LeftButton);
@@ -492,10 +494,7 @@ void TestActions::filingRemovesMovedRow() {
     int row = addRow("555", "m1", "555");
     display(row);
     answerAfterStep(
-        svc(), actionIs("MSGSAVE"),
-        [&] {
-            w()->insertMailboxRow(0, {QString::fromUtf8("\u2022"), "555", "now", "new", "m9", "555"}, 0);
-        },
+        svc(), actionIs("MSGSAVE"), [&] { w()->mergeNewMessages({unreadEntry("m9", "555")}); },
         [](const FakeService::Request&) { return okReply(); });
 
     chooseFromMenu("Save");

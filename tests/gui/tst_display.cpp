@@ -32,12 +32,22 @@ QJsonObject sam() {
 
 class TestDisplay : public WindowTest {
     Q_OBJECT
+    // The listing entry of a row with this marker (unread, answered or none), shown as `member` and
+    // answered to `other` in the view shown: "SKEV" is an alert, the member's own number one the member
+    // sent (in the history).
+    QJsonObject entry(const QString& marker, const QString& member, const QString& id, const QString& other) {
+        const QString own = w()->SKEVmemberid();
+        QJsonObject e =
+            member == own
+                ? readEntry(id, own, other)
+                : readEntry(id, member == QLatin1String("SKEV") ? QStringLiteral("-1") : member, own);
+        if (marker == kUnread) e.insert(QStringLiteral("opened"), QStringLiteral("n"));
+        if (marker == QString::fromUtf8("\u2714")) e.insert(QStringLiteral("replied"), QStringLiteral("y"));
+        return e;
+    }
+    // Lists the row after the rows listed so far.
     int addRow(const QString& marker, const QString& member, const QString& id, const QString& other) {
-        int row = w()->appendMailboxRow(
-            {marker, member, QStringLiteral("1 Jan 2024 10:00"), QStringLiteral("preview"), id, other},
-            1700000000);
-        if (marker == kUnread) w()->mBox()->setHelpTag(row, 0, QStringLiteral("Unread"));
-        return row;
+        return f.addToMailbox(entry(marker, member, id, other));
     }
     void click(int row) { clickRow(w()->mBox(), row); }
     void chooseView(int index) {
@@ -246,10 +256,12 @@ void TestDisplay::unusableRepliesAreReported() {
     svc().queue("message", messageReply("m1", "before"));
     svc().queue("message", reply);
     svc().on("preview", previewReply(sam()));
-    click(addRow(QString(), "555", "m1", "555"));
+    const int first = addRow(QString(), "555", "m1", "555");
+    const int second = addRow(QString(), "666", "m2", "666");
+    click(first);
     QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("before"));
 
-    click(addRow(QString(), "666", "m2", "666"));
+    click(second);
 
     QTRY_COMPARE(svc().count("message"), 2);
     QTRY_VERIFY(!w()->working()->isVisible());
@@ -340,10 +352,12 @@ void TestDisplay::attachmentButtons() {
                                          {"url", "https://earlier.example/"}}));
     svc().queue("message", messageReply("m1", "second", extra));
     svc().on("preview", previewReply(sam()));
-    click(addRow(QString(), "555", "m0", "555"));
+    const int first = addRow(QString(), "555", "m0", "555");
+    const int second = addRow(QString(), "555", "m1", "555");
+    click(first);
     QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("first"));
 
-    click(addRow(QString(), "555", "m1", "555"));
+    click(second);
 
     QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("second"));
     QCOMPARE(!w()->attachmentList()->isHidden(), profilesShown);
@@ -371,7 +385,9 @@ void TestDisplay::attachmentButtons() {
 void TestDisplay::referenceButtonsOpen() {
     svc().on("message", messageReply("m1", "See you there", {{"calendar", "77"}, {"url", "www.x.org/a"}}));
     svc().on("preview", previewReply(sam()));
-    click(addRow(QString(), "555", "m1", "555"));
+    const int first = addRow(QString(), "555", "m1", "555");
+    const int second = addRow(QString(), "555", "m2", "555");
+    click(first);
     QTRY_VERIFY(!w()->launchCalendar()->isHidden());
 
     QTest::mouseClick(w()->launchCalendar(), Qt::LeftButton);
@@ -382,7 +398,7 @@ void TestDisplay::referenceButtonsOpen() {
 
     // Another member writes the calendar id: it stays one segment of the event page's address.
     svc().on("message", messageReply("m2", "x", {{"calendar", "../../admin?x=1"}}));
-    click(addRow(QString(), "555", "m2", "555"));
+    click(second);
     QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("x"));
     QTest::mouseClick(w()->launchCalendar(), Qt::LeftButton);
     QCOMPARE(f.openedUrls().size(), 3);
@@ -398,7 +414,8 @@ void TestDisplay::rowMovedByPollDuringFetch() {
     answerAfterStep(
         svc(), actionIs("message"),
         [&] {
-            arrived = w()->insertMailboxRow(0, {kUnread, "555", "now", "new", "m9", "555"}, 1800000000) == 0;
+            w()->mergeNewMessages({unreadEntry("m9", "555", 1800000000)});
+            arrived = w()->mailboxRowById("m9") == 0;
         },
         messageById);
 
@@ -457,11 +474,14 @@ void TestDisplay::screenshot() {
                  "Sam and Kim are coming too.",
                  {{"profiles", R"(["2201","3188"])"}, {"calendar", "77"}, {"url", "maps.example.org/park"}}));
     svc().on("preview", previewReply(sam()));
-    w()->mBox()->setCellText(addRow(kUnread, "3188", "m3", "3188"), 3, "Are you coming on Saturday?");
-    int row = addRow(kUnread, "2201", "m2", "2201");
-    w()->mBox()->setCellText(row, 3, "Picnic on Saturday");
-    w()->mBox()->setCellText(addRow(QString::fromUtf8("\u2714"), "1502", "m1", "1502"), 3,
-                             "Thanks for the photos");
+    QJsonObject m3 = entry(kUnread, "3188", "m3", "3188");
+    m3.insert("preview", "Are you coming on Saturday?");
+    QJsonObject m2 = entry(kUnread, "2201", "m2", "2201");
+    m2.insert("preview", "Picnic on Saturday");
+    QJsonObject m1 = entry(QString::fromUtf8("\u2714"), "1502", "m1", "1502");
+    m1.insert("preview", "Thanks for the photos");
+    f.listMailbox({m3, m2, m1});
+    const int row = w()->mailboxRowById("m2");
     w()->setUnreadMsgs(2);
     w()->updateCounters();
     click(row);

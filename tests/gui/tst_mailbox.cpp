@@ -274,7 +274,7 @@ void TestMailbox::refreshNeverSendsFolderWithoutId() {
     w()->msgView()->setCurrentIndex(5);
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top != w() && top->isVisible()) top->close();
-    w()->appendMailboxRow({"", "77", "d", "found", "s1", "77"}, 1);
+    f.listMailbox({readEntry(QStringLiteral("s1"), QStringLiteral("77"), kOwn)});
     const int sent = int(svc().requests().size());
     QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
     QCOMPARE(int(svc().requests().size()), sent);

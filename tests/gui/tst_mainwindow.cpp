@@ -219,7 +219,7 @@ void TestMainWindow::membersTabArmsSendForSelectedMember() {
 
 void TestMainWindow::messagesTabFollowsSelectedRow() {
     showTab(Tab::Members);
-    int row = w()->appendMailboxRow({"", "77", "d", "p", "m1", "77"}, 1);
+    int row = f.addToMailbox(readEntry("m1", "77", w()->SKEVmemberid()));
     QSignalBlocker block(w()->mBox());
     w()->mBox()->selectRow(row);
     block.unblock();

@@ -213,7 +213,7 @@ void TestPolling::mergeFollowsTheIndex() {
                       {unreadEntry(QStringLiteral("L")), unreadEntry(QStringLiteral("R"))});
     // Rows removed and added by other operations are seen by the next poll.
     w()->removeMailboxRow(w()->mailboxRowById(QStringLiteral("L")));
-    w()->appendMailboxRow({"", "77", "d", "added", "R", "77"}, 1);
+    f.listMailbox({read(QStringLiteral("K")), read(QStringLiteral("R"))});
     w()->SKEVmsgCheck();
     QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"L", "K", "R"}));
 }

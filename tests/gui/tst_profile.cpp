@@ -1039,7 +1039,9 @@ void TestProfile::profileButtonOfMessageOpensProfile() {
                                                                         {"profiles", "[\"1013\"]"}}}}));
     svc().on("profile", profileReply(sampleMember({{"memberid", "1013"}})));
     svc().on("photos", photosReply({}));
-    const int row = w()->appendMailboxRow({QString(), "Sam", "today", "Meet #1013", "m1", "555"}, 1700000000);
+    QJsonObject entry = readEntry("m1", "555", w()->SKEVmemberid());
+    entry.insert("preview", "Meet #1013");
+    const int row = f.addToMailbox(entry);
     w()->mBox()->selectRow(row);
     QTRY_VERIFY(!w()->attachProfile()->isHidden());
     QTest::mouseClick(w()->attachProfile(), Qt::LeftButton);

@@ -89,9 +89,9 @@ void TestPurge::trigger(const char* item) {
 }
 
 void TestPurge::addListedRow() {
-    w()->appendMailboxRow({QString(), QStringLiteral("7"), QStringLiteral("date"), QStringLiteral("kept"),
-                           QStringLiteral("900"), QStringLiteral("7")},
-                          1700000000);
+    QJsonObject entry = readEntry(QStringLiteral("900"), QStringLiteral("7"), w()->SKEVmemberid());
+    entry.insert(QStringLiteral("preview"), QStringLiteral("kept"));
+    f.listMailbox({entry});
 }
 
 void TestPurge::purgeReloadsShownBox_data() {

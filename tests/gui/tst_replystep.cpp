@@ -1,4 +1,5 @@
 // Every operation reads its reply the same way: what the member sees for each kind of failed reply.
+#include "replies.h"
 #include "windowtest.h"
 
 #include "shell/messagebox.h"
@@ -110,9 +111,7 @@ void TestReplyStep::failedRepliesShowTheSameWay() {
     const Operation& op = operations().at(operation);
     Orvelle* w = f.window();
 
-    w->appendMailboxRow({QString(), QStringLiteral("77"), QStringLiteral("d"), QStringLiteral("p"),
-                         QStringLiteral("m1"), QStringLiteral("77")},
-                        1);
+    f.listMailbox({readEntry(QStringLiteral("m1"), QStringLiteral("77"), w->SKEVmemberid())});
     if (op.needsDisplayedRow) {
         svc().on("message",
                  Reply::json(QByteArray(R"({"status":"ok","message":{"msgid":"m1","content":"Hi"}})")));

@@ -230,10 +230,10 @@ void TestSignIn::signOutHandlesNoEventsWhileWaiting() {
 }
 
 void TestSignIn::signInResetsWindow() {
+    f.listMailbox({readEntry("m1", "1", w()->SKEVmemberid())});
     w()->messageText()->setPlainText("old");
     w()->previewInfo()->setText("old");
     w()->newMsgInfo()->setText("You have 3 new messages");
-    w()->appendMailboxRow({"", "1", "d", "p", "m1", "1"}, 1);
     svc().on("login", errorReply("x"));
     w()->setAuthCode("ABCD1234");
     w()->SKEVlogin();

@@ -29,6 +29,13 @@ QJsonObject listEntry(const QString& id, const QString& sender, const QString& r
         {QStringLiteral("recipient"), recipient}};
 }
 
+QJsonObject readEntry(const QString& id, const QString& sender, const QString& recipient) {
+    QJsonObject entry = listEntry(id, sender, recipient, QStringLiteral("y"));
+    entry.insert(QStringLiteral("replied"), QStringLiteral("n"));
+    entry.insert(QStringLiteral("deleted"), QStringLiteral("n"));
+    return entry;
+}
+
 QJsonObject unreadEntry(const QString& id, const QString& sender, qint64 created, const QString& preview) {
     return listEntry(id, sender, QStringLiteral("1234"), QStringLiteral("n"), created, preview);
 }

@@ -19,6 +19,8 @@ FakeService::Reply listReply(const QJsonArray& list = {});
 // One entry of a "msglist". Without a preview it reads "about <id>".
 QJsonObject listEntry(const QString& id, const QString& sender, const QString& recipient,
                       const QString& opened, qint64 created = 1700000000, const QString& preview = QString());
+// A message from `sender` to `recipient`, read, not answered and not deleted: an entry of every listing.
+QJsonObject readEntry(const QString& id, const QString& sender, const QString& recipient);
 // An unread entry to member 1234, the member the window fixture signs in.
 QJsonObject unreadEntry(const QString& id, const QString& sender = QStringLiteral("77"),
                         qint64 created = 1700000000, const QString& preview = QString());

@@ -3,6 +3,7 @@
 #include "replies.h"
 
 #include "service/http.h"
+#include "service/views.h"
 #include "shell/app.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
@@ -47,6 +48,7 @@ Orvelle* WindowFixture::make() {
     m_sounds.clear();
     m_urls.urls.clear();
     m_quits = 0;
+    m_listed = {};
     Resources::setSoundPlayerForTesting([this](const QString& name) { m_sounds.append(name); });
     Orvelle::setQuitHandlerForTesting([this] { ++m_quits; });
     Http::setTransferTimeout(Http::kDefaultTransferTimeoutMs);
@@ -97,6 +99,24 @@ void WindowFixture::signInWithInbox(const QJsonArray& inbox, const QJsonArray& l
     service().on(QStringLiteral("inbox"), listReply(inbox));
     signIn();
     service().on(QStringLiteral("newmsgs"), listReply(laterPolls));
+}
+
+void WindowFixture::listMailbox(const QJsonArray& msglist) {
+    m_listed = msglist;
+    const QJsonObject reply{{QStringLiteral("status"), QStringLiteral("ok")},
+                            {QStringLiteral("msglist"), msglist}};
+    const int view = m_window->msgView()->currentIndex();
+    if (view == HistoryView)
+        m_window->showHistoryListing(reply);
+    else
+        m_window->showMailboxListing(reply, view);
+}
+
+int WindowFixture::addToMailbox(const QJsonObject& entry) {
+    QJsonArray listed = m_listed;
+    listed.append(entry);
+    listMailbox(listed);
+    return m_window->mailboxRowById(entry.value(QStringLiteral("msgid")).toString());
 }
 
 bool WindowFixture::signInAndClear(const QJsonObject& reply) {

@@ -52,6 +52,11 @@ public:
     void signIn(const QJsonObject& reply = loginReply());
     // Signs in with a first poll that finds nothing and this inbox; later polls find `laterPolls`.
     void signInWithInbox(const QJsonArray& inbox, const QJsonArray& laterPolls = {});
+    // Lists these messages in mBox as a listing reply for the view msgView shows would (the history's
+    // listing for the history).
+    void listMailbox(const QJsonArray& msglist);
+    // Lists again what the last listMailbox listed, with this message after it; the message's row.
+    int addToMailbox(const QJsonObject& entry);
     // signIn(), then waits until the window is idle and forgets the sign-in's requests and message boxes,
     // so that a test sees only what it causes. False when the window stays busy.
     bool signInAndClear(const QJsonObject& reply = loginReply());
@@ -67,6 +72,7 @@ private:
     QStringList m_sounds;
     UrlRecorder m_urls;
     int m_quits = 0;
+    QJsonArray m_listed;
 };
 
 // main() for a test against another service: `prepare` runs before the application object is made (set

@@ -459,7 +459,7 @@ void TestMailboxRows::listingDatesMatchConversion() {
     QFETCH(int, offset);
     const QLocale locale(QStringLiteral("en_GB"));
     const DateTextOf dates = listingDates(offset, locale);
-    const QString expected = DateText(locale)(utcToDate(created, offset));
+    const QString expected = DateText(locale)(UTCtoDate(created, offset));
     QCOMPARE(dates(created), expected);
     QCOMPARE(dates(created), expected); // from the cache
 }

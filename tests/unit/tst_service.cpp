@@ -1,4 +1,6 @@
 // Form bodies, reply reading, dates, display names and replacement service addresses.
+#include "members/memberrows.h"
+#include "messages/rows.h"
 #include "service/endpoints.h"
 #include "service/formencode.h"
 #include "service/names.h"
@@ -6,13 +8,16 @@
 #include "service/timefmt.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
+#include <ctime>
 #include <limits>
 
 class TestService : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void encodesText_data();
     void encodesText();
     void encodesFields();
@@ -28,6 +33,8 @@ private slots:
     void formatsCalendarDate_data();
     void formatsCalendarDate();
     void convertsTimestamps();
+    void datesAgreeOnEveryPath_data();
+    void datesAgreeOnEveryPath();
     void offsetFollowsClock();
     void buildsDisplayName_data();
     void buildsDisplayName();
@@ -36,6 +43,13 @@ private slots:
     void readsBaseAddress_data();
     void readsBaseAddress();
 };
+
+void TestService::initTestCase() {
+    // A zone with daylight saving, so that a date in its gap or overlap would show if any path asked the
+    // system's zone; set before any date is converted.
+    qputenv("TZ", "Europe/London");
+    tzset();
+}
 
 void TestService::encodesText_data() {
     QTest::addColumn<QString>("text");
@@ -262,23 +276,96 @@ void TestService::formatsCalendarDate_data() {
 void TestService::formatsCalendarDate() {
     QFETCH(QString, date);
     QFETCH(QString, shown);
-    QCOMPARE(formatSkevDate(date), shown);
+    QCOMPARE(FormatSKEVdate(date), shown);
 }
 
 void TestService::convertsTimestamps() {
-    const QDateTime epoch = utcToDate(0, 0);
+    const QDateTime epoch = UTCtoDate(0, 0);
     QCOMPARE(epoch.date(), QDate(1970, 1, 1));
     QCOMPARE(epoch.time(), QTime(0, 0));
-    QCOMPARE(epoch.timeSpec(), Qt::LocalTime);
     // 12:00 UTC, one hour east and five minutes fast: shown as 13:05.
-    const QDateTime shifted = utcToDate(1520251200, 3600 + 300);
+    const QDateTime shifted = UTCtoDate(1520251200, 3600 + 300);
     QCOMPARE(shifted.date(), QDate(2018, 3, 5));
     QCOMPARE(shifted.time(), QTime(13, 5));
     // A timestamp from the service at the very end of the range is no real date, and no overflow.
-    const QDateTime far = utcToDate(std::numeric_limits<qint64>::max(), std::numeric_limits<qint32>::max());
+    const QDateTime far = UTCtoDate(std::numeric_limits<qint64>::max(), std::numeric_limits<qint32>::max());
     QVERIFY(!far.isValid() || far.date().year() > 9999);
-    QVERIFY(utcToDate(std::numeric_limits<qint64>::min(), std::numeric_limits<qint32>::min()).date() <
+    QVERIFY(UTCtoDate(std::numeric_limits<qint64>::min(), std::numeric_limits<qint32>::min()).date() <
             QDate(1, 1, 1));
+}
+
+void TestService::datesAgreeOnEveryPath_data() {
+    QTest::addColumn<qint64>("created");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("abbreviated");
+    QTest::addColumn<QString>("shortForm");
+    // 2026-03-29 01:00 to 02:00 does not exist in London; 2026-10-25 01:00 to 02:00 happens twice. The
+    // offset of the sign-in is applied as it is, whatever the zone says at that moment.
+    QTest::newRow("in the spring gap, signed in during winter")
+        << qint64(1774747800) << 0 << "29 Mar 2026 01:30"
+        << "29/03/2026 01:30";
+    QTest::newRow("after the spring gap, signed in during winter")
+        << qint64(1774751400) << 0 << "29 Mar 2026 02:30"
+        << "29/03/2026 02:30";
+    QTest::newRow("in the autumn overlap, signed in during summer")
+        << qint64(1792888200) << 3600 << "25 Oct 2026 01:30"
+        << "25/10/2026 01:30";
+    QTest::newRow("the overlap's second hour, signed in during summer")
+        << qint64(1792891800) << 3600 << "25 Oct 2026 02:30"
+        << "25/10/2026 02:30";
+    QTest::newRow("clock five minutes fast") << qint64(1520251200) << 300 << "5 Mar 2018 12:05"
+                                             << "05/03/2018 12:05";
+    QTest::newRow("offset crosses midnight") << qint64(1699999200) << -7200 << "14 Nov 2023 20:00"
+                                             << "14/11/2023 20:00";
+    QTest::newRow("epoch") << qint64(0) << 0 << "1 Jan 1970 00:00"
+                           << "01/01/1970 00:00";
+    QTest::newRow("before the epoch") << qint64(-86401) << 60 << "31 Dec 1969 00:00"
+                                      << "31/12/1969 00:00";
+}
+
+// The preview, the profile viewer and the message search format UTCtoDate; the listings and the poll,
+// and the member lists, format through a cache of their own: all show one text.
+void TestService::datesAgreeOnEveryPath() {
+    QFETCH(qint64, created);
+    QFETCH(int, offset);
+    QFETCH(QString, abbreviated);
+    QFETCH(QString, shortForm);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+
+    const QDateTime shown = UTCtoDate(created, offset);
+    QCOMPARE(DateText()(shown), abbreviated);
+    // The value formats as a whole too: a local time in the gap would be no valid date-time.
+    QVERIFY(shown.isValid());
+    QCOMPARE(QLocale().toString(shown, abbreviatedDateFormat(QLocale()) + QLatin1Char(' ') +
+                                           shortTimeFormat(QLocale())),
+             abbreviated);
+    QCOMPARE(DateText(QLocale(), DateText::Short)(UTCtoDate(created, offset)), shortForm);
+
+    const DateTextOf listed = listingDates(offset);
+    QCOMPARE(listed(created), abbreviated);
+    QCOMPARE(listed(created), abbreviated); // from the cache
+    const QJsonObject entry{{QStringLiteral("msgid"), QStringLiteral("m1")},
+                            {QStringLiteral("created"), QString::number(created)},
+                            {QStringLiteral("opened"), QStringLiteral("n")},
+                            {QStringLiteral("preview"), QStringLiteral("p")},
+                            {QStringLiteral("sender"), QStringLiteral("77")},
+                            {QStringLiteral("recipient"), QStringLiteral("1234")}};
+    const MailboxListing listing =
+        mailboxListing({entry}, ListingView::Inbox, QStringLiteral("1234"), listed);
+    QCOMPARE(listing.rows.value(0).cells.value(2), abbreviated);
+    const PollMerge poll = pollMerge(
+        {entry}, [](const QString&) { return false; }, listingDates(offset));
+    QCOMPARE(poll.rows.value(0).cells.value(2), abbreviated);
+
+    const QJsonObject member{{QStringLiteral("memberid"), QStringLiteral("77")},
+                             {QStringLiteral("nic"), QStringLiteral("Sam")},
+                             {QStringLiteral("country"), QStringLiteral("UK")},
+                             {QStringLiteral("online"), QStringLiteral("n")},
+                             {QStringLiteral("last_logon"), QString::number(created)}};
+    const MemberListing members = memberRows({member}, cachedDateText(offset, DateText::Short));
+    QCOMPARE(members.rows.value(0).cells.value(4), shortForm);
 }
 
 void TestService::offsetFollowsClock() {
