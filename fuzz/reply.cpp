@@ -62,8 +62,8 @@ void checkBuiltUrl(const std::optional<QUrl>& url, const QUrl& base, const QStri
     FUZZ_CHECK(!url->hasQuery() && !url->hasFragment());
 }
 
-// The listings format dates by their own day arithmetic; the search window and the preview convert each
-// date with UTCtoDate and the system's formats.
+// The listings format dates through a cache; the search window and the preview format each UTCtoDate
+// with the system's formats. Both must show the same text.
 struct Dates {
     DateTextOf listing;
     DateTextOf converted;

@@ -4,6 +4,22 @@
 
 #include <algorithm>
 
+namespace {
+
+// Deflate's greatest ratio of inflated to deflated bytes.
+constexpr qsizetype kMaxDeflateRatio = 1032;
+
+// The inflated size the last gzip member's trailer gives, little-endian in its last four bytes.
+qsizetype trailerSize(QByteArrayView data) {
+    if (data.size() < 18) return 0; // a header and a trailer at the least
+    const auto byte = [&](qsizetype i) {
+        return qsizetype(static_cast<unsigned char>(data[data.size() - 4 + i]));
+    };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+} // namespace
+
 std::optional<QByteArray> gunzip(QByteArrayView data, qsizetype maxSize) {
     z_stream stream{};
     // 16 + window bits: the gzip wrapper only, so raw deflate or zlib data is refused.
@@ -11,8 +27,14 @@ std::optional<QByteArray> gunzip(QByteArrayView data, qsizetype maxSize) {
     // One byte beyond the limit shows that the data goes past it.
     const qsizetype capacity = maxSize + 1;
     QByteArray out;
-    // JSON inflates to about ten times its size; the buffer doubles from there as needed.
-    out.resize(std::min(capacity, std::max<qsizetype>(4096, data.size() * 10)));
+    // A gzip member ends with its inflated size (modulo 4 GB): room for exactly that, one byte more to see
+    // the end without growing, spares a large reply a buffer twice its size and a copy. The size is only
+    // a hint, taken when deflate could have reached it; the buffer doubles from there as needed.
+    const qsizetype hinted = trailerSize(data);
+    const qsizetype start = hinted > 0 && hinted / kMaxDeflateRatio <= data.size()
+                                ? hinted + 1
+                                : std::max<qsizetype>(4096, data.size() * 10);
+    out.resize(std::min(capacity, start));
     qsizetype consumed = 0;
     qsizetype produced = 0;
     bool whole = false;
@@ -46,6 +68,6 @@ std::optional<QByteArray> gunzip(QByteArrayView data, qsizetype maxSize) {
     if (!whole || produced > maxSize) return std::nullopt;
     out.truncate(produced);
     // The doubling may have left up to half the buffer unused; a large listing is parsed while it is held.
-    out.squeeze();
+    if (out.capacity() - produced > produced / 8) out.squeeze();
     return out;
 }

@@ -120,6 +120,16 @@ std::optional<QJsonValue> parseEntry(QByteArrayView bytes) {
     return doc.object().value(QLatin1String("a")).toArray().at(0);
 }
 
+// An entry parseEntry has found valid, read again: an object, as most are, is parsed where it lies.
+QJsonValue readEntry(QByteArrayView bytes) {
+    if (bytes.startsWith('{')) {
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (doc.isObject()) return doc.object();
+    }
+    return parseEntry(bytes).value_or(QJsonValue());
+}
+
 // The reply with the list under `key` kept apart, when that is the same as parsing the whole.
 std::optional<ParsedReply> parseListApart(const QByteArray& body, const char* key) {
     const std::optional<ListSpans> spans = findList(body, key);
@@ -164,8 +174,7 @@ QJsonValue ReplyEntries::take(qsizetype i) {
     if (m_inBody) {
         if (i < 0 || i >= size()) return {};
         const qsizetype begin = m_spans[2 * i];
-        return parseEntry(QByteArrayView(m_body).sliced(begin, m_spans[2 * i + 1] - begin))
-            .value_or(QJsonValue());
+        return readEntry(QByteArrayView(m_body).sliced(begin, m_spans[2 * i + 1] - begin));
     }
     if (i < 0 || i >= m_entries.size()) return {};
     const QJsonValue entry = m_entries.at(i);

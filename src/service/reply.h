@@ -32,8 +32,10 @@ private:
 };
 
 // Replies this large keep the list a caller names apart, as its bytes. Smaller ones are parsed whole:
-// each entry kept apart is parsed twice (checked, then read), which only a large reply repays.
-inline constexpr qsizetype kListApartFrom = 4 << 20;
+// each entry kept apart is parsed twice (checked, then read), which only a large reply repays. A first
+// listing of 10,000 messages (2 MB) is read a third faster apart, in memory used and freed entry by entry,
+// than as one document in memory the process has never touched; listed again, a quarter slower.
+inline constexpr qsizetype kListApartFrom = 1 << 20;
 
 struct ParsedReply {
     QJsonObject object;

@@ -51,6 +51,16 @@ void TestGzip::inflates_data() {
     QTest::newRow("two members in a row")
         << one + deflated("tail") << qsizetype(1000) << true << kJson + "tail";
     QTest::newRow("large, buffer grows") << deflated(large) << big << true << large;
+    // The size the last member's trailer gives is less than the whole.
+    QTest::newRow("large, then a small member")
+        << deflated(large) + deflated("tail") << big + 4 << true << large + "tail";
+    QByteArray sizeTooSmall = deflated(large);
+    sizeTooSmall[sizeTooSmall.size() - 3] = char(sizeTooSmall.at(sizeTooSmall.size() - 3) - 1);
+    QTest::newRow("size in the trailer too small") << sizeTooSmall << big << false << QByteArray();
+    QByteArray sizeTooLarge = one;
+    sizeTooLarge[sizeTooLarge.size() - 1] = char(0x7f);
+    QTest::newRow("size in the trailer too large")
+        << sizeTooLarge << qsizetype(1000) << false << QByteArray();
     QTest::newRow("exactly at the limit") << one << kJson.size() << true << kJson;
     QTest::newRow("one byte past the limit") << one << kJson.size() - 1 << false << QByteArray();
     QTest::newRow("cut short") << one.left(one.size() - 4) << qsizetype(1000) << false << QByteArray();
