@@ -80,7 +80,7 @@ bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyErr
     if (!title.isEmpty()) m_listInfo->setText(title);
     m_previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
     m_memberResults->resetHeadingOrder(); // rows keep the service's order until a heading is clicked
-    m_sendMessage->setEnabled(false);
+    sendMessage()->setEnabled(false);
 
     QList<ListRow> rows;
     rows.reserve(listing.rows.size());
@@ -112,13 +112,13 @@ void Orvelle::memberView_Change() {
 void Orvelle::memberResults_Change() {
     const int selected = m_memberResults->selectedRow();
     if (selected < 0) {
-        m_sendMessage->setEnabled(false);
+        sendMessage()->setEnabled(false);
         setAddressee(std::nullopt);
         return;
     }
     // The list allows one selected row.
     const QString member = m_memberResults->cellText(selected, MemberColumn::Number);
-    m_sendMessage->setEnabled(true);
+    sendMessage()->setEnabled(true);
     m_previewID = member;
     m_currentMember = member;
     getSKEVpreview(member);

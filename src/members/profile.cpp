@@ -32,7 +32,7 @@ void Orvelle::getProfile(const QString& memberId) {
     m_previewID = memberId;
     if (tabAt(m_modePanel->currentIndex()) == Tab::Members) m_currentMember = memberId;
     setAddressee(m_previewID);
-    m_sendMessage->setEnabled(true);
+    sendMessage()->setEnabled(true);
 
     // An open viewer takes the new profile where it stands, without coming to the front.
     if (!m_profileViewerWindow) {

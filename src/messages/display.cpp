@@ -24,7 +24,7 @@ void keyError() {
 void Orvelle::mBox_Change() {
     int row = selectedMailboxRow();
     if (row < 0) {
-        m_sendMessage->setEnabled(false);
+        sendMessage()->setEnabled(false);
         setAddressee(std::nullopt);
         m_msgDelete->setEnabled(false);
         m_noteAdd->setEnabled(false);
@@ -32,7 +32,7 @@ void Orvelle::mBox_Change() {
     }
     // The composer is left alone: a reply being typed goes to the newly named member.
     if (shownMemberOf(row) != kSkev) {
-        m_sendMessage->setEnabled(true);
+        sendMessage()->setEnabled(true);
         m_noteAdd->setEnabled(true);
         setAddressee(otherPartyOf(row));
     }
@@ -52,9 +52,9 @@ void Orvelle::mBox_Change() {
     const DisplayedMessage message = readDisplayedMessage(*answer);
     if (message.content) m_messageText->setPlainText(*message.content);
     if (message.keyError()) return keyError();
-    m_messageIRT = *message.msgid;
+    setMessageIRT(*message.msgid);
     // The addressee was named before the wait; the message answered is known only now.
-    if (m_draftKeeper) m_draftKeeper->contextChanged();
+    if (draftKeeper()) draftKeeper()->contextChanged();
     m_displayedMessageId = messageId;
 
     m_attachmentList->clear();
@@ -106,7 +106,7 @@ void Orvelle::mBox_Change() {
         m_previewID = QStringLiteral("0");
         m_previewInfo->setText(
             QStringLiteral("You have received an alert from SKEV. You cannot reply to this message:"));
-        m_sendMessage->setEnabled(false);
+        sendMessage()->setEnabled(false);
         setAddressee(std::nullopt);
     }
     if (newMember) getSKEVpreview(otherParty);

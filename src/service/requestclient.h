@@ -9,6 +9,21 @@
 #include <QObject>
 #include <functional>
 
+// How a sign-in ended, and what it gave the session.
+struct SignInResult {
+    enum Outcome {
+        Refused,  // the service said no, or did not answer: signed out
+        KeyError, // the reply lacked what a sign-in needs (told as "Key error in SKEVlogin")
+        SignedIn,
+    };
+    Outcome outcome = Refused;
+    // On SignedIn: what the session now holds, and the name the member goes by.
+    QString key;
+    QString memberId;
+    QString name;
+    qint32 timeOffset = 0;
+};
+
 // The one way every service operation goes out and comes back: it owns the member's session, signs in
 // again when the service answers "reauth" and repeats the request, and reads the reply's status. What the
 // member is to see of it (the busy sign, the status line, a message box) it hands out as signals, which
@@ -38,6 +53,15 @@ public:
     Answer request(Fields fields, const QString& keyError, ReplyUse use = ReplyUse::Usable,
                    const RequestTicket* ticket = nullptr, const char* listKey = nullptr);
 
+    // Signs in with the member's auth code and keeps what the reply gives in the session. A sign-in
+    // asked for by the member starts a new run of re-sign-ins. The status line hears "Logged in to SKEV"
+    // as soon as a key is in, or the service's "info" on "error"; a reply that lacks a part is a key
+    // error, which ends signed out unless this is a re-sign-in (the request that asked for it decides).
+    SignInResult signIn(const QString& authCode);
+    // Gives the key back; true when the service took it (the session is then signed out, its key gone).
+    // Blocking: no event of this thread is handled until the answer is in.
+    bool signOut();
+
 signals:
     // A request is under way (true) or over (false).
     void busyChanged(bool busy);
@@ -47,6 +71,8 @@ signals:
     void told(const QString& text);
 
 private:
+    SignInResult readSignIn(const QJsonObject& reply);
+
     Session m_session;
     std::function<bool()> m_signInAgain;
 };

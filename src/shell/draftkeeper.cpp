@@ -1,20 +1,23 @@
 #include "shell/draftkeeper.h"
 
+#include "shell/composerpart.h"
 #include "shell/draft.h"
-#include "shell/orvelle.h"
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextCursor>
+#include <QTextEdit>
 
 #include <algorithm>
 
-DraftKeeper::DraftKeeper(Orvelle* window)
-    : QObject(window)
-    , m_window(window) {
+DraftKeeper::DraftKeeper(ComposerPart* composer, QLabel* statusLine)
+    : QObject(composer)
+    , m_part(composer)
+    , m_statusLine(statusLine) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &DraftKeeper::saveNow);
-    connect(window->composer(), &QTextEdit::textChanged, this, &DraftKeeper::composerChanged);
+    connect(composer->composer(), &QTextEdit::textChanged, this, &DraftKeeper::composerChanged);
     // Quit has saved before signing out, which forgets the addressee; only typing since then is left.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (pending()) saveNow();
@@ -27,7 +30,7 @@ void DraftKeeper::composerChanged() {
     if (m_restoring || m_discarded) return;
     // An emptied composer (a message sent, the text deleted) leaves no draft behind, at once: a sent
     // message must not come back after a kill.
-    if (m_window->composer()->document()->isEmpty()) {
+    if (m_part->composer()->document()->isEmpty()) {
         saveNow();
         return;
     }
@@ -39,8 +42,8 @@ void DraftKeeper::composerChanged() {
 void DraftKeeper::contextChanged() {
     // Saved as typing is, once the text answers someone new. A context that is only forgotten (signing
     // out, no row chosen) leaves the draft's addressee as it was.
-    if (m_window->composer()->document()->isEmpty() ||
-        !m_window->sendMessage()->text().startsWith(QStringLiteral("Send to ")))
+    if (m_part->composer()->document()->isEmpty() ||
+        !m_part->sendMessage()->text().startsWith(QStringLiteral("Send to ")))
         return;
     composerChanged();
 }
@@ -52,18 +55,18 @@ QString DraftKeeper::notSavedText() {
 bool DraftKeeper::saveNow() {
     m_timer.stop();
     if (m_discarded || m_owner.isEmpty()) return true;
-    const QString addressee = m_window->previewID();
+    const QString addressee = m_part->previewID();
     // Only the member the Send button names is an addressee; "Send" alone sends to nobody.
-    const bool named = m_window->sendMessage()->text() == QStringLiteral("Send to ") + addressee;
+    const bool named = m_part->sendMessage()->text() == QStringLiteral("Send to ") + addressee;
     const bool saved = Drafts::save(Drafts::folder(), m_owner,
-                                    Draft{m_window->composer()->toPlainText(), named ? addressee : QString(),
-                                          named ? m_window->messageIRT() : QString()});
+                                    Draft{m_part->composer()->toPlainText(), named ? addressee : QString(),
+                                          named ? m_part->messageIRT() : QString()});
     if (saved) {
         m_toldNotSaved = false;
     } else if (!m_toldNotSaved) {
         // Once: a save follows every pause in the typing, and the line is the member's to read.
         m_toldNotSaved = true;
-        m_window->statusInfo()->setText(notSavedText());
+        m_statusLine->setText(notSavedText());
     }
     return saved;
 }
@@ -77,7 +80,7 @@ void DraftKeeper::discard() {
 void DraftKeeper::signedIn(const QString& memberId) {
     if (m_discarded || !Drafts::isNumber(memberId)) return;
     if (m_timer.isActive()) saveNow(); // still the earlier owner's text
-    const bool empty = m_window->composer()->document()->isEmpty();
+    const bool empty = m_part->composer()->document()->isEmpty();
     if (m_owner.isEmpty() || m_owner == memberId) {
         // Text typed since, before any sign-in or in this member's run, is newer than the file.
         m_owner = memberId;
@@ -95,27 +98,27 @@ void DraftKeeper::signedIn(const QString& memberId) {
     m_owner = memberId;
     if (saved) {
         m_restoring = true;
-        m_window->composer()->clear();
+        m_part->composer()->clear();
         m_restoring = false;
     }
-    m_window->setMessageIRT(QString());
-    m_window->setAddressee(std::nullopt);
-    m_window->sendMessage()->setEnabled(false);
+    m_part->setMessageIRT(QString());
+    m_part->setAddressee(std::nullopt);
+    m_part->sendMessage()->setEnabled(false);
     if (saved) restore(memberId);
 }
 
 void DraftKeeper::restore(const QString& memberId) {
     const std::optional<Draft> draft = Drafts::load(Drafts::folder(), memberId);
     if (!draft) return;
-    QTextEdit* composer = m_window->composer();
+    QTextEdit* composer = m_part->composer();
     m_restoring = true;
     composer->setPlainText(draft->text);
     m_restoring = false;
     composer->moveCursor(QTextCursor::End);
     if (!Drafts::isNumber(draft->addressee)) return;
-    m_window->setPreviewID(draft->addressee);
-    m_window->setMessageIRT(Drafts::isNumber(draft->inReplyTo) ? draft->inReplyTo : QString());
-    m_window->setAddressee(draft->addressee);
+    m_part->setPreviewID(draft->addressee);
+    m_part->setMessageIRT(Drafts::isNumber(draft->inReplyTo) ? draft->inReplyTo : QString());
+    m_part->setAddressee(draft->addressee);
     // On the Events tab the composer and its button are put away; the tab change arms them on return.
-    if (m_window->composer()->isEnabled()) m_window->sendMessage()->setEnabled(true);
+    if (m_part->composer()->isEnabled()) m_part->sendMessage()->setEnabled(true);
 }

@@ -5,15 +5,17 @@
 #include <QString>
 #include <QTimer>
 
-class Orvelle;
+class ComposerPart;
+class QLabel;
 
 // Keeps the composer's text and reply context on disk for the signed-in member, so that a quit, a kill or
 // the end of the session loses at most the last moment of typing. Saving runs from a timer shortly after
-// the typing, never in the key handling itself.
+// the typing, never in the key handling itself. It tells the member on the status line when a draft
+// could not be written.
 class DraftKeeper : public QObject {
     Q_OBJECT
 public:
-    explicit DraftKeeper(Orvelle* window);
+    DraftKeeper(ComposerPart* composer, QLabel* statusLine);
 
     // Quiet time after the last change before a save, and the longest a change waits while typing goes on.
     static constexpr int kQuietMs = 300;
@@ -37,7 +39,8 @@ private:
     void composerChanged();
     void restore(const QString& memberId);
 
-    Orvelle* m_window;
+    ComposerPart* m_part;
+    QLabel* m_statusLine;
     QTimer m_timer;
     QElapsedTimer m_firstUnsaved;
     // The member the composer's text belongs to; empty before the first sign-in.

@@ -2,7 +2,6 @@
 
 #include "service/reply.h"
 #include "service/timefmt.h"
-#include "shell/draftkeeper.h"
 #include "shell/menukeys.h"
 #include "shell/messagebox.h"
 #include "shell/resources.h"
@@ -44,15 +43,14 @@ Orvelle::Orvelle(QWidget* parent)
                  {menuItem(QStringLiteral("purgeIn")), menuItem(QStringLiteral("purgeSent")),
                   menuItem(QStringLiteral("quitPurge"))});
     qApp->installEventFilter(new HelpTagLines(this));
-    m_draftKeeper = new DraftKeeper(this);
+    m_composerPart->keepDrafts();
 }
 
 Orvelle::~Orvelle() {
     if (g_instance == this) g_instance = nullptr;
     // Closing the window moves the focus, which rehighlights the composer and so "changes" it: the
     // keeper must not watch a window that is half gone (the end of the program has saved already).
-    delete m_draftKeeper;
-    m_draftKeeper = nullptr;
+    m_composerPart->stopKeepingDrafts();
 }
 
 Orvelle* Orvelle::instance() {
@@ -101,8 +99,8 @@ void Orvelle::keyPressEvent(QKeyEvent* event) {
     // the desktop the program comes from; Qt's own default button works in dialogs only.
     const bool isReturn = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
                           (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
-    if (isReturn && !qobject_cast<QComboBox*>(QApplication::focusWidget()) && m_sendMessage->isVisible()) {
-        if (m_sendMessage->isEnabled()) m_sendMessage->click();
+    if (isReturn && !qobject_cast<QComboBox*>(QApplication::focusWidget()) && sendMessage()->isVisible()) {
+        if (sendMessage()->isEnabled()) sendMessage()->click();
         return;
     }
     QMainWindow::keyPressEvent(event);

@@ -5,6 +5,7 @@
 #include "service/reply.h"
 #include "service/requestclient.h"
 #include "service/session.h"
+#include "shell/composerpart.h"
 #include "shell/listbox.h"
 #include "shell/widgets.h"
 
@@ -87,8 +88,6 @@ public:
     void setAudioAlert(qint32 value) { m_audioAlert = value; }
     const QJsonArray& calendarList() const { return m_calendarList; }
     const QString& currentEvent() const { return m_currentEvent; }
-    const QString& messageIRT() const { return m_messageIRT; }
-    void setMessageIRT(const QString& value) { m_messageIRT = value; }
     QTabWidget* modePanel() const { return m_modePanel; }
     QComboBox* msgView() const { return m_msgView; }
     QToolButton* refreshMailbox() const { return m_refreshMailbox; }
@@ -115,8 +114,6 @@ public:
     QTimer* msgCheck() const { return m_msgCheck; }
     QLabel* statusInfo() const { return m_statusInfo; }
     QLabel* userInfo() const { return m_userInfo; }
-    QTextEdit* composer() const { return m_composer; }
-    QPushButton* sendMessage() const { return m_sendMessage; }
     QLabel* newMsgInfo() const { return m_newMsgInfo; }
     BusyIndicator* working() const { return m_working; }
     QTextBrowser* eventDesc() const { return m_eventDesc; }
@@ -152,9 +149,6 @@ public:
     bool savePreferences(bool toApplicationFolder);
     void historyFetch(const QString& memberId);
     void updateCounters();
-    // The Send button names the member the composer addresses: "Send to " and the number, or "Send"
-    // when nobody is addressed.
-    void setAddressee(const std::optional<QString>& memberId);
     void getProfile(const QString& memberId);
     void showMemberList(const QString& kind);
     void doSKEVsearch(const QString& words);
@@ -178,7 +172,6 @@ public:
     bool mBox_ContextualMenuAction(QAction* item);
     void msgDelete_Action();
     void noteAdd_Action();
-    void sendMessage_Action();
     void memberResults_Change();
     void memberResults_DoubleClick();
     void memberView_Change();
@@ -252,8 +245,15 @@ public:
     // member is signed in, or are given up with a message when the sign-in failed.
     void signInEnded();
 
+    // --- composer and drafts (ComposerPart) ---
+    QTextEdit* composer() const { return m_composerPart->composer(); }
+    QPushButton* sendMessage() const { return m_composerPart->sendMessage(); }
+    const QString& messageIRT() const { return m_composerPart->messageIRT(); }
+    void setMessageIRT(const QString& value) { m_composerPart->setMessageIRT(value); }
+    void setAddressee(const std::optional<QString>& memberId) { m_composerPart->setAddressee(memberId); }
+    void sendMessage_Action() { m_composerPart->sendMessage_Action(); }
     // The composer's draft on disk for the signed-in member.
-    DraftKeeper* draftKeeper() const { return m_draftKeeper; }
+    DraftKeeper* draftKeeper() const { return m_composerPart->draftKeeper(); }
 
     // Ends the program; tests replace it so the test process survives a quit command.
     static void setQuitHandlerForTesting(std::function<void()> handler);
@@ -278,10 +278,10 @@ private:
     void updateTrayIcon();
 
     QMenuBar* m_menuBar = nullptr;
+    ComposerPart* m_composerPart = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     qint32 m_trayCount = -1;
     QPointer<DesktopNotifier> m_notifier;
-    DraftKeeper* m_draftKeeper = nullptr;
     // Unread messages the last poll reported: they are not announced again.
     QSet<QString> m_polledIds;
     // The window reset that both sign-in and sign-out start with.
@@ -331,6 +331,8 @@ private:
     QString m_displayedMessageId;
     // The address the link button opens, checked when the message was shown; empty when there is none.
     QUrl m_linkToOpen;
+    // A message went to addressee: the displayed message's row is marked answered when it is theirs.
+    void markAnswered(const QString& addressee);
 
 public:
     // members: what a member list and a member search do with a usable reply once it is in, so they also
@@ -368,7 +370,6 @@ private:
     qint32 m_audioAlert = 0;
     QJsonArray m_calendarList;
     QString m_currentEvent;
-    QString m_messageIRT;
 
     // --- controls, in creation order ---
     QTabWidget* m_modePanel = nullptr;
@@ -397,8 +398,6 @@ private:
     QTimer* m_msgCheck = nullptr;
     QLabel* m_statusInfo = nullptr;
     QLabel* m_userInfo = nullptr;
-    QTextEdit* m_composer = nullptr;
-    QPushButton* m_sendMessage = nullptr;
     QLabel* m_newMsgInfo = nullptr;
     BusyIndicator* m_working = nullptr;
     QTextBrowser* m_eventDesc = nullptr;

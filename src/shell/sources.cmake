@@ -22,4 +22,5 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/speller.cpp
   shell/composer.cpp
   shell/menukeys.cpp
-  shell/draftkeeper.cpp)
+  shell/draftkeeper.cpp
+  shell/composerpart.cpp)

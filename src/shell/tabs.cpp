@@ -1,47 +1,41 @@
 #include "service/views.h"
-#include "shell/draftkeeper.h"
 #include "shell/orvelle.h"
 
 #include <QTextBrowser>
-
-void Orvelle::setAddressee(const std::optional<QString>& memberId) {
-    m_sendMessage->setText(memberId ? QStringLiteral("Send to ") + *memberId : QStringLiteral("Send"));
-    if (m_draftKeeper) m_draftKeeper->contextChanged();
-}
 
 void Orvelle::modePanel_Change() {
     const Tab tab = tabAt(m_modePanel->currentIndex());
     if (tab == Tab::Members && !m_currentMember.isEmpty()) {
         m_previewID = m_currentMember;
         setAddressee(m_previewID);
-        m_sendMessage->setEnabled(true);
+        sendMessage()->setEnabled(true);
     }
     if (tab == Tab::Messages) {
         const int selected = m_mBox->selectedRow();
         if (selected >= 0) {
-            m_sendMessage->setEnabled(true);
+            sendMessage()->setEnabled(true);
             setAddressee(otherPartyOf(selected));
             m_previewID = otherPartyOf(selected);
             m_msgDelete->setEnabled(true);
             m_noteAdd->setEnabled(true);
         } else {
             setAddressee(std::nullopt);
-            m_sendMessage->setEnabled(false);
+            sendMessage()->setEnabled(false);
         }
     }
     if (tab == Tab::Events) {
-        m_composer->hide();
-        m_composer->setEnabled(false);
-        m_sendMessage->hide();
-        m_sendMessage->setEnabled(false);
+        composer()->hide();
+        composer()->setEnabled(false);
+        sendMessage()->hide();
+        sendMessage()->setEnabled(false);
         m_eventDesc->show();
         if (!m_calendarListed) getSKEVcalendar();
     } else {
-        m_composer->show();
-        m_composer->setEnabled(true);
-        m_sendMessage->show();
-        m_sendMessage->setEnabled(true);
+        composer()->show();
+        composer()->setEnabled(true);
+        sendMessage()->show();
+        sendMessage()->setEnabled(true);
         m_eventDesc->hide();
     }
-    m_messageIRT.clear();
+    setMessageIRT(QString());
 }

@@ -204,13 +204,19 @@ void Orvelle::buildControls() {
     setPixelFont(m_userInfo, 0, true);
     m_userInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    m_composer = place(new Composer(content, Speller::composerSpeller()), "composer", 20, 413, 559, 46);
-    m_composer->setAcceptRichText(false);
-    m_composer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_composer->setAccessibleName(QStringLiteral("Message to send"));
-    m_sendMessage = place(new QPushButton(QStringLiteral("Send"), content), "sendMessage", 459, 465, 120, 35);
-    m_sendMessage->setDefault(true);
-    m_sendMessage->setEnabled(false);
+    auto* composer = place(new Composer(content, Speller::composerSpeller()), "composer", 20, 413, 559, 46);
+    composer->setAcceptRichText(false);
+    composer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    composer->setAccessibleName(QStringLiteral("Message to send"));
+    auto* sendMessage =
+        place(new QPushButton(QStringLiteral("Send"), content), "sendMessage", 459, 465, 120, 35);
+    sendMessage->setDefault(true);
+    sendMessage->setEnabled(false);
+    m_composerPart = new ComposerPart(
+        PartContext{m_client, m_statusInfo, this}, ComposerControls{composer, sendMessage},
+        [this] { return m_previewID; }, this);
+    connect(m_composerPart, &ComposerPart::previewChosen, this, &Orvelle::setPreviewID);
+    connect(m_composerPart, &ComposerPart::sent, this, &Orvelle::markAnswered);
     m_newMsgInfo =
         label(content, "newMsgInfo", {406, 33, 173, 19}, QStringLiteral("You have 0 new messages"), false);
     m_newMsgInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -245,13 +251,13 @@ void Orvelle::setKeyboardOrder() {
                                    m_eventList->widget(),
                                    m_refreshCalendar,
                                    m_calView,
-                                   m_composer,
+                                   composer(),
                                    m_eventDesc,
-                                   m_sendMessage};
+                                   sendMessage()};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // Text areas pass Tab on rather than take it as text, so the keyboard can leave them.
-    for (QTextEdit* area : {m_messageText, m_composer, static_cast<QTextEdit*>(m_eventDesc)})
+    for (QTextEdit* area : {m_messageText, composer(), static_cast<QTextEdit*>(m_eventDesc)})
         area->setTabChangesFocus(true);
 }
 
@@ -268,7 +274,6 @@ void Orvelle::connectControls() {
     connect(m_launchWeb, &QToolButton::clicked, this, &Orvelle::launchWeb_Action);
     connect(m_msgDelete, &QToolButton::clicked, this, &Orvelle::msgDelete_Action);
     connect(m_noteAdd, &QToolButton::clicked, this, &Orvelle::noteAdd_Action);
-    connect(m_sendMessage, &QPushButton::clicked, this, &Orvelle::sendMessage_Action);
     connect(m_memberResults, &ListBox::selectionChanged, this, &Orvelle::memberResults_Change);
     connect(m_memberResults, &ListBox::rowDoubleClicked, this, &Orvelle::memberResults_DoubleClick);
     connect(m_memberView, &QComboBox::currentIndexChanged, this, &Orvelle::memberView_Change);
