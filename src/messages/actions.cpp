@@ -1,6 +1,8 @@
 // Sending, deleting and copying messages into notes.
+#include "messages/mailboxpart.h"
 #include "service/reply.h"
 #include "service/views.h"
+#include "shell/listbox.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
 
@@ -20,16 +22,19 @@ void Orvelle::sendMessage_Action() {
     // Should the sent part itself have been edited meanwhile, everything stays.
     if (const QString now = m_composer->toPlainText(); !text.isEmpty() && now.startsWith(text))
         m_composer->setPlainText(now.mid(text.size()));
-    // The displayed message's row, found again by its id; it may have moved, or left the list.
-    if (const int row = mailboxRowById(m_displayedMessageId); row >= 0 && shownMemberOf(row) == addressee)
-        m_mBox->setRowState(row, (stateOf(row) & ~RowStates(RowState::Unread)) | RowState::Answered);
+    m_mailbox->replySent(addressee);
 }
 
-void Orvelle::msgDelete_Action() {
+void MailboxPart::replySent(const QString& addressee) {
+    // The displayed message's row, found again by its id; it may have moved, or left the list.
+    if (const int row = mailboxRowById(m_displayedMessageId); row >= 0 && shownMemberOf(row) == addressee)
+        m_c.mBox->setRowState(row, (stateOf(row) & ~RowStates(RowState::Unread)) | RowState::Answered);
+}
+
+void MailboxPart::msgDelete_Action() {
     const int row = selectedMailboxRow();
     if (row < 0) {
-        m_sendMessage->setEnabled(false);
-        setAddressee(std::nullopt);
+        emit addresseeChosen(std::nullopt);
         return;
     }
     const QString messageId = messageIdOf(row);
@@ -38,15 +43,14 @@ void Orvelle::msgDelete_Action() {
     removeMailboxRow(mailboxRowById(messageId));
 }
 
-void Orvelle::noteAdd_Action() {
+void MailboxPart::noteAdd_Action() {
     const int row = selectedMailboxRow();
     if (row < 0) {
-        m_sendMessage->setEnabled(false);
-        setAddressee(std::nullopt);
+        emit addresseeChosen(std::nullopt);
         return;
     }
     Fields fields{{QStringLiteral("ACTION"), QStringLiteral("msgtonote")},
                   {QStringLiteral("ID"), messageIdOf(row)}};
     if (request(fields, QStringLiteral("Key error in noteAdd.Action")))
-        m_statusInfo->setText(QStringLiteral("Message saved to your notes"));
+        m_context.statusLine->setText(QStringLiteral("Message saved to your notes"));
 }

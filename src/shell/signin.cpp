@@ -17,12 +17,9 @@ bool Orvelle::SKEVlogin() {
 }
 
 void Orvelle::clearForSignIn() {
-    clearMailbox();
+    m_mailbox->clearForSignIn();
     m_previewInfo->clear();
-    m_messageText->clear();
     m_userInfo->clear();
-    m_thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    m_newMsgInfo->clear();
     m_statusInfo->clear();
     m_working->show();
 }
@@ -41,7 +38,7 @@ bool Orvelle::signOut() {
     } else {
         m_statusInfo->setText(QStringLiteral("Error: signout not complete"));
     }
-    m_msgCheck->stop();
+    m_mailbox->stopPolling();
     return m_SKEVconnected;
 }
 
@@ -61,7 +58,7 @@ bool Orvelle::signIn() {
     const QString status = statusOf(reply);
     if (!sameWord(status, "ok")) {
         m_SKEVconnected = false;
-        m_msgCheck->stop();
+        m_mailbox->stopPolling();
         if (sameWord(status, "error"))
             m_statusInfo->setText(readText(reply, QStringLiteral("info")).value_or(QString()));
         return m_SKEVconnected;
@@ -99,7 +96,7 @@ bool Orvelle::signIn() {
 
     SKEVmsgCheck();
     mailboxFetch();
-    m_msgCheck->start(); // repeating
+    m_mailbox->startPolling();
     getSKEVpreview(m_SKEVmemberid);
     m_draftKeeper->signedIn(m_SKEVmemberid);
     return m_SKEVconnected;

@@ -17,13 +17,10 @@ void Orvelle::modePanel_Change() {
         m_sendMessage->setEnabled(true);
     }
     if (tab == Tab::Messages) {
-        const int selected = m_mBox->selectedRow();
-        if (selected >= 0) {
+        if (const std::optional<QString> otherParty = m_mailbox->tabShown()) {
             m_sendMessage->setEnabled(true);
-            setAddressee(otherPartyOf(selected));
-            m_previewID = otherPartyOf(selected);
-            m_msgDelete->setEnabled(true);
-            m_noteAdd->setEnabled(true);
+            setAddressee(*otherParty);
+            m_previewID = *otherParty;
         } else {
             setAddressee(std::nullopt);
             m_sendMessage->setEnabled(false);
