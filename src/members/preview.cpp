@@ -46,7 +46,7 @@ void Orvelle::getSKEVpreview(const QString& memberId) {
     if (file.isEmpty() || !Http::download(*picture, file, QByteArray())) return;
 
     // The tab shown now, after the waits, decides where the picture goes.
-    PictureCanvas* canvas = tabAt(m_modePanel->currentIndex()) == Tab::Messages ? m_thumbnail : m_previewPic;
+    PictureCanvas* canvas = tabAt(m_modePanel->currentIndex()) == Tab::Messages ? thumbnail() : m_previewPic;
     // Not through QPixmap's file cache, which would take a picture of the same size written within the
     // same second for the one before.
     canvas->setBackdrop(QPixmap::fromImage(

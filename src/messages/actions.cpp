@@ -1,22 +1,21 @@
 // Replies marked answered, messages deleted and copied into notes.
+#include "messages/mailboxpart.h"
 #include "service/reply.h"
 #include "service/views.h"
+#include "shell/listbox.h"
 #include "shell/messagebox.h"
-#include "shell/orvelle.h"
-
 #include <QLabel>
 
-void Orvelle::markAnswered(const QString& addressee) {
+void MailboxPart::replySent(const QString& addressee) {
     // The displayed message's row, found again by its id; it may have moved, or left the list.
     if (const int row = mailboxRowById(m_displayedMessageId); row >= 0 && shownMemberOf(row) == addressee)
-        m_mBox->setRowState(row, (stateOf(row) & ~RowStates(RowState::Unread)) | RowState::Answered);
+        m_c.mBox->setRowState(row, (stateOf(row) & ~RowStates(RowState::Unread)) | RowState::Answered);
 }
 
-void Orvelle::msgDelete_Action() {
+void MailboxPart::msgDelete_Action() {
     const int row = selectedMailboxRow();
     if (row < 0) {
-        sendMessage()->setEnabled(false);
-        setAddressee(std::nullopt);
+        emit addresseeChosen(std::nullopt);
         return;
     }
     const QString messageId = messageIdOf(row);
@@ -25,15 +24,14 @@ void Orvelle::msgDelete_Action() {
     removeMailboxRow(mailboxRowById(messageId));
 }
 
-void Orvelle::noteAdd_Action() {
+void MailboxPart::noteAdd_Action() {
     const int row = selectedMailboxRow();
     if (row < 0) {
-        sendMessage()->setEnabled(false);
-        setAddressee(std::nullopt);
+        emit addresseeChosen(std::nullopt);
         return;
     }
     Fields fields{{QStringLiteral("ACTION"), QStringLiteral("msgtonote")},
                   {QStringLiteral("ID"), messageIdOf(row)}};
     if (request(fields, QStringLiteral("Key error in noteAdd.Action")))
-        m_statusInfo->setText(QStringLiteral("Message saved to your notes"));
+        m_context.statusLine->setText(QStringLiteral("Message saved to your notes"));
 }

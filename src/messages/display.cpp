@@ -1,15 +1,17 @@
 // Showing the selected message, and the buttons for what it refers to.
+#include "messages/mailboxpart.h"
 #include "messages/messagetext.h"
 #include "service/endpoints.h"
 #include "service/reply.h"
 #include "service/views.h"
-#include "shell/draftkeeper.h"
+#include "shell/listbox.h"
 #include "shell/messagebox.h"
-#include "shell/orvelle.h"
 #include "shell/widgets.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
-#include <QLabel>
+#include <QTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -21,22 +23,20 @@ void keyError() {
 
 } // namespace
 
-void Orvelle::mBox_Change() {
+void MailboxPart::mBox_Change() {
     int row = selectedMailboxRow();
     if (row < 0) {
-        sendMessage()->setEnabled(false);
-        setAddressee(std::nullopt);
-        m_msgDelete->setEnabled(false);
-        m_noteAdd->setEnabled(false);
+        emit addresseeChosen(std::nullopt);
+        m_c.msgDelete->setEnabled(false);
+        m_c.noteAdd->setEnabled(false);
         return;
     }
     // The composer is left alone: a reply being typed goes to the newly named member.
     if (shownMemberOf(row) != kSkev) {
-        sendMessage()->setEnabled(true);
-        m_noteAdd->setEnabled(true);
-        setAddressee(otherPartyOf(row));
+        m_c.noteAdd->setEnabled(true);
+        emit addresseeChosen(otherPartyOf(row));
     }
-    m_msgDelete->setEnabled(true);
+    m_c.msgDelete->setEnabled(true);
 
     const QString messageId = messageIdOf(row);
     Fields fields{{QStringLiteral("ACTION"), QStringLiteral("message")}, {QStringLiteral("ID"), messageId}};
@@ -47,91 +47,89 @@ void Orvelle::mBox_Change() {
     // replaced them, or another row may have been selected and shown meanwhile. Only the row that is
     // still selected gets its message shown.
     row = mailboxRowById(messageId);
-    if (!m_mBox->isSelected(row)) return;
+    if (!m_c.mBox->isSelected(row)) return;
 
     const DisplayedMessage message = readDisplayedMessage(*answer);
-    if (message.content) m_messageText->setPlainText(*message.content);
+    if (message.content) m_c.messageText->setPlainText(*message.content);
     if (message.keyError()) return keyError();
-    setMessageIRT(*message.msgid);
     // The addressee was named before the wait; the message answered is known only now.
-    if (draftKeeper()) draftKeeper()->contextChanged();
+    emit replyContextChanged(*message.msgid);
     m_displayedMessageId = messageId;
 
-    m_attachmentList->clear();
+    m_c.attachmentList->clear();
     if (message.showsProfiles()) {
-        m_attachmentList->addItems(*message.profiles);
-        m_attachmentList->setVisible(true);
-        m_attachProfile->setVisible(true);
-        if (m_attachmentList->count() > 0) m_attachmentList->setCurrentIndex(0);
+        m_c.attachmentList->addItems(*message.profiles);
+        m_c.attachmentList->setVisible(true);
+        m_c.attachProfile->setVisible(true);
+        if (m_c.attachmentList->count() > 0) m_c.attachmentList->setCurrentIndex(0);
     } else {
-        m_attachmentList->setVisible(false);
-        m_attachProfile->setVisible(false);
+        m_c.attachmentList->setVisible(false);
+        m_c.attachProfile->setVisible(false);
     }
 
     if (message.calendarId) {
         m_calendarID = *message.calendarId;
-        m_launchCalendar->setVisible(true);
+        m_c.launchCalendar->setVisible(true);
     } else {
-        m_launchCalendar->setVisible(false);
+        m_c.launchCalendar->setVisible(false);
     }
 
     if (message.link) {
         // Links come from other members: only web addresses get a button, and it names the real target.
         m_linkToOpen = message.link->openable.value_or(QUrl());
         if (message.link->openable) {
-            setHelpTag(m_launchWeb, QStringLiteral("Click to open the link in this message\n") +
-                                        message.link->openable->toString(QUrl::FullyEncoded));
-            m_launchWeb->setVisible(true);
+            setHelpTag(m_c.launchWeb, QStringLiteral("Click to open the link in this message\n") +
+                                          message.link->openable->toString(QUrl::FullyEncoded));
+            m_c.launchWeb->setVisible(true);
         } else {
-            m_launchWeb->setVisible(false);
+            m_c.launchWeb->setVisible(false);
         }
     } else {
-        m_launchWeb->setVisible(false);
+        m_c.launchWeb->setVisible(false);
     }
 
-    if (m_msgView->currentIndex() == HistoryView) return;
+    if (m_c.msgView->currentIndex() == HistoryView) return;
     const QString member = shownMemberOf(row);
     const QString otherParty = otherPartyOf(row);
-    if (m_msgView->currentIndex() == InboxView && stateOf(row).testFlag(RowState::Unread)) {
-        m_mBox->setRowState(row, stateOf(row) & ~RowStates(RowState::Unread));
-        m_mBox->setHelpTag(row, MailboxColumn::Marker, QString());
+    if (m_c.msgView->currentIndex() == InboxView && stateOf(row).testFlag(RowState::Unread)) {
+        m_c.mBox->setRowState(row, stateOf(row) & ~RowStates(RowState::Unread));
+        m_c.mBox->setHelpTag(row, MailboxColumn::Marker, QString());
         // A poll may already have counted it as read.
         if (m_unreadMsgs > 0) --m_unreadMsgs;
         updateCounters();
     }
-    const bool newMember = otherParty != m_previewID && member != kSkev;
+    const bool newMember = otherParty != m_links.previewID() && member != kSkev;
     // Named before the preview's wait, so a message shown meanwhile keeps its own addressee.
-    m_previewID = otherParty;
+    m_links.setPreviewID(otherParty);
     if (member == kSkev) {
-        m_previewID = QStringLiteral("0");
-        m_previewInfo->setText(
+        m_links.setPreviewID(QStringLiteral("0"));
+        emit previewInfoChanged(
             QStringLiteral("You have received an alert from SKEV. You cannot reply to this message:"));
-        sendMessage()->setEnabled(false);
-        setAddressee(std::nullopt);
+        emit addresseeChosen(std::nullopt);
     }
-    if (newMember) getSKEVpreview(otherParty);
+    if (newMember) emit previewWanted(otherParty);
 }
 
-void Orvelle::mBox_DoubleClick() {
-    getProfile(m_previewID);
+void MailboxPart::mBox_DoubleClick() {
+    emit profileWanted(m_links.previewID());
 }
 
-void Orvelle::thumbnail_DoubleClick() {
-    getProfile(m_previewID);
+void MailboxPart::thumbnail_DoubleClick() {
+    emit profileWanted(m_links.previewID());
 }
 
-void Orvelle::attachProfile_Action() {
+void MailboxPart::attachProfile_Action() {
     // An empty list offers nothing to open.
-    if (m_attachmentList->currentIndex() < 0) return;
-    getProfile(m_attachmentList->currentText());
+    if (m_c.attachmentList->currentIndex() < 0) return;
+    emit profileWanted(m_c.attachmentList->currentText());
 }
 
-void Orvelle::launchCalendar_Action() {
+void MailboxPart::launchCalendar_Action() {
     if (const std::optional<QUrl> page = calendarPageUrl(Endpoints::webBase(), m_calendarID))
         QDesktopServices::openUrl(*page);
 }
 
-void Orvelle::launchWeb_Action() {
+void MailboxPart::launchWeb_Action() {
     // The link as vetted when shown: with "http://" put in front, "file:..." would pass a new check.
     if (m_linkToOpen.isValid()) QDesktopServices::openUrl(m_linkToOpen);
 }

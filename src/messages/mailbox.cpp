@@ -1,16 +1,17 @@
 // Listing a mailbox view into mBox, the history with one member, the folder entries of msgView and the
 // order of rows on a heading click.
+#include "messages/mailboxpart.h"
 #include "messages/rows.h"
 #include "service/reply.h"
 #include "service/views.h"
+#include "shell/listbox.h"
 #include "shell/messagebox.h"
-#include "shell/orvelle.h"
 #include "shell/resources.h"
 #include "shell/widgets.h"
 
-#include <QHeaderView>
-#include <QLabel>
+#include <QComboBox>
 #include <QSignalBlocker>
+#include <QToolButton>
 
 namespace {
 
@@ -18,8 +19,8 @@ const QString kGetFolders = QStringLiteral("Get folders...");
 
 } // namespace
 
-void Orvelle::mailboxFetch() {
-    const int view = m_msgView->currentIndex();
+void MailboxPart::mailboxFetch() {
+    const int view = m_c.msgView->currentIndex();
     Fields fields;
     switch (view) {
     case InboxView:
@@ -37,12 +38,12 @@ void Orvelle::mailboxFetch() {
     case HistoryView:
         // These two are no folders: a folder request without an id means nothing to the service. The
         // history is listed again; search results stay until another view is chosen.
-        if (!m_previewID.isEmpty()) historyFetch(m_previewID);
+        if (const QString member = m_links.previewID(); !member.isEmpty()) historyFetch(member);
         return;
     case SearchView:
         return;
     default: {
-        const QVariant folderId = m_msgView->itemData(view);
+        const QVariant folderId = m_c.msgView->itemData(view);
         if (view < 0 || !folderId.isValid()) // "Get folders..." is an entry, not a view
             return;
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("folder"));
@@ -51,26 +52,24 @@ void Orvelle::mailboxFetch() {
     }
     }
     // A listing whose list another listing took over while it waited brings older rows than the list has.
-    const RequestTicket ticket = m_mBox->ticket();
+    const RequestTicket ticket = m_c.mBox->ticket();
     Answer answer =
         request(fields, QStringLiteral("Key error in mailboxFetch"), ReplyUse::Usable, &ticket, "msglist");
     if (answer) showMailboxListing(std::move(answer.reply), view, std::move(answer.list));
 }
 
-void Orvelle::showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart) {
+void MailboxPart::showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart) {
     std::optional<ReplyEntries> msglist = takeList(reply, apart, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
         return;
     }
-    clearMailbox();
-    m_messageText->clear();
-    m_thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    clearShown();
     // Rows keep the service's order, so no direction is shown either.
-    m_mBox->resetHeadingOrder();
+    m_c.mBox->resetHeadingOrder();
     if (msglist->isEmpty()) return;
-    MailboxRowReader listing(*std::move(msglist), listingViewOf(view), m_SKEVmemberid,
-                             listingDates(m_timeOffset));
+    MailboxRowReader listing(*std::move(msglist), listingViewOf(view), session().memberId,
+                             listingDates(session().timeOffset));
     if (!fillMailbox(listing, view == StarredView ? RowStates(RowState::Starred) : RowStates())) return;
     if (view == InboxView) m_unreadMsgs = listing.unread();
     if (listing.keyError()) {
@@ -80,15 +79,15 @@ void Orvelle::showMailboxListing(QJsonObject reply, int view, std::optional<Repl
     if (view == InboxView) updateCounters();
 }
 
-void Orvelle::historyFetch(const QString& memberId) {
+void MailboxPart::historyFetch(const QString& memberId) {
     Fields fields{{QStringLiteral("ACTION"), QStringLiteral("history")}, {QStringLiteral("ID"), memberId}};
-    const RequestTicket ticket = m_mBox->ticket();
+    const RequestTicket ticket = m_c.mBox->ticket();
     Answer answer =
         request(fields, QStringLiteral("Key error in historyFetch"), ReplyUse::Usable, &ticket, "msglist");
     if (answer) showHistoryListing(std::move(answer.reply), std::move(answer.list));
 }
 
-void Orvelle::showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> apart) {
+void MailboxPart::showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> apart) {
     std::optional<ReplyEntries> msglist = takeList(reply, apart, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in historyFetch"));
@@ -96,13 +95,13 @@ void Orvelle::showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> 
     }
     if (msglist->isEmpty()) return;
     clearMailbox();
-    MailboxRowReader listing =
-        MailboxRowReader::history(*std::move(msglist), m_SKEVmemberid, listingDates(m_timeOffset));
+    MailboxRowReader listing = MailboxRowReader::history(*std::move(msglist), session().memberId,
+                                                         listingDates(session().timeOffset));
     if (!fillMailbox(listing)) return;
     if (listing.keyError()) MessageBox::show(QStringLiteral("Key error in historyFetch"));
 }
 
-void Orvelle::updateFolders() {
+void MailboxPart::updateFolders() {
     Fields fields{{QStringLiteral("ACTION"), QStringLiteral("listfolders")}};
     const Answer answer = request(fields, QStringLiteral("Key error in updateFolders"));
     if (!answer) return;
@@ -114,59 +113,56 @@ void Orvelle::updateFolders() {
         return;
     }
     // Rebuilding would select each first entry on the way; no view is chosen until the caller selects one.
-    const QSignalBlocker quiet(m_msgView);
-    m_msgView->clear();
-    m_msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),
-                         QStringLiteral("Favourites"), QStringLiteral("History"),
-                         QStringLiteral("Search ...")});
+    const QSignalBlocker quiet(m_c.msgView);
+    m_c.msgView->clear();
+    m_c.msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),
+                           QStringLiteral("Favourites"), QStringLiteral("History"),
+                           QStringLiteral("Search ...")});
     for (const Folder& folder : *folders)
-        m_msgView->addItem(folder.name, folder.id);
-    m_msgView->addItem(kGetFolders);
-    m_msgView->setCurrentIndex(-1);
+        m_c.msgView->addItem(folder.name, folder.id);
+    m_c.msgView->addItem(kGetFolders);
+    m_c.msgView->setCurrentIndex(-1);
 }
 
-void Orvelle::msgView_Change() {
-    const int view = m_msgView->currentIndex();
+void MailboxPart::msgView_Change() {
+    const int view = m_c.msgView->currentIndex();
     if (view < 0) return;
     switch (view) {
     case InboxView:
-        m_mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("From"));
+        m_c.mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("From"));
         break;
     case SentView:
-        m_mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("To"));
+        m_c.mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("To"));
         break;
     case StarredView:
     case FavouritesView:
     case SearchView:
-        m_mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Member"));
+        m_c.mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Member"));
         break;
     case HistoryView:
-        m_mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Sender"));
+        m_c.mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Sender"));
         break;
     default:
-        if (m_msgView->itemText(view) == kGetFolders) {
+        if (m_c.msgView->itemText(view) == kGetFolders) {
             updateFolders();
-            m_msgView->setCurrentIndex(InboxView); // lists the inbox through this handler
+            m_c.msgView->setCurrentIndex(InboxView); // lists the inbox through this handler
             return;
         }
         break;
     }
 
-    clearMailbox();
-    m_thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    m_messageText->clear();
-    m_previewInfo->clear();
-    m_attachmentList->hide();
-    m_attachProfile->hide();
-    m_launchCalendar->hide();
-    m_launchWeb->hide();
+    clearShown();
+    emit previewInfoChanged(QString());
+    m_c.attachmentList->hide();
+    m_c.attachProfile->hide();
+    m_c.launchCalendar->hide();
+    m_c.launchWeb->hide();
 
     switch (view) {
     case HistoryView:
-        if (!m_previewID.isEmpty()) {
-            const QString member = m_previewID;
+        if (const QString member = m_links.previewID(); !member.isEmpty()) {
             historyFetch(member);
-            getSKEVpreview(member);
+            emit previewWanted(member);
         }
         break;
     case SearchView:
@@ -174,11 +170,28 @@ void Orvelle::msgView_Change() {
         break;
     default:
         mailboxFetch();
-        m_previewID.clear();
+        m_links.setPreviewID(QString());
         break;
     }
 }
 
-void Orvelle::refreshMailbox_Action() {
+void MailboxPart::refreshMailbox_Action() {
     mailboxFetch();
+}
+
+// The inbox is listed afresh also while "Inbox" is chosen already: the list may hold search results
+// or be out of date.
+bool MailboxPart::_gotoInbox_Action() {
+    emit messagesTabWanted();
+    if (m_c.msgView->currentIndex() == InboxView)
+        msgView_Change();
+    else
+        m_c.msgView->setCurrentIndex(InboxView);
+    return true;
+}
+
+bool MailboxPart::_getFolders_Action() {
+    updateFolders();
+    m_c.msgView->setCurrentIndex(InboxView);
+    return true;
 }

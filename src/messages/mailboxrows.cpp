@@ -1,7 +1,8 @@
 // Mailbox rows into mBox: the conversion of built rows to list rows.
+#include "messages/mailboxpart.h"
 #include "messages/rows.h"
+#include "shell/listbox.h"
 #include "shell/messagebox.h"
-#include "shell/orvelle.h"
 
 namespace {
 
@@ -20,30 +21,31 @@ ListRow listRowOf(const MailboxRow& row, RowStates also = {}) {
 
 } // namespace
 
-bool Orvelle::fillMailbox(const QList<MailboxRow>& rows) {
+bool MailboxPart::fillMailbox(const QList<MailboxRow>& rows) {
     qsizetype next = 0;
-    return m_mBox->fill([&]() -> std::optional<ListRow> {
+    return m_c.mBox->fill([&]() -> std::optional<ListRow> {
         if (next == rows.size()) return std::nullopt;
         return listRowOf(rows.at(next++));
     });
 }
 
-bool Orvelle::fillMailbox(MailboxRowReader& rows, RowStates also) {
-    return m_mBox->fill([&]() -> std::optional<ListRow> {
+bool MailboxPart::fillMailbox(MailboxRowReader& rows, RowStates also) {
+    return m_c.mBox->fill([&]() -> std::optional<ListRow> {
         const std::optional<MailboxRow> row = rows.next();
         if (!row) return std::nullopt;
         return listRowOf(*row, also);
     });
 }
 
-void Orvelle::mergeNewMessages(const QJsonArray& msglist) {
+void MailboxPart::mergeNewMessages(const QJsonArray& msglist) {
     const PollMerge merge = pollMerge(
-        msglist, [this](const QString& id) { return m_mBox->isListed(id); }, listingDates(m_timeOffset));
+        msglist, [this](const QString& id) { return m_c.mBox->isListed(id); },
+        listingDates(session().timeOffset));
     // Each new message goes on top in turn, so the last of the reply ends up first.
     QList<ListRow> rows;
     rows.reserve(merge.rows.size());
     for (auto row = merge.rows.crbegin(); row != merge.rows.crend(); ++row)
         rows.append(listRowOf(*row));
-    m_mBox->insertRowsAtTop(rows);
+    m_c.mBox->insertRowsAtTop(rows);
     if (merge.keyError) MessageBox::show(QStringLiteral("Key error in SKEVmsgCheck"));
 }

@@ -1,10 +1,8 @@
 #include "messages/messagesearch.h"
 
-#include "shell/orvelle.h"
-
 #include <QPushButton>
 
-messageSearch::messageSearch(Orvelle* main)
+messageSearch::messageSearch(QWidget* main, std::function<void(const QString&)> search)
     : EntryWindow(main,
                   {"messageSearch",
                    "Message Search",
@@ -17,7 +15,7 @@ messageSearch::messageSearch(Orvelle* main)
                    "Search",
                    {55, 60, 88, 20},
                    false},
-                  [main](const QString& words) { main->doMSGsearch(words); })
+                  std::move(search))
     , searchReq(m_field)
     , startSearch(m_button) {
     connect(startSearch, &QPushButton::clicked, this, &messageSearch::startSearch_Action);

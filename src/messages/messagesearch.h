@@ -2,13 +2,12 @@
 
 #include "shell/entrywindow.h"
 
-class Orvelle;
-
 // Asks for the words to search the member's messages for; the results go into the main window's list.
 class messageSearch : public EntryWindow {
     Q_OBJECT
 public:
-    explicit messageSearch(Orvelle* main);
+    // search: runs the search for the words typed.
+    messageSearch(QWidget* main, std::function<void(const QString&)> search);
 
     QLineEdit* searchReq = nullptr;
     QPushButton* startSearch = nullptr;

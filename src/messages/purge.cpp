@@ -1,83 +1,71 @@
 // Commands on whole mailboxes: purging, filing read messages, the history with one member.
+#include "messages/mailboxpart.h"
 #include "service/reply.h"
 #include "service/views.h"
-#include "shell/draftkeeper.h"
 #include "shell/messagebox.h"
-#include "shell/orvelle.h"
 
+#include <QComboBox>
 #include <QLabel>
 
-namespace {
-
-void purge(Orvelle& window, const QString& action, int view, const QString& keyErrorText) {
+void MailboxPart::purge(const QString& action, int view, const QString& keyErrorText) {
     Fields fields{{QStringLiteral("ACTION"), action}};
-    if (!window.request(fields, keyErrorText)) return;
+    if (!request(fields, keyErrorText)) return;
     // The view is read after the wait: only the list the member sees now is reloaded.
-    if (window.msgView()->currentIndex() == view) window.mailboxFetch();
+    if (m_c.msgView->currentIndex() == view) mailboxFetch();
     // After the reload, whose request clears the status line.
-    window.statusInfo()->setText(QStringLiteral("Mailbox purged"));
+    m_context.statusLine->setText(QStringLiteral("Mailbox purged"));
 }
 
 // Reloads the view shown. History and search results have no folder id: a folder listing would go out
 // without one, so the history is listed again and search results are left as they are.
-void reloadShownView(Orvelle& window) {
-    const int view = window.msgView()->currentIndex();
+void MailboxPart::reloadShownView() {
+    const int view = m_c.msgView->currentIndex();
     if (view == SearchView) return;
     if (view == HistoryView) {
-        if (!window.previewID().isEmpty()) window.historyFetch(window.previewID());
+        if (const QString member = m_links.previewID(); !member.isEmpty()) historyFetch(member);
         return;
     }
-    if (view >= FirstFolderView && window.msgView()->currentData().toString().isEmpty()) return;
-    window.mailboxFetch();
+    if (view >= FirstFolderView && m_c.msgView->currentData().toString().isEmpty()) return;
+    mailboxFetch();
 }
 
-} // namespace
-
-bool Orvelle::_purgeIn_Action() {
-    purge(*this, QStringLiteral("purgein"), InboxView, QStringLiteral("Key error in purgeIn"));
+bool MailboxPart::_purgeIn_Action() {
+    purge(QStringLiteral("purgein"), InboxView, QStringLiteral("Key error in purgeIn"));
     return true;
 }
 
-bool Orvelle::_purgeSent_Action() {
-    purge(*this, QStringLiteral("purgeout"), SentView, QStringLiteral("Key error in purgeOut"));
+bool MailboxPart::_purgeSent_Action() {
+    purge(QStringLiteral("purgeout"), SentView, QStringLiteral("Key error in purgeOut"));
     return true;
 }
 
-bool Orvelle::_quitPurge_Action() {
-    if (m_SKEVconnected) {
-        // Whatever the service answers, the program quits.
-        Fields fields{{QStringLiteral("ACTION"), QStringLiteral("purgein")}};
-        request(fields, QString(), ReplyUse::AnyStatus);
-        fields.insert(QStringLiteral("ACTION"), QStringLiteral("purgeout"));
-        request(fields, QString(), ReplyUse::AnyStatus);
-        // Asked again: the member may have signed out during the waits.
-        if (m_SKEVconnected) signOut();
-    }
-    draftKeeper()->discard();
-    cleanupImages();
-    quitProgram();
-    return true;
+void MailboxPart::purgeBeforeQuit() {
+    if (!session().signedIn) return;
+    Fields fields{{QStringLiteral("ACTION"), QStringLiteral("purgein")}};
+    request(fields, QString(), ReplyUse::AnyStatus);
+    fields.insert(QStringLiteral("ACTION"), QStringLiteral("purgeout"));
+    request(fields, QString(), ReplyUse::AnyStatus);
 }
 
-bool Orvelle::_saveReadMessages_Action() {
+bool MailboxPart::_saveReadMessages_Action() {
     const QString keyError = QStringLiteral("Key error in saveReadMessages");
     Fields fields{{QStringLiteral("ACTION"), QStringLiteral("FILEIN")}};
     if (!request(fields, keyError)) return true;
     fields.insert(QStringLiteral("ACTION"), QStringLiteral("FILEOUT"));
     if (!request(fields, keyError)) return true;
-    reloadShownView(*this);
+    reloadShownView();
     return true;
 }
 
-bool Orvelle::_getHistory_Action() {
-    const bool messagesInFront = tabAt(m_modePanel->currentIndex()) == Tab::Messages;
-    if (!messagesInFront) m_previewID = m_currentMember;
+bool MailboxPart::_getHistory_Action() {
+    const bool messagesInFront = m_links.messagesInFront();
+    if (!messagesInFront) m_links.setPreviewID(m_links.currentMember());
     // Chosen while already shown, the entry raises no change; the history is listed anew all the same,
     // for the member now in view.
-    if (m_msgView->currentIndex() == HistoryView)
+    if (m_c.msgView->currentIndex() == HistoryView)
         msgView_Change();
     else
-        m_msgView->setCurrentIndex(HistoryView);
-    if (!messagesInFront) m_modePanel->setCurrentIndex(tabIndex(Tab::Messages));
+        m_c.msgView->setCurrentIndex(HistoryView);
+    if (!messagesInFront) emit messagesTabWanted();
     return true;
 }

@@ -1,35 +1,38 @@
+#include "messages/mailboxpart.h"
 #include "messages/messagesearch.h"
 #include "messages/searchrows.h"
+#include "service/timefmt.h"
 #include "service/views.h"
+#include "shell/listbox.h"
 #include "shell/messagebox.h"
-#include "shell/orvelle.h"
-#include "shell/resources.h"
 #include "shell/widgets.h"
 
-#include <QHeaderView>
-#include <QLabel>
+#include <QComboBox>
 
-bool Orvelle::_msgSearch_Action() {
-    showAuxiliary(m_messageSearchWindow);
+bool MailboxPart::_msgSearch_Action() {
+    if (!m_messageSearchWindow)
+        m_messageSearchWindow =
+            new messageSearch(m_context.window, [this](const QString& words) { doMSGsearch(words); });
+    showInFront(m_messageSearchWindow);
     return true;
 }
 
-void Orvelle::doMSGsearch(const QString& words) {
+void MailboxPart::doMSGsearch(const QString& words) {
     Fields fields{{QStringLiteral("ACTION"), QStringLiteral("msgsearch")}, {QStringLiteral("TEXT"), words}};
     const Answer answer = request(fields, QStringLiteral("Key error in doMSGsearch"));
     if (!answer) return;
     const DateText dateText;
-    const SearchOutcome outcome = readSearchReply(
-        *answer, m_SKEVmemberid, [this, &dateText](qint64 created) { return dateText(UTCtoDate(created)); });
+    const SearchOutcome outcome =
+        readSearchReply(*answer, session().memberId, [this, &dateText](qint64 created) {
+            return dateText(UTCtoDate(created, session().timeOffset));
+        });
     if (outcome.kind != SearchOutcome::Rows) {
         MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
         return;
     }
 
-    clearMailbox();
-    m_messageText->clear();
-    m_thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    m_mBox->resetHeadingOrder(); // rows keep the service's order
+    clearShown();
+    m_c.mBox->resetHeadingOrder(); // rows keep the service's order
 
     const SearchRows& found = outcome.found;
     if (found.rows.isEmpty() && found.complete) return;
@@ -38,7 +41,7 @@ void Orvelle::doMSGsearch(const QString& words) {
     // member has then moved on and this search ends here.
     if (!fillMailbox(found.rows)) return;
     // The view is read after the wait: the member may have switched it meanwhile.
-    if (m_msgView->currentIndex() == InboxView) {
+    if (m_c.msgView->currentIndex() == InboxView) {
         m_unreadMsgs = 0;
         for (const MailboxRow& row : found.rows)
             m_unreadMsgs += row.unreadHelpTag ? 1 : 0;
@@ -49,6 +52,5 @@ void Orvelle::doMSGsearch(const QString& words) {
         MessageBox::show(QStringLiteral("Key error in doMSGsearch"));
         return;
     }
-    if (tabAt(m_modePanel->currentIndex()) != Tab::Messages)
-        m_modePanel->setCurrentIndex(tabIndex(Tab::Messages));
+    if (!m_links.messagesInFront()) emit messagesTabWanted();
 }

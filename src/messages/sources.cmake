@@ -1,5 +1,5 @@
 # Widget-free logic -> ORVELLE_CORE_SOURCES, windows and operations -> ORVELLE_UI_SOURCES
-list(APPEND ORVELLE_UI_SOURCES messages/mailboxrows.cpp)
+list(APPEND ORVELLE_UI_SOURCES messages/mailboxpart.cpp messages/mailboxrows.cpp)
 list(APPEND ORVELLE_CORE_SOURCES messages/searchrows.cpp)
 list(APPEND ORVELLE_UI_SOURCES messages/search.cpp messages/messagesearch.cpp)
 list(APPEND ORVELLE_UI_SOURCES messages/purge.cpp)

@@ -1,12 +1,38 @@
-// The desktop around the main window: the tray icon with its menu, hiding into the tray and coming back.
+// The desktop around the main window: the tray icon with its menu, hiding into the tray and coming back,
+// the unread count on the icons and the notice of new messages.
+#include "messages/badge.h"
+#include "messages/notifier.h"
+#include "messages/rows.h"
 #include "shell/orvelle.h"
 #include "shell/resources.h"
 #include "shell/widgets.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QMenu>
 #include <QSystemTrayIcon>
+
+namespace {
+
+// Docks and task bars on Linux show a count published this way (the Unity launcher API, also read by
+// KDE Plasma, Dash to Dock and others). Without a session bus there is nobody to tell.
+void publishLauncherCount(qint32 count) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    QString desktopId = QGuiApplication::desktopFileName();
+    if (desktopId.isEmpty()) desktopId = QStringLiteral("orvelle");
+    QDBusMessage update = QDBusMessage::createSignal(
+        QStringLiteral("/com/canonical/unity/launcherentry/orvelle"),
+        QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
+    update << QStringLiteral("application://") + desktopId + QStringLiteral(".desktop")
+           << QVariantMap{{QStringLiteral("count"), qint64(count)},
+                          {QStringLiteral("count-visible"), count > 0}};
+    bus.send(update);
+}
+
+} // namespace
 
 void Orvelle::bringToFront() {
     // From the task bar's minimised state too.
@@ -53,4 +79,52 @@ void Orvelle::installTray() {
     QApplication::setQuitOnLastWindowClosed(false);
     updateTrayIcon();
     m_tray->show();
+}
+
+void Orvelle::showUnreadCount(qint32 unread) {
+    // Always drawn on the program's own picture, so no earlier badge shows through.
+    const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"));
+    if (!own.isNull()) {
+        const QIcon icon(QPixmap::fromImage(badgedIcon(own.toImage(), unread)));
+        QApplication::setWindowIcon(icon);
+        setWindowIcon(icon);
+    }
+    publishLauncherCount(unread);
+    updateTrayIcon();
+    // Nothing left unread: the notice has nothing more to tell.
+    if (unread <= 0 && m_notifier) m_notifier->close();
+}
+
+void Orvelle::updateTrayIcon() {
+    if (!m_tray || m_trayCount == unreadMsgs()) return;
+    m_trayCount = unreadMsgs();
+    const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"), 2.0);
+    QIcon icon;
+    // Drawn at each size a tray asks for, and on a screen of a higher ratio at its pixels, so the number
+    // stays sharp.
+    if (!own.isNull()) {
+        const QImage image = own.toImage();
+        const qreal ratio = qApp->devicePixelRatio();
+        for (int size : {16, 22, 24, 32, 48, 64}) {
+            icon.addPixmap(QPixmap::fromImage(trayBadgedIcon(image, m_trayCount, size)));
+            if (ratio > 1.0) {
+                QImage sharp = trayBadgedIcon(image, m_trayCount, qRound(size * ratio));
+                sharp.setDevicePixelRatio(ratio);
+                icon.addPixmap(QPixmap::fromImage(sharp));
+            }
+        }
+    }
+    m_tray->setIcon(icon);
+    m_tray->setToolTip(QStringLiteral("Orvelle\n") + counterLine(m_trayCount));
+}
+
+DesktopNotifier* Orvelle::notifier() {
+    if (!m_notifier) {
+        m_notifier = new DesktopNotifier(this);
+        connect(m_notifier, &DesktopNotifier::activated, this, [this] {
+            bringToFront();
+            _gotoInbox_Action();
+        });
+    }
+    return m_notifier;
 }

@@ -170,17 +170,6 @@ bool Orvelle::_login_Action() {
     return true;
 }
 
-// The inbox is listed afresh also while "Inbox" is chosen already: the list may hold search results
-// or be out of date.
-bool Orvelle::_gotoInbox_Action() {
-    m_modePanel->setCurrentIndex(tabIndex(Tab::Messages));
-    if (m_msgView->currentIndex() == InboxView)
-        msgView_Change();
-    else
-        m_msgView->setCurrentIndex(InboxView);
-    return true;
-}
-
 bool Orvelle::_FileQuit_Action() {
     // Before the sign-out empties the mailbox, and with it the addressee the draft answers.
     draftKeeper()->saveNow();
@@ -190,16 +179,21 @@ bool Orvelle::_FileQuit_Action() {
     return false;
 }
 
+bool Orvelle::_quitPurge_Action() {
+    // Whatever the service answers, the program quits.
+    m_mailbox->purgeBeforeQuit();
+    // Asked again: the member may have signed out during the waits.
+    if (m_SKEVconnected) signOut();
+    draftKeeper()->discard();
+    cleanupImages();
+    quitProgram();
+    return true;
+}
+
 bool Orvelle::_autoConnect_Action() {
     m_connectAtStart = !m_connectAtStart;
     autoConnect()->setChecked(m_connectAtStart);
     savePreferences(m_portableMode);
-    return true;
-}
-
-bool Orvelle::_getFolders_Action() {
-    updateFolders();
-    m_msgView->setCurrentIndex(InboxView);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messages/mailboxpart.h"
 #include "service/formencode.h"
 #include "service/listcolumns.h"
 #include "service/reply.h"
@@ -7,6 +8,7 @@
 #include "service/session.h"
 #include "shell/composerpart.h"
 #include "shell/listbox.h"
+#include "shell/part.h"
 #include "shell/widgets.h"
 
 #include <QComboBox>
@@ -73,9 +75,6 @@ public:
     void setAuthCode(const QString& value) { m_authCode = value; }
     const QString& previewID() const { return m_previewID; }
     void setPreviewID(const QString& value) { m_previewID = value; }
-    qint32 unreadMsgs() const { return m_unreadMsgs; }
-    void setUnreadMsgs(qint32 value) { m_unreadMsgs = value; }
-    const QString& calendarID() const { return m_calendarID; }
     const QString& currentMember() const { return m_currentMember; }
     void setCurrentMember(const QString& value) { m_currentMember = value; }
     bool connectAtStart() const { return m_connectAtStart; }
@@ -89,37 +88,23 @@ public:
     const QJsonArray& calendarList() const { return m_calendarList; }
     const QString& currentEvent() const { return m_currentEvent; }
     QTabWidget* modePanel() const { return m_modePanel; }
-    QComboBox* msgView() const { return m_msgView; }
-    QToolButton* refreshMailbox() const { return m_refreshMailbox; }
-    ListBox* mBox() const { return m_mBox; }
-    QToolButton* msgDelete() const { return m_msgDelete; }
-    QToolButton* launchCalendar() const { return m_launchCalendar; }
-    PictureCanvas* thumbnail() const { return m_thumbnail; }
-    QToolButton* attachProfile() const { return m_attachProfile; }
-    QComboBox* attachmentList() const { return m_attachmentList; }
-    QTextEdit* messageText() const { return m_messageText; }
     ListBox* memberResults() const { return m_memberResults; }
     PictureCanvas* previewPic() const { return m_previewPic; }
     QComboBox* memberView() const { return m_memberView; }
     QLabel* previewInfo() const { return m_previewInfo; }
     QLabel* listInfo() const { return m_listInfo; }
-    QToolButton* noteAdd() const { return m_noteAdd; }
-    QToolButton* launchWeb() const { return m_launchWeb; }
     ListBox* eventList() const { return m_eventList; }
     QLabel* eventName() const { return m_eventName; }
     QToolButton* refreshCalendar() const { return m_refreshCalendar; }
     QPushButton* calView() const { return m_calView; }
     PictureCanvas* eventCanvas() const { return m_eventCanvas; }
     QLabel* eventTime() const { return m_eventTime; }
-    QTimer* msgCheck() const { return m_msgCheck; }
     QLabel* statusInfo() const { return m_statusInfo; }
     QLabel* userInfo() const { return m_userInfo; }
-    QLabel* newMsgInfo() const { return m_newMsgInfo; }
     BusyIndicator* working() const { return m_working; }
     QTextBrowser* eventDesc() const { return m_eventDesc; }
     const QPointer<Settings>& settingsWindow() const { return m_settingsWindow; }
     const QPointer<about>& aboutWindow() const { return m_aboutWindow; }
-    const QPointer<messageSearch>& messageSearchWindow() const { return m_messageSearchWindow; }
     const QPointer<searchEntry>& searchEntryWindow() const { return m_searchEntryWindow; }
     const QPointer<profileEntry>& profileEntryWindow() const { return m_profileEntryWindow; }
     const QPointer<profileViewer>& profileViewerWindow() const { return m_profileViewerWindow; }
@@ -141,37 +126,19 @@ public:
                    const RequestTicket* ticket = nullptr, const char* listKey = nullptr) {
         return m_client.request(std::move(fields), keyError, use, ticket, listKey);
     }
-    void SKEVmsgCheck();
-    void mailboxFetch();
     void getSKEVpreview(const QString& memberId);
     QDateTime UTCtoDate(qint64 timestamp) const;
     // False when the file could not be written (the caller that answers the member says so).
     bool savePreferences(bool toApplicationFolder);
-    void historyFetch(const QString& memberId);
-    void updateCounters();
     void getProfile(const QString& memberId);
     void showMemberList(const QString& kind);
     void doSKEVsearch(const QString& words);
     qint32 getTimeOffset(const QJsonObject& server) const;
     void cleanupImages();
-    void updateFolders();
-    void doMSGsearch(const QString& words);
     void getSKEVcalendar();
 
     // --- control handlers ---
     void modePanel_Change();
-    void msgView_Change();
-    void refreshMailbox_Action();
-    void mBox_Change();
-    void mBox_DoubleClick();
-    void launchCalendar_Action();
-    void thumbnail_DoubleClick();
-    void attachProfile_Action();
-    void launchWeb_Action();
-    bool mBox_ConstructContextualMenu(QMenu* base, const QPoint& position);
-    bool mBox_ContextualMenuAction(QAction* item);
-    void msgDelete_Action();
-    void noteAdd_Action();
     void memberResults_Change();
     void memberResults_DoubleClick();
     void memberView_Change();
@@ -179,7 +146,72 @@ public:
     void eventList_Change();
     void refreshCalendar_Action();
     void calView_Action();
-    void msgCheck_Action();
+
+    // --- mailbox and messages: MailboxPart ---
+    MailboxPart* mailbox() const { return m_mailbox; }
+    qint32 unreadMsgs() const { return m_mailbox->unreadMsgs(); }
+    void setUnreadMsgs(qint32 value) { m_mailbox->setUnreadMsgs(value); }
+    const QString& calendarID() const { return m_mailbox->calendarID(); }
+    QComboBox* msgView() const { return m_mailbox->msgView(); }
+    QToolButton* refreshMailbox() const { return m_mailbox->refreshMailbox(); }
+    ListBox* mBox() const { return m_mailbox->mBox(); }
+    QToolButton* msgDelete() const { return m_mailbox->msgDelete(); }
+    QToolButton* launchCalendar() const { return m_mailbox->launchCalendar(); }
+    PictureCanvas* thumbnail() const { return m_mailbox->thumbnail(); }
+    QToolButton* attachProfile() const { return m_mailbox->attachProfile(); }
+    QComboBox* attachmentList() const { return m_mailbox->attachmentList(); }
+    QTextEdit* messageText() const { return m_mailbox->messageText(); }
+    QToolButton* noteAdd() const { return m_mailbox->noteAdd(); }
+    QToolButton* launchWeb() const { return m_mailbox->launchWeb(); }
+    QTimer* msgCheck() const { return m_mailbox->msgCheck(); }
+    QLabel* newMsgInfo() const { return m_mailbox->newMsgInfo(); }
+    const QPointer<messageSearch>& messageSearchWindow() const { return m_mailbox->messageSearchWindow(); }
+    void SKEVmsgCheck() { m_mailbox->SKEVmsgCheck(); }
+    void mailboxFetch() { m_mailbox->mailboxFetch(); }
+    void historyFetch(const QString& memberId) { m_mailbox->historyFetch(memberId); }
+    void updateCounters() { m_mailbox->updateCounters(); }
+    void updateFolders() { m_mailbox->updateFolders(); }
+    void doMSGsearch(const QString& words) { m_mailbox->doMSGsearch(words); }
+    void msgView_Change() { m_mailbox->msgView_Change(); }
+    void refreshMailbox_Action() { m_mailbox->refreshMailbox_Action(); }
+    void mBox_Change() { m_mailbox->mBox_Change(); }
+    void mBox_DoubleClick() { m_mailbox->mBox_DoubleClick(); }
+    void launchCalendar_Action() { m_mailbox->launchCalendar_Action(); }
+    void thumbnail_DoubleClick() { m_mailbox->thumbnail_DoubleClick(); }
+    void attachProfile_Action() { m_mailbox->attachProfile_Action(); }
+    void launchWeb_Action() { m_mailbox->launchWeb_Action(); }
+    bool mBox_ConstructContextualMenu(QMenu* base, const QPoint& position) {
+        return m_mailbox->mBox_ConstructContextualMenu(base, position);
+    }
+    bool mBox_ContextualMenuAction(QAction* item) { return m_mailbox->mBox_ContextualMenuAction(item); }
+    void msgDelete_Action() { m_mailbox->msgDelete_Action(); }
+    void noteAdd_Action() { m_mailbox->noteAdd_Action(); }
+    void msgCheck_Action() { m_mailbox->msgCheck_Action(); }
+    bool _purgeIn_Action() { return m_mailbox->_purgeIn_Action(); }
+    bool _purgeSent_Action() { return m_mailbox->_purgeSent_Action(); }
+    bool _gotoInbox_Action() { return m_mailbox->_gotoInbox_Action(); }
+    bool _getHistory_Action() { return m_mailbox->_getHistory_Action(); }
+    bool _getFolders_Action() { return m_mailbox->_getFolders_Action(); }
+    bool _saveReadMessages_Action() { return m_mailbox->_saveReadMessages_Action(); }
+    bool _msgSearch_Action() { return m_mailbox->_msgSearch_Action(); }
+    void removeMailboxRow(int row) { m_mailbox->removeMailboxRow(row); }
+    void clearMailbox() { m_mailbox->clearMailbox(); }
+    int mailboxRowById(const QString& messageId) const { return m_mailbox->mailboxRowById(messageId); }
+    QString messageIdOf(int row) const { return m_mailbox->messageIdOf(row); }
+    QString otherPartyOf(int row) const { return m_mailbox->otherPartyOf(row); }
+    QString shownMemberOf(int row) const { return m_mailbox->shownMemberOf(row); }
+    RowStates stateOf(int row) const { return m_mailbox->stateOf(row); }
+    void showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart = std::nullopt) {
+        m_mailbox->showMailboxListing(std::move(reply), view, std::move(apart));
+    }
+    void showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> apart = std::nullopt) {
+        m_mailbox->showHistoryListing(std::move(reply), std::move(apart));
+    }
+    void mergeNewMessages(const QJsonArray& msglist) { m_mailbox->mergeNewMessages(msglist); }
+    bool fillMailbox(const QList<MailboxRow>& rows) { return m_mailbox->fillMailbox(rows); }
+    bool fillMailbox(MailboxRowReader& rows, RowStates also = {}) {
+        return m_mailbox->fillMailbox(rows, also);
+    }
 
     // --- menu bar ---
     QAction* menuItem(const QString& itemName) const;
@@ -198,20 +230,13 @@ public:
     bool _login_Action();
     bool _aboutMenu_Action();
     bool _gotoProfile_Action();
-    bool _purgeIn_Action();
-    bool _purgeSent_Action();
     bool _membersOnline_Action();
     bool _myVisitors_Action();
-    bool _gotoInbox_Action();
-    bool _getHistory_Action();
     bool _findMembers_Action();
     bool _quitPurge_Action();
     bool _FileQuit_Action();
     bool _autoConnect_Action();
     bool _FileUpload_Action();
-    bool _getFolders_Action();
-    bool _saveReadMessages_Action();
-    bool _msgSearch_Action();
 
     // Auxiliary windows, each at most once.
     // Shows the window held in slot in front, making it first when it is not open. A newly made window
@@ -265,9 +290,9 @@ protected:
 
 private:
     void buildControls();
+    void makeMailboxPart(const MailboxControls& controls);
     void setKeyboardOrder();
     void connectControls();
-    void showMailboxMenu(const QPoint& position);
     void buildMenuBar();
     void addMenuHandlers();
     void quitProgram();
@@ -276,14 +301,16 @@ private:
 
     DesktopNotifier* notifier();
     void updateTrayIcon();
+    // The unread count on the program's icons and in the tray; a notice is closed once nothing is unread.
+    void showUnreadCount(qint32 unread);
 
     QMenuBar* m_menuBar = nullptr;
     ComposerPart* m_composerPart = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     qint32 m_trayCount = -1;
     QPointer<DesktopNotifier> m_notifier;
-    // Unread messages the last poll reported: they are not announced again.
-    QSet<QString> m_polledIds;
+    // The mailbox and messages.
+    MailboxPart* m_mailbox = nullptr;
     // The window reset that both sign-in and sign-out start with.
     void clearForSignIn();
     // Set once Quit has run, so the close requests of the ending are let through.
@@ -297,42 +324,6 @@ private:
     Generation m_eventShown;
     // Event pictures this run downloaded: the only ones it deletes when they turn out no picture.
     QSet<QString> m_eventPicturesWritten;
-
-public:
-    // A deleted or filed message's row leaves no row selected: the list never chooses a neighbour.
-    void removeMailboxRow(int row) { m_mBox->removeRow(row); }
-    void clearMailbox() { m_mBox->clearRows(); }
-    int mailboxRowById(const QString& messageId) const { return m_mBox->rowById(messageId); }
-    QString messageIdOf(int row) const { return m_mBox->value(row, MailboxValue::MessageId); }
-    // The member number a reply to the row's message goes to.
-    QString otherPartyOf(int row) const { return m_mBox->value(row, MailboxValue::OtherParty); }
-    // The member the row shows: a number, "» " and a number, or "SKEV".
-    QString shownMemberOf(int row) const { return m_mBox->cellText(row, MailboxColumn::Member); }
-    RowStates stateOf(int row) const { return m_mBox->rowState(row); }
-
-    // messages: listing and polling
-    // What the listings and the poll do with a usable reply once it is in, so they also run on a reply
-    // held in memory. view: the list index of msgView the listing is for.
-    // Taken by value: a listing moved in is let go entry by entry as its rows go into the list.
-    // apart: the list a large reply kept apart (Answer::list), in place of the reply's own.
-    void showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart = std::nullopt);
-    void showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> apart = std::nullopt);
-    void mergeNewMessages(const QJsonArray& msglist);
-    // Fills mBox through its batched fill; false when the list was cleared during a yield. `also`: what
-    // every row of this listing is besides (starred, in the starred messages).
-    bool fillMailbox(const QList<MailboxRow>& rows);
-    bool fillMailbox(MailboxRowReader& rows, RowStates also = {});
-
-private:
-    // messages: display and actions
-    // The selected mBox row; the list allows one, and the last in row order wins should there be more.
-    int selectedMailboxRow() const { return m_mBox->selectedRow(); }
-    // Message id of the row last displayed: its row number goes stale when a poll inserts rows.
-    QString m_displayedMessageId;
-    // The address the link button opens, checked when the message was shown; empty when there is none.
-    QUrl m_linkToOpen;
-    // A message went to addressee: the displayed message's row is marked answered when it is theirs.
-    void markAnswered(const QString& addressee);
 
 public:
     // members: what a member list and a member search do with a usable reply once it is in, so they also
@@ -360,8 +351,6 @@ private:
 
     QString m_authCode;
     QString m_previewID;
-    qint32 m_unreadMsgs = 0;
-    QString m_calendarID;
     QString m_currentMember;
     bool m_connectAtStart = false;
     QString m_userName;
@@ -373,38 +362,24 @@ private:
 
     // --- controls, in creation order ---
     QTabWidget* m_modePanel = nullptr;
-    QComboBox* m_msgView = nullptr;
-    QToolButton* m_refreshMailbox = nullptr;
-    ListBox* m_mBox = nullptr;
-    QToolButton* m_msgDelete = nullptr;
-    QToolButton* m_launchCalendar = nullptr;
-    PictureCanvas* m_thumbnail = nullptr;
-    QToolButton* m_attachProfile = nullptr;
-    QComboBox* m_attachmentList = nullptr;
-    QTextEdit* m_messageText = nullptr;
     ListBox* m_memberResults = nullptr;
     PictureCanvas* m_previewPic = nullptr;
     QComboBox* m_memberView = nullptr;
     QLabel* m_previewInfo = nullptr;
     QLabel* m_listInfo = nullptr;
-    QToolButton* m_noteAdd = nullptr;
-    QToolButton* m_launchWeb = nullptr;
     ListBox* m_eventList = nullptr;
     QLabel* m_eventName = nullptr;
     QToolButton* m_refreshCalendar = nullptr;
     QPushButton* m_calView = nullptr;
     PictureCanvas* m_eventCanvas = nullptr;
     QLabel* m_eventTime = nullptr;
-    QTimer* m_msgCheck = nullptr;
     QLabel* m_statusInfo = nullptr;
     QLabel* m_userInfo = nullptr;
-    QLabel* m_newMsgInfo = nullptr;
     BusyIndicator* m_working = nullptr;
     QTextBrowser* m_eventDesc = nullptr;
 
     QPointer<Settings> m_settingsWindow;
     QPointer<about> m_aboutWindow;
-    QPointer<messageSearch> m_messageSearchWindow;
     QPointer<searchEntry> m_searchEntryWindow;
     QPointer<profileEntry> m_profileEntryWindow;
     QPointer<profileViewer> m_profileViewerWindow;

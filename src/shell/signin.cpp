@@ -13,12 +13,9 @@ bool Orvelle::SKEVlogin() {
 }
 
 void Orvelle::clearForSignIn() {
-    clearMailbox();
+    m_mailbox->clearForSignIn();
     m_previewInfo->clear();
-    m_messageText->clear();
     m_userInfo->clear();
-    m_thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    m_newMsgInfo->clear();
     m_statusInfo->clear();
     m_working->show();
 }
@@ -26,7 +23,7 @@ void Orvelle::clearForSignIn() {
 bool Orvelle::signOut() {
     clearForSignIn();
     m_client.signOut();
-    m_msgCheck->stop();
+    m_mailbox->stopPolling();
     return m_SKEVconnected;
 }
 
@@ -35,7 +32,7 @@ bool Orvelle::signIn() {
     // Whatever waits for the member to be signed in hears how this sign-in ended.
     const auto ended = qScopeGuard([this] { signInEnded(); });
     const SignInResult result = m_client.signIn(m_authCode);
-    if (result.outcome == SignInResult::Refused) m_msgCheck->stop();
+    if (result.outcome == SignInResult::Refused) m_mailbox->stopPolling();
     if (result.outcome != SignInResult::SignedIn) return false;
     m_userInfo->setText(QStringLiteral("Welcome to Orvelle, ") + result.name + QStringLiteral(" (") +
                         result.memberId + QLatin1Char(')'));
@@ -44,7 +41,7 @@ bool Orvelle::signIn() {
 
     SKEVmsgCheck();
     mailboxFetch();
-    m_msgCheck->start(); // repeating
+    m_mailbox->startPolling();
     getSKEVpreview(m_SKEVmemberid);
     draftKeeper()->signedIn(m_SKEVmemberid);
     return m_SKEVconnected;

@@ -8,6 +8,7 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/app.cpp
   shell/orvelle.cpp
   shell/window.cpp
+  shell/mailboxwiring.cpp
   shell/menubar.cpp
   shell/tabs.cpp
   shell/prefs.cpp

@@ -11,13 +11,10 @@ void Orvelle::modePanel_Change() {
         sendMessage()->setEnabled(true);
     }
     if (tab == Tab::Messages) {
-        const int selected = m_mBox->selectedRow();
-        if (selected >= 0) {
+        if (const std::optional<QString> otherParty = m_mailbox->tabShown()) {
             sendMessage()->setEnabled(true);
-            setAddressee(otherPartyOf(selected));
-            m_previewID = otherPartyOf(selected);
-            m_msgDelete->setEnabled(true);
-            m_noteAdd->setEnabled(true);
+            setAddressee(*otherParty);
+            m_previewID = *otherParty;
         } else {
             setAddressee(std::nullopt);
             sendMessage()->setEnabled(false);

@@ -93,52 +93,53 @@ void Orvelle::buildControls() {
     QWidget* messages = canvas[tabIndex(Tab::Messages)];
     QWidget* members = canvas[tabIndex(Tab::Members)];
     QWidget* events = canvas[tabIndex(Tab::Events)];
+    MailboxControls mail;
 
-    m_msgView = place(new QComboBox(messages), "msgView", 450, 80, 120, 20);
-    m_msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),
-                         QStringLiteral("Favourites"), QStringLiteral("History"),
-                         QStringLiteral("Search ..."), QStringLiteral("Get folders...")});
+    mail.msgView = place(new QComboBox(messages), "msgView", 450, 80, 120, 20);
+    mail.msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),
+                            QStringLiteral("Favourites"), QStringLiteral("History"),
+                            QStringLiteral("Search ..."), QStringLiteral("Get folders...")});
     // Qt names a popup after its chosen item on Linux (a screen reader takes a label's name from the
     // label); what the popup is for is its description.
-    m_msgView->setAccessibleDescription(QStringLiteral("Mailbox view"));
-    m_refreshMailbox =
+    mail.msgView->setAccessibleDescription(QStringLiteral("Mailbox view"));
+    mail.refreshMailbox =
         iconButton(messages, "refreshMailbox", 428, 80, "arrow_refresh.png", "Refresh mailbox");
 
-    m_mBox = listBox(
+    mail.mBox = listBox(
         messages, "mBox", {30, 106, 540, 118},
         {QStringLiteral(" "), QStringLiteral("From"), QStringLiteral("Date"), QStringLiteral("Message")},
         {0.5, 1.5, 4, 8}, MailboxValue::MessageId, false, int(MailboxValue::End) - int(MailboxColumn::Count));
-    m_mBox->setKeyColumns({MailboxColumn::Member, MailboxColumn::Date});
-    m_mBox->setStateColumn(MailboxColumn::Marker);
-    m_mBox->setHeadingName(MailboxColumn::Marker, QStringLiteral("Status"));
-    m_mBox->setFocusColumn(MailboxColumn::Member);
-    m_mBox->widget()->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_mBox->widget()->setAccessibleName(QStringLiteral("Mailbox"));
+    mail.mBox->setKeyColumns({MailboxColumn::Member, MailboxColumn::Date});
+    mail.mBox->setStateColumn(MailboxColumn::Marker);
+    mail.mBox->setHeadingName(MailboxColumn::Marker, QStringLiteral("Status"));
+    mail.mBox->setFocusColumn(MailboxColumn::Member);
+    mail.mBox->widget()->setContextMenuPolicy(Qt::CustomContextMenu);
+    mail.mBox->widget()->setAccessibleName(QStringLiteral("Mailbox"));
 
-    m_msgDelete = iconButton(messages, "msgDelete", 30, 229, "email_delete.png",
-                             "Delete highlighted message from mailbox");
-    m_msgDelete->setEnabled(false);
-    m_launchCalendar =
+    mail.msgDelete = iconButton(messages, "msgDelete", 30, 229, "email_delete.png",
+                                "Delete highlighted message from mailbox");
+    mail.msgDelete->setEnabled(false);
+    mail.launchCalendar =
         iconButton(messages, "launchCalendar", 550, 373, "calendar.png",
                    "Click to view the SKEV calendar entry referenced in this message (public entries only)");
-    m_launchCalendar->hide();
+    mail.launchCalendar->hide();
 
-    m_thumbnail = place(new PictureCanvas(messages), "thumbnail", 30, 252, 100, 150);
-    m_thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    m_thumbnail->setAccessibleName(QStringLiteral("Member picture"));
+    mail.thumbnail = place(new PictureCanvas(messages), "thumbnail", 30, 252, 100, 150);
+    mail.thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    mail.thumbnail->setAccessibleName(QStringLiteral("Member picture"));
 
-    m_attachProfile = iconButton(messages, "attachProfile", 142, 372, "photos.png",
-                                 "Click to view profiles referenced in this message");
-    m_attachProfile->hide();
-    m_attachmentList = place(new QComboBox(messages), "attachmentList", 165, 372, 75, 15);
-    m_attachmentList->setAccessibleName(QStringLiteral("Referenced profiles"));
-    setPixelFont(m_attachmentList, 10);
-    m_attachmentList->hide();
+    mail.attachProfile = iconButton(messages, "attachProfile", 142, 372, "photos.png",
+                                    "Click to view profiles referenced in this message");
+    mail.attachProfile->hide();
+    mail.attachmentList = place(new QComboBox(messages), "attachmentList", 165, 372, 75, 15);
+    mail.attachmentList->setAccessibleName(QStringLiteral("Referenced profiles"));
+    setPixelFont(mail.attachmentList, 10);
+    mail.attachmentList->hide();
 
-    m_messageText = place(new QTextEdit(messages), "messageText", 142, 252, 428, 109);
-    m_messageText->setReadOnly(true);
-    m_messageText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_messageText->setAccessibleName(QStringLiteral("Message"));
+    mail.messageText = place(new QTextEdit(messages), "messageText", 142, 252, 428, 109);
+    mail.messageText->setReadOnly(true);
+    mail.messageText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mail.messageText->setAccessibleName(QStringLiteral("Message"));
 
     m_memberResults = listBox(members, "memberResults", {142, 91, 428, 311},
                               {QStringLiteral(" "), QStringLiteral("#"), QStringLiteral("Nick"),
@@ -170,12 +171,12 @@ void Orvelle::buildControls() {
                            keyName(QStringLiteral("findMembers")) + QStringLiteral(" to enter search words"),
                        true);
 
-    m_noteAdd = iconButton(messages, "noteAdd", 55, 229, "note_add.png",
-                           "Add highlighted message to your notes about this member");
-    m_noteAdd->setEnabled(false);
-    m_launchWeb =
+    mail.noteAdd = iconButton(messages, "noteAdd", 55, 229, "note_add.png",
+                              "Add highlighted message to your notes about this member");
+    mail.noteAdd->setEnabled(false);
+    mail.launchWeb =
         iconButton(messages, "launchWeb", 525, 373, "www_page.png", "Click to open the link in this message");
-    m_launchWeb->hide();
+    mail.launchWeb->hide();
 
     m_eventList =
         listBox(events, "eventList", {33, 100, 316, 294}, {QStringLiteral("Event"), QStringLiteral("Date")},
@@ -194,9 +195,9 @@ void Orvelle::buildControls() {
     m_eventTime = label(events, "eventTime", {370, 134, 198, 22}, QString(), false);
     setPixelFont(m_eventTime, 10);
 
-    m_msgCheck = new QTimer(this);
-    m_msgCheck->setObjectName(QStringLiteral("msgCheck"));
-    m_msgCheck->setInterval(30000);
+    mail.msgCheck = new QTimer(this);
+    mail.msgCheck->setObjectName(QStringLiteral("msgCheck"));
+    mail.msgCheck->setInterval(30000);
 
     m_statusInfo = label(content, "statusInfo", {20, 470, 401, 25}, QString(), true);
     setPixelFont(m_statusInfo, 0, false, true);
@@ -216,10 +217,9 @@ void Orvelle::buildControls() {
         PartContext{m_client, m_statusInfo, this}, ComposerControls{composer, sendMessage},
         [this] { return m_previewID; }, this);
     connect(m_composerPart, &ComposerPart::previewChosen, this, &Orvelle::setPreviewID);
-    connect(m_composerPart, &ComposerPart::sent, this, &Orvelle::markAnswered);
-    m_newMsgInfo =
+    mail.newMsgInfo =
         label(content, "newMsgInfo", {406, 33, 173, 19}, QStringLiteral("You have 0 new messages"), false);
-    m_newMsgInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    mail.newMsgInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_working = place(new BusyIndicator(content), "working", 20, 465, 34, 29);
     m_working->hide();
     m_eventDesc = place(new MemberTextView(content), "eventDesc", 21, 414, 559, 84);
@@ -228,6 +228,7 @@ void Orvelle::buildControls() {
     setPixelFont(m_eventDesc, 12);
     m_eventDesc->hide();
 
+    makeMailboxPart(mail);
     setKeyboardOrder();
     connectControls();
 }
@@ -236,16 +237,16 @@ void Orvelle::setKeyboardOrder() {
     // Tab follows the reading order, top to bottom and left to right on each tab, rather than the order
     // of creation. Controls on hidden tabs, hidden or disabled are passed over.
     const QList<QWidget*> order = {m_modePanel,
-                                   m_refreshMailbox,
-                                   m_msgView,
-                                   m_mBox->widget(),
-                                   m_msgDelete,
-                                   m_noteAdd,
-                                   m_messageText,
-                                   m_attachProfile,
-                                   m_attachmentList,
-                                   m_launchWeb,
-                                   m_launchCalendar,
+                                   refreshMailbox(),
+                                   msgView(),
+                                   mBox()->widget(),
+                                   msgDelete(),
+                                   noteAdd(),
+                                   messageText(),
+                                   attachProfile(),
+                                   attachmentList(),
+                                   launchWeb(),
+                                   launchCalendar(),
                                    m_memberView,
                                    m_memberResults->widget(),
                                    m_eventList->widget(),
@@ -257,23 +258,12 @@ void Orvelle::setKeyboardOrder() {
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // Text areas pass Tab on rather than take it as text, so the keyboard can leave them.
-    for (QTextEdit* area : {m_messageText, composer(), static_cast<QTextEdit*>(m_eventDesc)})
+    for (QTextEdit* area : {messageText(), composer(), static_cast<QTextEdit*>(m_eventDesc)})
         area->setTabChangesFocus(true);
 }
 
 void Orvelle::connectControls() {
     connect(m_modePanel, &QTabWidget::currentChanged, this, &Orvelle::modePanel_Change);
-    connect(m_msgView, &QComboBox::currentIndexChanged, this, &Orvelle::msgView_Change);
-    connect(m_refreshMailbox, &QToolButton::clicked, this, &Orvelle::refreshMailbox_Action);
-    connect(m_mBox, &ListBox::selectionChanged, this, &Orvelle::mBox_Change);
-    connect(m_mBox, &ListBox::rowDoubleClicked, this, &Orvelle::mBox_DoubleClick);
-    connect(m_mBox, &ListBox::contextMenuRequested, this, &Orvelle::showMailboxMenu);
-    connect(m_launchCalendar, &QToolButton::clicked, this, &Orvelle::launchCalendar_Action);
-    connect(m_thumbnail, &PictureCanvas::doubleClicked, this, &Orvelle::thumbnail_DoubleClick);
-    connect(m_attachProfile, &QToolButton::clicked, this, &Orvelle::attachProfile_Action);
-    connect(m_launchWeb, &QToolButton::clicked, this, &Orvelle::launchWeb_Action);
-    connect(m_msgDelete, &QToolButton::clicked, this, &Orvelle::msgDelete_Action);
-    connect(m_noteAdd, &QToolButton::clicked, this, &Orvelle::noteAdd_Action);
     connect(m_memberResults, &ListBox::selectionChanged, this, &Orvelle::memberResults_Change);
     connect(m_memberResults, &ListBox::rowDoubleClicked, this, &Orvelle::memberResults_DoubleClick);
     connect(m_memberView, &QComboBox::currentIndexChanged, this, &Orvelle::memberView_Change);
@@ -281,5 +271,4 @@ void Orvelle::connectControls() {
     connect(m_eventList, &ListBox::selectionChanged, this, &Orvelle::eventList_Change);
     connect(m_refreshCalendar, &QToolButton::clicked, this, &Orvelle::refreshCalendar_Action);
     connect(m_calView, &QPushButton::clicked, this, &Orvelle::calView_Action);
-    connect(m_msgCheck, &QTimer::timeout, this, &Orvelle::msgCheck_Action);
 }
