@@ -7,7 +7,7 @@
 #include <QLabel>
 
 void Orvelle::sendMessage_Action() {
-    const QString addressee = m_previewID;
+    const QString addressee = previewID();
     const QString text = m_composer->toPlainText();
     Fields fields{{QStringLiteral("ACTION"), QStringLiteral("send")},
                   {QStringLiteral("ID"), addressee},

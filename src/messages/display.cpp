@@ -99,12 +99,12 @@ void Orvelle::mBox_Change() {
         if (m_unreadMsgs > 0) --m_unreadMsgs;
         updateCounters();
     }
-    const bool newMember = otherParty != m_previewID && member != kSkev;
+    const bool newMember = otherParty != previewID() && member != kSkev;
     // Named before the preview's wait, so a message shown meanwhile keeps its own addressee.
-    m_previewID = otherParty;
+    setPreviewID(otherParty);
     if (member == kSkev) {
-        m_previewID = QStringLiteral("0");
-        m_previewInfo->setText(
+        setPreviewID(QStringLiteral("0"));
+        previewInfo()->setText(
             QStringLiteral("You have received an alert from SKEV. You cannot reply to this message:"));
         m_sendMessage->setEnabled(false);
         setAddressee(std::nullopt);
@@ -113,11 +113,11 @@ void Orvelle::mBox_Change() {
 }
 
 void Orvelle::mBox_DoubleClick() {
-    getProfile(m_previewID);
+    getProfile(previewID());
 }
 
 void Orvelle::thumbnail_DoubleClick() {
-    getProfile(m_previewID);
+    getProfile(previewID());
 }
 
 void Orvelle::attachProfile_Action() {

@@ -37,7 +37,7 @@ void Orvelle::mailboxFetch() {
     case HistoryView:
         // These two are no folders: a folder request without an id means nothing to the service. The
         // history is listed again; search results stay until another view is chosen.
-        if (!m_previewID.isEmpty()) historyFetch(m_previewID);
+        if (!previewID().isEmpty()) historyFetch(previewID());
         return;
     case SearchView:
         return;
@@ -155,7 +155,7 @@ void Orvelle::msgView_Change() {
     clearMailbox();
     m_thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
     m_messageText->clear();
-    m_previewInfo->clear();
+    previewInfo()->clear();
     m_attachmentList->hide();
     m_attachProfile->hide();
     m_launchCalendar->hide();
@@ -163,8 +163,8 @@ void Orvelle::msgView_Change() {
 
     switch (view) {
     case HistoryView:
-        if (!m_previewID.isEmpty()) {
-            const QString member = m_previewID;
+        if (!previewID().isEmpty()) {
+            const QString member = previewID();
             historyFetch(member);
             getSKEVpreview(member);
         }
@@ -174,7 +174,7 @@ void Orvelle::msgView_Change() {
         break;
     default:
         mailboxFetch();
-        m_previewID.clear();
+        setPreviewID(QString());
         break;
     }
 }

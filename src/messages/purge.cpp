@@ -71,7 +71,7 @@ bool Orvelle::_saveReadMessages_Action() {
 
 bool Orvelle::_getHistory_Action() {
     const bool messagesInFront = tabAt(m_modePanel->currentIndex()) == Tab::Messages;
-    if (!messagesInFront) m_previewID = m_currentMember;
+    if (!messagesInFront) setPreviewID(currentMember());
     // Chosen while already shown, the entry raises no change; the history is listed anew all the same,
     // for the member now in view.
     if (m_msgView->currentIndex() == HistoryView)

@@ -18,7 +18,7 @@ bool Orvelle::SKEVlogin() {
 
 void Orvelle::clearForSignIn() {
     clearMailbox();
-    m_previewInfo->clear();
+    previewInfo()->clear();
     m_messageText->clear();
     m_userInfo->clear();
     m_thumbnail->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));

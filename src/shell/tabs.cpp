@@ -11,9 +11,9 @@ void Orvelle::setAddressee(const std::optional<QString>& memberId) {
 
 void Orvelle::modePanel_Change() {
     const Tab tab = tabAt(m_modePanel->currentIndex());
-    if (tab == Tab::Members && !m_currentMember.isEmpty()) {
-        m_previewID = m_currentMember;
-        setAddressee(m_previewID);
+    if (tab == Tab::Members && !currentMember().isEmpty()) {
+        setPreviewID(currentMember());
+        setAddressee(previewID());
         m_sendMessage->setEnabled(true);
     }
     if (tab == Tab::Messages) {
@@ -21,7 +21,7 @@ void Orvelle::modePanel_Change() {
         if (selected >= 0) {
             m_sendMessage->setEnabled(true);
             setAddressee(otherPartyOf(selected));
-            m_previewID = otherPartyOf(selected);
+            setPreviewID(otherPartyOf(selected));
             m_msgDelete->setEnabled(true);
             m_noteAdd->setEnabled(true);
         } else {
@@ -34,14 +34,13 @@ void Orvelle::modePanel_Change() {
         m_composer->setEnabled(false);
         m_sendMessage->hide();
         m_sendMessage->setEnabled(false);
-        m_eventDesc->show();
-        if (!m_calendarListed) getSKEVcalendar();
+        m_calendar->eventsTabShown();
     } else {
         m_composer->show();
         m_composer->setEnabled(true);
         m_sendMessage->show();
         m_sendMessage->setEnabled(true);
-        m_eventDesc->hide();
+        m_calendar->eventsTabHidden();
     }
     m_messageIRT.clear();
 }
