@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
             qFatal("the list has %d rows", w->memberResults()->rowCount());
 
         t.restart();
-        auto* viewer = new profileViewer(w);
+        auto* viewer = new profileViewer(w, w->client());
         viewer->profileView->setStyles(kStyles);
         viewer->show();
         if (!viewer->showProfilePage(shown)) qFatal("the profile was not shown");

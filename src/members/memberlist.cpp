@@ -1,15 +1,18 @@
 // The member lists of the Members tab and the member search: filling memberResults, choosing a list,
 // choosing a member, and the order of rows on a heading click.
 #include "members/memberrows.h"
-#include "members/searchentry.h"
+#include "members/memberspart.h"
+#include "service/listcolumns.h"
 #include "service/reply.h"
+#include "service/requestclient.h"
 #include "service/timefmt.h"
 #include "service/views.h"
+#include "shell/listbox.h"
 #include "shell/messagebox.h"
-#include "shell/orvelle.h"
 #include "shell/resources.h"
 #include "shell/widgets.h"
 
+#include <QComboBox>
 #include <QLabel>
 
 namespace {
@@ -31,56 +34,57 @@ ListRow listRowOf(const MemberRow& row) {
 
 } // namespace
 
-void Orvelle::showMemberList(const QString& kind) {
+void MembersPart::showMemberList(const QString& kind) {
     Fields fields{{QStringLiteral("ACTION"), kind}};
     // Every answer is shown as it comes in, its title with its rows: requests that waited inside one
     // another end last-in, first-out, and a title put up before the wait would name rows of another list.
-    const Answer answer = request(fields, kListKeyError);
+    const Answer answer = m_context.client.request(fields, kListKeyError);
     if (answer)
         showMemberListReply(*answer, memberListTitle(kind));
     else if (answer.outcome == Answer::Error || answer.outcome == Answer::NotDone)
         showMembersTab(); // after a failure too: the member asked for the Members tab's content
 }
 
-void Orvelle::showMemberListReply(const QJsonObject& reply, const QString& title) {
+void MembersPart::showMemberListReply(const QJsonObject& reply, const QString& title) {
     const std::optional<QJsonArray> entries = memberEntries(reply, MemberReply::List);
     if (!entries) return MessageBox::show(kListKeyError);
-    m_statusInfo->setText(membersFoundLine(entries->size()));
+    m_context.statusLine->setText(membersFoundLine(entries->size()));
     if (!entries->isEmpty() && !fillMemberResults(*entries, kListKeyError, title)) return;
     showMembersTab();
 }
 
-void Orvelle::showMembersTab() {
-    if (tabAt(m_modePanel->currentIndex()) == Tab::Messages)
-        m_modePanel->setCurrentIndex(tabIndex(Tab::Members));
+void MembersPart::showMembersTab() {
+    if (m_window.currentTab() == Tab::Messages) emit tabWanted(Tab::Members);
 }
 
-void Orvelle::doSKEVsearch(const QString& words) {
+void MembersPart::doSKEVsearch(const QString& words) {
     Fields fields{{QStringLiteral("ACTION"), QStringLiteral("search")}, {QStringLiteral("TEXT"), words}};
-    if (const Answer answer = request(fields, kSearchKeyError)) showSearchReply(*answer, words);
+    if (const Answer answer = m_context.client.request(fields, kSearchKeyError))
+        showSearchReply(*answer, words);
 }
 
-void Orvelle::showSearchReply(const QJsonObject& reply, const QString& words) {
+void MembersPart::showSearchReply(const QJsonObject& reply, const QString& words) {
     const std::optional<QJsonArray> entries = memberEntries(reply, MemberReply::Search);
     if (!entries) return MessageBox::show(kSearchKeyError);
-    m_statusInfo->setText(membersFoundLine(entries->size()));
+    m_context.statusLine->setText(membersFoundLine(entries->size()));
     if (entries->isEmpty()) return;
     const QString title = QStringLiteral("Results of your search for '") + words + QLatin1Char('\'');
     if (!fillMemberResults(*entries, kSearchKeyError, title)) return;
-    if (tabAt(m_modePanel->currentIndex()) != Tab::Members)
-        m_modePanel->setCurrentIndex(tabIndex(Tab::Members));
-    m_memberView->setCurrentIndex(MemberSearchView); // puts up the hint, which the title replaces
-    m_listInfo->setText(title);
+    if (m_window.currentTab() != Tab::Members) emit tabWanted(Tab::Members);
+    m_controls.memberView->setCurrentIndex(MemberSearchView); // puts up the hint, which the title replaces
+    m_controls.listInfo->setText(title);
 }
 
-bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title) {
-    const MemberListing listing = memberRows(entries, cachedDateText(m_timeOffset, DateText::Short));
+bool MembersPart::fillMemberResults(const QJsonArray& entries, const QString& keyError,
+                                    const QString& title) {
+    const MemberListing listing =
+        memberRows(entries, cachedDateText(m_context.client.session().timeOffset, DateText::Short));
 
-    m_memberResults->clearRows();
-    if (!title.isEmpty()) m_listInfo->setText(title);
-    m_previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    m_memberResults->resetHeadingOrder(); // rows keep the service's order until a heading is clicked
-    sendMessage()->setEnabled(false);
+    m_controls.memberResults->clearRows();
+    if (!title.isEmpty()) m_controls.listInfo->setText(title);
+    m_controls.previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    m_controls.memberResults->resetHeadingOrder(); // rows keep the service's order until a heading is clicked
+    emit sendAllowed(false);
 
     QList<ListRow> rows;
     rows.reserve(listing.rows.size());
@@ -88,7 +92,7 @@ bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyErr
         rows.append(listRowOf(row));
     // A list chosen while a very large one yields clears it; this one has then been replaced.
     // A member listed twice has a row each time: unlike the inbox, this list is not kept up by a poll.
-    if (!m_memberResults->fill(rows, ListBox::KnownIds::List)) return false;
+    if (!m_controls.memberResults->fill(rows, ListBox::KnownIds::List)) return false;
     if (listing.keyError) {
         MessageBox::show(keyError);
         return false;
@@ -96,43 +100,38 @@ bool Orvelle::fillMemberResults(const QJsonArray& entries, const QString& keyErr
     return true;
 }
 
-void Orvelle::memberView_Change() {
-    m_previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    setHelpTag(m_previewPic, QString());
+void MembersPart::memberView_Change() {
+    m_controls.previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    setHelpTag(m_controls.previewPic, QString());
     static const char* const kinds[] = {nullptr, "online", "visitors", "recent", "correspondents"};
-    const int entry = m_memberView->currentIndex();
+    const int entry = m_controls.memberView->currentIndex();
     if (entry == MemberSearchView)
-        m_listInfo->setText(
+        m_controls.listInfo->setText(
             QStringLiteral("Select a search from the menu or enter a user's profile number directly with ") +
-            keyName(QStringLiteral("gotoProfile")));
+            m_window.keyName(QStringLiteral("gotoProfile")));
     else if (entry > 0 && entry < int(std::size(kinds)))
         showMemberList(QLatin1String(kinds[entry]));
 }
 
-void Orvelle::memberResults_Change() {
-    const int selected = m_memberResults->selectedRow();
+void MembersPart::memberResults_Change() {
+    const int selected = m_controls.memberResults->selectedRow();
     if (selected < 0) {
-        sendMessage()->setEnabled(false);
-        setAddressee(std::nullopt);
+        emit sendAllowed(false);
+        emit addresseeChosen(std::nullopt);
         return;
     }
     // The list allows one selected row.
-    const QString member = m_memberResults->cellText(selected, MemberColumn::Number);
-    sendMessage()->setEnabled(true);
+    const QString member = m_controls.memberResults->cellText(selected, MemberColumn::Number);
+    emit sendAllowed(true);
     m_previewID = member;
     m_currentMember = member;
     getSKEVpreview(member);
     // A new list may have taken the selection away during the wait; the button then stays as it left it.
-    if (m_memberResults->selectedRow() < 0) return;
+    if (m_controls.memberResults->selectedRow() < 0) return;
     // previewID again, not member: a row chosen during the preview's wait is the one now addressed.
-    setAddressee(m_previewID);
+    emit addresseeChosen(m_previewID);
 }
 
-void Orvelle::memberResults_DoubleClick() {
+void MembersPart::memberResults_DoubleClick() {
     getProfile(m_currentMember);
-}
-
-bool Orvelle::_findMembers_Action() {
-    showAuxiliary(m_searchEntryWindow);
-    return true;
 }

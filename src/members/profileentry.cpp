@@ -1,11 +1,11 @@
 #include "members/profileentry.h"
 
-#include "shell/orvelle.h"
+#include "members/memberspart.h"
 
 #include <QPushButton>
 
-profileEntry::profileEntry(Orvelle* main)
-    : EntryWindow(main,
+profileEntry::profileEntry(QWidget* owner, MembersPart& members)
+    : EntryWindow(owner,
                   {"profileEntry",
                    "SKEV profile",
                    "Enter the SKEV number",
@@ -17,7 +17,7 @@ profileEntry::profileEntry(Orvelle* main)
                    "Get profile",
                    {56, 63, 88, 20},
                    true},
-                  [main](const QString& number) { main->getProfile(number); })
+                  [&members](const QString& number) { members.getProfile(number); })
     , profileReq(m_field)
     , getProfile(m_button) {
     connect(getProfile, &QPushButton::clicked, this, &profileEntry::getProfile_Action);

@@ -2,13 +2,13 @@
 
 #include "shell/entrywindow.h"
 
-class Orvelle;
+class MembersPart;
 
 // Asks for a member number and opens that member's profile.
 class profileEntry : public EntryWindow {
     Q_OBJECT
 public:
-    explicit profileEntry(Orvelle* main);
+    profileEntry(QWidget* owner, MembersPart& members);
 
     QLineEdit* profileReq = nullptr;
     QPushButton* getProfile = nullptr;

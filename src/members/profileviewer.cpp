@@ -4,15 +4,16 @@
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/reply.h"
+#include "service/requestclient.h"
 #include "service/tempfolder.h"
 #include "service/timefmt.h"
 #include "shell/closekey.h"
 #include "shell/messagebox.h"
-#include "shell/orvelle.h"
 #include "shell/resources.h"
 #include "shell/widgets.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -216,12 +217,12 @@ QStringList ProfileView::linkTexts(const QUrl& link) const {
     return texts;
 }
 
-profileViewer::profileViewer(Orvelle* main)
+profileViewer::profileViewer(QWidget* owner, RequestClient& client)
     // Close and minimise buttons only; the window is still resizable by its edges.
-    : QWidget(main,
+    : QWidget(owner,
               Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , HTMLstyles(Endpoints::webUrl(QStringLiteral("/api/styles.css")).toString())
-    , m_main(main) {
+    , m_client(client) {
     setObjectName(QStringLiteral("profileViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Orvelle Profile Viewer"));
@@ -304,7 +305,7 @@ void profileViewer::showProfile(const QJsonObject& profile) {
         return;
     }
     Fields fields{{QStringLiteral("ACTION"), QStringLiteral("photos")}, {QStringLiteral("ID"), profileID}};
-    const Answer answer = m_main->request(fields, kKeyError, ReplyUse::Usable, &shown);
+    const Answer answer = m_client.request(fields, kKeyError, ReplyUse::Usable, &shown);
     if (answer.outcome == Answer::Overtaken) return;
     if (answer) showPhotoList(*answer, shown);
     if (!shown.overtaken()) profileProgress->hide();
@@ -329,8 +330,9 @@ bool profileViewer::showProfilePage(const QJsonObject& profile) {
     m_pageFile = std::move(file); // the page before goes with its file
 
     const DateText dateText;
-    const std::optional<QString> page = profilePage(
-        profile, HTMLstyles, [&](qint64 seconds) { return dateText(m_main->UTCtoDate(seconds)); });
+    const std::optional<QString> page = profilePage(profile, HTMLstyles, [&](qint64 seconds) {
+        return dateText(UTCtoDate(seconds, m_client.session().timeOffset));
+    });
     if (!page) {
         keyError();
         return false;
@@ -356,8 +358,11 @@ bool profileViewer::showProfilePage(const QJsonObject& profile) {
                                    return; // unstyled; the next profile asks again
                                done.css = QString::fromUtf8(answer.body);
                                done.fetched = true;
-                               if (Orvelle* main = Orvelle::existing(); main && main->profileViewerWindow())
-                                   main->profileViewerWindow()->profileView->setStyles(done.css);
+                               // Every viewer open now, not only the one that asked.
+                               for (QWidget* window : QApplication::topLevelWidgets()) {
+                                   if (auto* viewer = qobject_cast<profileViewer*>(window))
+                                       viewer->profileView->setStyles(done.css);
+                               }
                            });
         }
     }

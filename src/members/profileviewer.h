@@ -20,7 +20,7 @@
 #include <QTimer>
 
 class BusyIndicator;
-class Orvelle;
+class RequestClient;
 class PictureCanvas;
 class QLabel;
 namespace Http {
@@ -88,7 +88,8 @@ private:
 class profileViewer : public QWidget {
     Q_OBJECT
 public:
-    explicit profileViewer(Orvelle* main);
+    // owner: the window it belongs to; client: what its requests go through.
+    profileViewer(QWidget* owner, RequestClient& client);
     ~profileViewer() override;
 
     qint32 photoCount = 0;
@@ -128,7 +129,7 @@ private:
     std::optional<QPixmap> downloadPhoto(const QString& src);
     void keyError();
 
-    Orvelle* m_main;
+    RequestClient& m_client;
     std::unique_ptr<QTemporaryFile> m_pageFile;
     // Showing another profile, or closing the window, overtakes what the profile shown before waits for.
     Generation m_shown;

@@ -1,11 +1,11 @@
 #include "members/searchentry.h"
 
-#include "shell/orvelle.h"
+#include "members/memberspart.h"
 
 #include <QPushButton>
 
-searchEntry::searchEntry(Orvelle* main)
-    : EntryWindow(main,
+searchEntry::searchEntry(QWidget* owner, MembersPart& members)
+    : EntryWindow(owner,
                   {"searchEntry",
                    "SKEV Search",
                    "Enter your search term",
@@ -17,7 +17,7 @@ searchEntry::searchEntry(Orvelle* main)
                    "Search",
                    {55, 60, 88, 20},
                    true},
-                  [main](const QString& words) { main->doSKEVsearch(words); })
+                  [&members](const QString& words) { members.doSKEVsearch(words); })
     , searchReq(m_field)
     , startSearch(m_button) {
     connect(startSearch, &QPushButton::clicked, this, &searchEntry::startSearch_Action);

@@ -2,13 +2,13 @@
 
 #include "shell/entrywindow.h"
 
-class Orvelle;
+class MembersPart;
 
 // Asks for the words to search the members for; the members found go into the Members tab's list.
 class searchEntry : public EntryWindow {
     Q_OBJECT
 public:
-    explicit searchEntry(Orvelle* main);
+    searchEntry(QWidget* owner, MembersPart& members);
 
     QLineEdit* searchReq = nullptr;
     QPushButton* startSearch = nullptr;

@@ -2,4 +2,4 @@
 list(APPEND ORVELLE_CORE_SOURCES members/previewtext.cpp members/memberrows.cpp members/profilepage.cpp
   members/memberhtml.cpp)
 list(APPEND ORVELLE_UI_SOURCES members/preview.cpp members/memberlist.cpp members/searchentry.cpp
-  members/profile.cpp members/profileentry.cpp members/profileviewer.cpp)
+  members/profile.cpp members/profileentry.cpp members/profileviewer.cpp members/memberspart.cpp)

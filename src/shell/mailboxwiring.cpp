@@ -8,9 +8,9 @@
 
 void Orvelle::makeMailboxPart(const MailboxControls& controls) {
     MailboxLinks links{
-        [this] { return m_previewID; },
-        [this](const QString& memberId) { m_previewID = memberId; },
-        [this] { return m_currentMember; },
+        [this] { return previewID(); },
+        [this](const QString& memberId) { setPreviewID(memberId); },
+        [this] { return currentMember(); },
         [this] { return m_audioAlert; },
         [this] { return tabAt(m_modePanel->currentIndex()) == Tab::Messages; },
     };
@@ -19,7 +19,7 @@ void Orvelle::makeMailboxPart(const MailboxControls& controls) {
     connect(m_composerPart, &ComposerPart::sent, m_mailbox, &MailboxPart::replySent);
     connect(m_mailbox, &MailboxPart::previewWanted, this, &Orvelle::getSKEVpreview);
     connect(m_mailbox, &MailboxPart::profileWanted, this, &Orvelle::getProfile);
-    connect(m_mailbox, &MailboxPart::previewInfoChanged, m_previewInfo, &QLabel::setText);
+    connect(m_mailbox, &MailboxPart::previewInfoChanged, previewInfo(), &QLabel::setText);
     connect(m_mailbox, &MailboxPart::addresseeChosen, this, [this](const std::optional<QString>& memberId) {
         sendMessage()->setEnabled(memberId.has_value());
         setAddressee(memberId);

@@ -196,16 +196,3 @@ bool Orvelle::_autoConnect_Action() {
     savePreferences(m_portableMode);
     return true;
 }
-
-// Choosing the list shown already fetches it again, as the command asks for the list as it is now.
-bool Orvelle::_membersOnline_Action() {
-    if (m_memberView->currentIndex() == OnlineView) memberView_Change();
-    m_memberView->setCurrentIndex(OnlineView);
-    return true;
-}
-
-bool Orvelle::_myVisitors_Action() {
-    if (m_memberView->currentIndex() == VisitorsView) memberView_Change();
-    m_memberView->setCurrentIndex(VisitorsView);
-    return true;
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "events/calendarpart.h"
+#include "members/memberspart.h"
 #include "messages/mailboxpart.h"
 #include "service/formencode.h"
 #include "service/listcolumns.h"
@@ -41,9 +43,6 @@ class BusyIndicator;
 class Settings;
 class about;
 class messageSearch;
-class searchEntry;
-class profileEntry;
-class profileViewer;
 class uploader;
 struct MailboxRow;
 class MailboxRowReader;
@@ -73,10 +72,6 @@ public:
     void setSKEVmemberid(const QString& value) { m_SKEVmemberid = value; }
     const QString& authCode() const { return m_authCode; }
     void setAuthCode(const QString& value) { m_authCode = value; }
-    const QString& previewID() const { return m_previewID; }
-    void setPreviewID(const QString& value) { m_previewID = value; }
-    const QString& currentMember() const { return m_currentMember; }
-    void setCurrentMember(const QString& value) { m_currentMember = value; }
     bool connectAtStart() const { return m_connectAtStart; }
     void setConnectAtStart(bool value) { m_connectAtStart = value; }
     const QString& userName() const { return m_userName; }
@@ -85,30 +80,61 @@ public:
     void setPortableMode(bool value) { m_portableMode = value; }
     qint32 audioAlert() const { return m_audioAlert; }
     void setAudioAlert(qint32 value) { m_audioAlert = value; }
-    const QJsonArray& calendarList() const { return m_calendarList; }
-    const QString& currentEvent() const { return m_currentEvent; }
     QTabWidget* modePanel() const { return m_modePanel; }
-    ListBox* memberResults() const { return m_memberResults; }
-    PictureCanvas* previewPic() const { return m_previewPic; }
-    QComboBox* memberView() const { return m_memberView; }
-    QLabel* previewInfo() const { return m_previewInfo; }
-    QLabel* listInfo() const { return m_listInfo; }
-    ListBox* eventList() const { return m_eventList; }
-    QLabel* eventName() const { return m_eventName; }
-    QToolButton* refreshCalendar() const { return m_refreshCalendar; }
-    QPushButton* calView() const { return m_calView; }
-    PictureCanvas* eventCanvas() const { return m_eventCanvas; }
-    QLabel* eventTime() const { return m_eventTime; }
     QLabel* statusInfo() const { return m_statusInfo; }
     QLabel* userInfo() const { return m_userInfo; }
     BusyIndicator* working() const { return m_working; }
-    QTextBrowser* eventDesc() const { return m_eventDesc; }
     const QPointer<Settings>& settingsWindow() const { return m_settingsWindow; }
     const QPointer<about>& aboutWindow() const { return m_aboutWindow; }
-    const QPointer<searchEntry>& searchEntryWindow() const { return m_searchEntryWindow; }
-    const QPointer<profileEntry>& profileEntryWindow() const { return m_profileEntryWindow; }
-    const QPointer<profileViewer>& profileViewerWindow() const { return m_profileViewerWindow; }
     const QPointer<uploader>& uploaderWindow() const { return m_uploaderWindow; }
+
+    // --- members part: member lists, previews and profiles ---
+    const QString& previewID() const { return m_members->previewID(); }
+    void setPreviewID(const QString& value) { m_members->setPreviewID(value); }
+    const QString& currentMember() const { return m_members->currentMember(); }
+    void setCurrentMember(const QString& value) { m_members->setCurrentMember(value); }
+    ListBox* memberResults() const { return m_members->memberResults(); }
+    PictureCanvas* previewPic() const { return m_members->previewPic(); }
+    QComboBox* memberView() const { return m_members->memberView(); }
+    QLabel* previewInfo() const { return m_members->previewInfo(); }
+    QLabel* listInfo() const { return m_members->listInfo(); }
+    const QPointer<searchEntry>& searchEntryWindow() const { return m_members->searchEntryWindow(); }
+    const QPointer<profileEntry>& profileEntryWindow() const { return m_members->profileEntryWindow(); }
+    const QPointer<profileViewer>& profileViewerWindow() const { return m_members->profileViewerWindow(); }
+    void getSKEVpreview(const QString& memberId) { m_members->getSKEVpreview(memberId); }
+    void getProfile(const QString& memberId) { m_members->getProfile(memberId); }
+    void showMemberList(const QString& kind) { m_members->showMemberList(kind); }
+    void doSKEVsearch(const QString& words) { m_members->doSKEVsearch(words); }
+    void cleanupImages() { m_members->cleanupImages(); }
+    void showMemberListReply(const QJsonObject& reply, const QString& title = QString()) {
+        m_members->showMemberListReply(reply, title);
+    }
+    void showSearchReply(const QJsonObject& reply, const QString& words) {
+        m_members->showSearchReply(reply, words);
+    }
+    void memberResults_Change() { m_members->memberResults_Change(); }
+    void memberResults_DoubleClick() { m_members->memberResults_DoubleClick(); }
+    void memberView_Change() { m_members->memberView_Change(); }
+    void previewPic_DoubleClick() { m_members->previewPic_DoubleClick(); }
+    bool _gotoProfile_Action() { return m_members->_gotoProfile_Action(); }
+    bool _membersOnline_Action() { return m_members->_membersOnline_Action(); }
+    bool _myVisitors_Action() { return m_members->_myVisitors_Action(); }
+    bool _findMembers_Action() { return m_members->_findMembers_Action(); }
+
+    // --- calendar part: the events calendar ---
+    const QJsonArray& calendarList() const { return m_calendar->calendarList(); }
+    const QString& currentEvent() const { return m_calendar->currentEvent(); }
+    ListBox* eventList() const { return m_calendar->eventList(); }
+    QLabel* eventName() const { return m_calendar->eventName(); }
+    QToolButton* refreshCalendar() const { return m_calendar->refreshCalendar(); }
+    QPushButton* calView() const { return m_calendar->calView(); }
+    PictureCanvas* eventCanvas() const { return m_calendar->eventCanvas(); }
+    QLabel* eventTime() const { return m_calendar->eventTime(); }
+    QTextBrowser* eventDesc() const { return m_calendar->eventDesc(); }
+    void getSKEVcalendar() { m_calendar->getSKEVcalendar(); }
+    void eventList_Change() { m_calendar->eventList_Change(); }
+    void refreshCalendar_Action() { m_calendar->refreshCalendar_Action(); }
+    void calView_Action() { m_calendar->calView_Action(); }
 
     // --- operations ---
     // Signs out when signed in, else signs in; true when signed in afterwards. The outcome is kept in
@@ -126,26 +152,13 @@ public:
                    const RequestTicket* ticket = nullptr, const char* listKey = nullptr) {
         return m_client.request(std::move(fields), keyError, use, ticket, listKey);
     }
-    void getSKEVpreview(const QString& memberId);
     QDateTime UTCtoDate(qint64 timestamp) const;
     // False when the file could not be written (the caller that answers the member says so).
     bool savePreferences(bool toApplicationFolder);
-    void getProfile(const QString& memberId);
-    void showMemberList(const QString& kind);
-    void doSKEVsearch(const QString& words);
     qint32 getTimeOffset(const QJsonObject& server) const;
-    void cleanupImages();
-    void getSKEVcalendar();
 
     // --- control handlers ---
     void modePanel_Change();
-    void memberResults_Change();
-    void memberResults_DoubleClick();
-    void memberView_Change();
-    void previewPic_DoubleClick();
-    void eventList_Change();
-    void refreshCalendar_Action();
-    void calView_Action();
 
     // --- mailbox and messages: MailboxPart ---
     MailboxPart* mailbox() const { return m_mailbox; }
@@ -229,10 +242,6 @@ public:
     bool _prefsMenu_Action();
     bool _login_Action();
     bool _aboutMenu_Action();
-    bool _gotoProfile_Action();
-    bool _membersOnline_Action();
-    bool _myVisitors_Action();
-    bool _findMembers_Action();
     bool _quitPurge_Action();
     bool _FileQuit_Action();
     bool _autoConnect_Action();
@@ -318,26 +327,8 @@ private:
     // Picture files handed to the program that wait for a sign-in or for an open message box to close.
     QStringList m_picturesWaiting;
 
-    // Events: whether eventList has ever been given a row; the Events tab fetches the calendar until then.
-    bool m_calendarListed = false;
-    // Showing an event overtakes the picture requests of the one shown before.
-    Generation m_eventShown;
-    // Event pictures this run downloaded: the only ones it deletes when they turn out no picture.
-    QSet<QString> m_eventPicturesWritten;
-
 public:
-    // members: what a member list and a member search do with a usable reply once it is in, so they also
-    // run on a reply held in memory. The title goes up with the rows it names.
-    void showMemberListReply(const QJsonObject& reply, const QString& title = QString());
-    void showSearchReply(const QJsonObject& reply, const QString& words);
-
 private:
-    // Fills memberResults from member entries, one row each, under the title (unless empty); false when
-    // it stopped (a key error, shown with keyError).
-    bool fillMemberResults(const QJsonArray& entries, const QString& keyError, const QString& title);
-    // Brings the Members tab forward from the Messages tab.
-    void showMembersTab();
-
 private:
     // --- state ---
     // The sign-in key, the member's number, the time offset and the signed-in state are the session's;
@@ -350,38 +341,22 @@ private:
     QString& m_SKEVmemberid = m_session.memberId;
 
     QString m_authCode;
-    QString m_previewID;
-    QString m_currentMember;
     bool m_connectAtStart = false;
     QString m_userName;
     bool m_portableMode = false;
     // The audio preference as read, any number kept for writing back; alertSoundOf() says what it plays.
     qint32 m_audioAlert = 0;
-    QJsonArray m_calendarList;
-    QString m_currentEvent;
 
     // --- controls, in creation order ---
     QTabWidget* m_modePanel = nullptr;
-    ListBox* m_memberResults = nullptr;
-    PictureCanvas* m_previewPic = nullptr;
-    QComboBox* m_memberView = nullptr;
-    QLabel* m_previewInfo = nullptr;
-    QLabel* m_listInfo = nullptr;
-    ListBox* m_eventList = nullptr;
-    QLabel* m_eventName = nullptr;
-    QToolButton* m_refreshCalendar = nullptr;
-    QPushButton* m_calView = nullptr;
-    PictureCanvas* m_eventCanvas = nullptr;
-    QLabel* m_eventTime = nullptr;
     QLabel* m_statusInfo = nullptr;
     QLabel* m_userInfo = nullptr;
     BusyIndicator* m_working = nullptr;
-    QTextBrowser* m_eventDesc = nullptr;
+
+    MembersPart* m_members = nullptr;
+    CalendarPart* m_calendar = nullptr;
 
     QPointer<Settings> m_settingsWindow;
     QPointer<about> m_aboutWindow;
-    QPointer<searchEntry> m_searchEntryWindow;
-    QPointer<profileEntry> m_profileEntryWindow;
-    QPointer<profileViewer> m_profileViewerWindow;
     QPointer<uploader> m_uploaderWindow;
 };

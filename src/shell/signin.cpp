@@ -14,7 +14,7 @@ bool Orvelle::SKEVlogin() {
 
 void Orvelle::clearForSignIn() {
     m_mailbox->clearForSignIn();
-    m_previewInfo->clear();
+    previewInfo()->clear();
     m_userInfo->clear();
     m_statusInfo->clear();
     m_working->show();

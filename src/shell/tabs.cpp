@@ -5,16 +5,16 @@
 
 void Orvelle::modePanel_Change() {
     const Tab tab = tabAt(m_modePanel->currentIndex());
-    if (tab == Tab::Members && !m_currentMember.isEmpty()) {
-        m_previewID = m_currentMember;
-        setAddressee(m_previewID);
+    if (tab == Tab::Members && !currentMember().isEmpty()) {
+        setPreviewID(currentMember());
+        setAddressee(previewID());
         sendMessage()->setEnabled(true);
     }
     if (tab == Tab::Messages) {
         if (const std::optional<QString> otherParty = m_mailbox->tabShown()) {
             sendMessage()->setEnabled(true);
             setAddressee(*otherParty);
-            m_previewID = *otherParty;
+            setPreviewID(*otherParty);
         } else {
             setAddressee(std::nullopt);
             sendMessage()->setEnabled(false);
@@ -25,14 +25,13 @@ void Orvelle::modePanel_Change() {
         composer()->setEnabled(false);
         sendMessage()->hide();
         sendMessage()->setEnabled(false);
-        m_eventDesc->show();
-        if (!m_calendarListed) getSKEVcalendar();
+        m_calendar->eventsTabShown();
     } else {
         composer()->show();
         composer()->setEnabled(true);
         sendMessage()->show();
         sendMessage()->setEnabled(true);
-        m_eventDesc->hide();
+        m_calendar->eventsTabHidden();
     }
     setMessageIRT(QString());
 }

@@ -94,6 +94,8 @@ void Orvelle::buildControls() {
     QWidget* members = canvas[tabIndex(Tab::Members)];
     QWidget* events = canvas[tabIndex(Tab::Events)];
     MailboxControls mail;
+    MembersPart::Controls memberControls;
+    CalendarPart::Controls eventControls;
 
     mail.msgView = place(new QComboBox(messages), "msgView", 450, 80, 120, 20);
     mail.msgView->addItems({QStringLiteral("Inbox"), QStringLiteral("Sent"), QStringLiteral("Starred"),
@@ -141,35 +143,37 @@ void Orvelle::buildControls() {
     mail.messageText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mail.messageText->setAccessibleName(QStringLiteral("Message"));
 
-    m_memberResults = listBox(members, "memberResults", {142, 91, 428, 311},
-                              {QStringLiteral(" "), QStringLiteral("#"), QStringLiteral("Nick"),
-                               QStringLiteral("Country"), QStringLiteral("Last online")},
-                              {0.5, 0.75, 2, 2.5, 2.5}, MemberColumn::Number, true);
-    m_memberResults->setKeyColumns({MemberColumn::Number, MemberColumn::LastOnline});
-    m_memberResults->setStateColumn(MemberColumn::Online);
-    m_memberResults->setHeadingName(MemberColumn::Online, QStringLiteral("Status"));
-    m_memberResults->setFocusColumn(MemberColumn::Nick);
-    m_memberResults->widget()->setAccessibleName(QStringLiteral("Members"));
+    memberControls.memberResults = listBox(members, "memberResults", {142, 91, 428, 311},
+                                           {QStringLiteral(" "), QStringLiteral("#"), QStringLiteral("Nick"),
+                                            QStringLiteral("Country"), QStringLiteral("Last online")},
+                                           {0.5, 0.75, 2, 2.5, 2.5}, MemberColumn::Number, true);
+    memberControls.memberResults->setKeyColumns({MemberColumn::Number, MemberColumn::LastOnline});
+    memberControls.memberResults->setStateColumn(MemberColumn::Online);
+    memberControls.memberResults->setHeadingName(MemberColumn::Online, QStringLiteral("Status"));
+    memberControls.memberResults->setFocusColumn(MemberColumn::Nick);
+    memberControls.memberResults->widget()->setAccessibleName(QStringLiteral("Members"));
     // The member list's columns keep their shares.
-    m_memberResults->fixColumnWidths();
-    m_previewPic = place(new PictureCanvas(members), "previewPic", 30, 252, 100, 150);
-    m_previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
-    setHelpTag(m_previewPic, QStringLiteral("Double click to view profile"));
-    m_previewPic->setAccessibleName(QStringLiteral("Member picture"));
+    memberControls.memberResults->fixColumnWidths();
+    memberControls.previewPic = place(new PictureCanvas(members), "previewPic", 30, 252, 100, 150);
+    memberControls.previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
+    setHelpTag(memberControls.previewPic, QStringLiteral("Double click to view profile"));
+    memberControls.previewPic->setAccessibleName(QStringLiteral("Member picture"));
 
-    m_memberView = place(new QComboBox(members), "memberView", 30, 90, 100, 20);
-    m_memberView->addItems({QStringLiteral("Search"), QStringLiteral("Online"), QStringLiteral("My visitors"),
-                            QStringLiteral("New"), QStringLiteral("Correspondents")});
-    m_memberView->setAccessibleDescription(QStringLiteral("Member list"));
+    memberControls.memberView = place(new QComboBox(members), "memberView", 30, 90, 100, 20);
+    memberControls.memberView->addItems({QStringLiteral("Search"), QStringLiteral("Online"),
+                                         QStringLiteral("My visitors"), QStringLiteral("New"),
+                                         QStringLiteral("Correspondents")});
+    memberControls.memberView->setAccessibleDescription(QStringLiteral("Member list"));
 
-    m_previewInfo = label(messages, "previewInfo", {87, 229, 483, 20}, QString(), false);
-    setPixelFont(m_previewInfo, 12);
-    m_previewInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_listInfo = label(members, "listInfo", {30, 116, 100, 111},
-                       QStringLiteral("Choose from the menu, or ") + keyName(QStringLiteral("gotoProfile")) +
-                           QStringLiteral(" to enter a SKEV number, or ") +
-                           keyName(QStringLiteral("findMembers")) + QStringLiteral(" to enter search words"),
-                       true);
+    memberControls.previewInfo = label(messages, "previewInfo", {87, 229, 483, 20}, QString(), false);
+    setPixelFont(memberControls.previewInfo, 12);
+    memberControls.previewInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    memberControls.listInfo =
+        label(members, "listInfo", {30, 116, 100, 111},
+              QStringLiteral("Choose from the menu, or ") + keyName(QStringLiteral("gotoProfile")) +
+                  QStringLiteral(" to enter a SKEV number, or ") + keyName(QStringLiteral("findMembers")) +
+                  QStringLiteral(" to enter search words"),
+              true);
 
     mail.noteAdd = iconButton(messages, "noteAdd", 55, 229, "note_add.png",
                               "Add highlighted message to your notes about this member");
@@ -178,22 +182,24 @@ void Orvelle::buildControls() {
         iconButton(messages, "launchWeb", 525, 373, "www_page.png", "Click to open the link in this message");
     mail.launchWeb->hide();
 
-    m_eventList =
+    eventControls.eventList =
         listBox(events, "eventList", {33, 100, 316, 294}, {QStringLiteral("Event"), QStringLiteral("Date")},
                 {1, 0.5}, EventValue::Position, true, int(EventValue::End) - int(EventColumn::Count));
     // Dates as the service writes them, year first: ordered by their numbers.
-    m_eventList->setNumericColumns({EventColumn::Date});
-    m_eventList->widget()->setAccessibleName(QStringLiteral("Events"));
-    m_eventName = label(events, "eventName", {370, 100, 200, 32}, QString(), true);
-    setPixelFont(m_eventName, 0, true);
-    m_refreshCalendar = iconButton(events, "refreshCalendar", 370, 374, "arrow_refresh.png", nullptr);
-    m_refreshCalendar->setAccessibleName(QStringLiteral("Refresh calendar"));
-    m_calView = place(new QPushButton(QStringLiteral("View on SKEV"), events), "calView", 459, 374, 111, 20);
-    m_calView->setEnabled(false);
-    m_eventCanvas = place(new PictureCanvas(events), "eventCanvas", 370, 162, 200, 200);
-    m_eventCanvas->setAccessibleName(QStringLiteral("Event picture"));
-    m_eventTime = label(events, "eventTime", {370, 134, 198, 22}, QString(), false);
-    setPixelFont(m_eventTime, 10);
+    eventControls.eventList->setNumericColumns({EventColumn::Date});
+    eventControls.eventList->widget()->setAccessibleName(QStringLiteral("Events"));
+    eventControls.eventName = label(events, "eventName", {370, 100, 200, 32}, QString(), true);
+    setPixelFont(eventControls.eventName, 0, true);
+    eventControls.refreshCalendar =
+        iconButton(events, "refreshCalendar", 370, 374, "arrow_refresh.png", nullptr);
+    eventControls.refreshCalendar->setAccessibleName(QStringLiteral("Refresh calendar"));
+    eventControls.calView =
+        place(new QPushButton(QStringLiteral("View on SKEV"), events), "calView", 459, 374, 111, 20);
+    eventControls.calView->setEnabled(false);
+    eventControls.eventCanvas = place(new PictureCanvas(events), "eventCanvas", 370, 162, 200, 200);
+    eventControls.eventCanvas->setAccessibleName(QStringLiteral("Event picture"));
+    eventControls.eventTime = label(events, "eventTime", {370, 134, 198, 22}, QString(), false);
+    setPixelFont(eventControls.eventTime, 10);
 
     mail.msgCheck = new QTimer(this);
     mail.msgCheck->setObjectName(QStringLiteral("msgCheck"));
@@ -215,18 +221,26 @@ void Orvelle::buildControls() {
     sendMessage->setEnabled(false);
     m_composerPart = new ComposerPart(
         PartContext{m_client, m_statusInfo, this}, ComposerControls{composer, sendMessage},
-        [this] { return m_previewID; }, this);
+        [this] { return previewID(); }, this);
     connect(m_composerPart, &ComposerPart::previewChosen, this, &Orvelle::setPreviewID);
     mail.newMsgInfo =
         label(content, "newMsgInfo", {406, 33, 173, 19}, QStringLiteral("You have 0 new messages"), false);
     mail.newMsgInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_working = place(new BusyIndicator(content), "working", 20, 465, 34, 29);
     m_working->hide();
-    m_eventDesc = place(new MemberTextView(content), "eventDesc", 21, 414, 559, 84);
-    m_eventDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_eventDesc->setAccessibleName(QStringLiteral("Event description"));
-    setPixelFont(m_eventDesc, 12);
-    m_eventDesc->hide();
+    eventControls.eventDesc = place(new MemberTextView(content), "eventDesc", 21, 414, 559, 84);
+    eventControls.eventDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    eventControls.eventDesc->setAccessibleName(QStringLiteral("Event description"));
+    setPixelFont(eventControls.eventDesc, 12);
+    eventControls.eventDesc->hide();
+
+    const PartContext context{m_client, m_statusInfo, this};
+    memberControls.thumbnail = mail.thumbnail;
+    m_members = new MembersPart(context, memberControls,
+                                {[this] { return tabAt(m_modePanel->currentIndex()); },
+                                 [this](const QString& itemName) { return keyName(itemName); }},
+                                this);
+    m_calendar = new CalendarPart(context, eventControls, this);
 
     makeMailboxPart(mail);
     setKeyboardOrder();
@@ -247,28 +261,25 @@ void Orvelle::setKeyboardOrder() {
                                    attachmentList(),
                                    launchWeb(),
                                    launchCalendar(),
-                                   m_memberView,
-                                   m_memberResults->widget(),
-                                   m_eventList->widget(),
-                                   m_refreshCalendar,
-                                   m_calView,
+                                   memberView(),
+                                   memberResults()->widget(),
+                                   eventList()->widget(),
+                                   refreshCalendar(),
+                                   calView(),
                                    composer(),
-                                   m_eventDesc,
+                                   eventDesc(),
                                    sendMessage()};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // Text areas pass Tab on rather than take it as text, so the keyboard can leave them.
-    for (QTextEdit* area : {messageText(), composer(), static_cast<QTextEdit*>(m_eventDesc)})
+    for (QTextEdit* area : {messageText(), composer(), static_cast<QTextEdit*>(eventDesc())})
         area->setTabChangesFocus(true);
 }
 
 void Orvelle::connectControls() {
     connect(m_modePanel, &QTabWidget::currentChanged, this, &Orvelle::modePanel_Change);
-    connect(m_memberResults, &ListBox::selectionChanged, this, &Orvelle::memberResults_Change);
-    connect(m_memberResults, &ListBox::rowDoubleClicked, this, &Orvelle::memberResults_DoubleClick);
-    connect(m_memberView, &QComboBox::currentIndexChanged, this, &Orvelle::memberView_Change);
-    connect(m_previewPic, &PictureCanvas::doubleClicked, this, &Orvelle::previewPic_DoubleClick);
-    connect(m_eventList, &ListBox::selectionChanged, this, &Orvelle::eventList_Change);
-    connect(m_refreshCalendar, &QToolButton::clicked, this, &Orvelle::refreshCalendar_Action);
-    connect(m_calView, &QPushButton::clicked, this, &Orvelle::calView_Action);
+    connect(m_members, &MembersPart::tabWanted, this,
+            [this](Tab tab) { m_modePanel->setCurrentIndex(tabIndex(tab)); });
+    connect(m_members, &MembersPart::addresseeChosen, this, &Orvelle::setAddressee);
+    connect(m_members, &MembersPart::sendAllowed, sendMessage(), &QPushButton::setEnabled);
 }

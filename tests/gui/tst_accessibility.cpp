@@ -462,7 +462,7 @@ void TestAccessibility::everyControlOfEveryWindowIsNamed() {
         w()->_aboutMenu_Action();
         top = w()->aboutWindow().data();
     } else if (window == QLatin1String("profileViewer")) {
-        auto* viewer = new profileViewer(w());
+        auto* viewer = new profileViewer(w(), w()->client());
         viewer->show();
         top = viewer;
     } else if (window == QLatin1String("profileEntry")) {

@@ -130,7 +130,7 @@ void TestDarkTheme::everyWindowReadable() {
     QFETCH(QString, command);
     QWidget* window = w();
     if (command == QLatin1String("profileViewer")) {
-        window = new profileViewer(w());
+        window = new profileViewer(w(), w()->client());
         window->show();
     } else if (!command.isEmpty()) {
         const QWidgetList before = QApplication::topLevelWidgets();

@@ -5,7 +5,9 @@
 #include "widgetprobes.h"
 #include "windowtest.h"
 
+#include "members/profileviewer.h"
 #include "members/searchentry.h"
+#include "samplemember.h"
 #include "service/timefmt.h"
 #include "shell/messagebox.h"
 #include "shell/orvelle.h"
@@ -18,7 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using Reply = FakeService::Reply;
 Q_DECLARE_METATYPE(FakeService::Reply)
@@ -113,6 +119,7 @@ private slots:
     void searchFailures_data();
     void searchFailures();
     void searchWindowClosesOnCtrlW();
+    void styleSheetReachesViewerOpenedMeanwhile();
 };
 
 void TestMembers::listsChosenList_data() {
@@ -661,6 +668,45 @@ void TestMembers::searchWindowClosesOnCtrlW() {
     QVERIFY2(!press.isAccepted(), "the close key is left to others");
     QTRY_VERIFY(!w()->searchEntryWindow());
     QCOMPARE(svc().count("search"), 0);
+}
+
+void TestMembers::styleSheetReachesViewerOpenedMeanwhile() {
+    // The website's style sheet is fetched once per run (so here, in a process whose viewers have not
+    // fetched it yet). The viewer that asked for it is closed before it comes; the viewer open then is
+    // styled by it, without asking again.
+    const QByteArray css = "h1 { color: #7a0c0c; }\n";
+    auto gate = std::make_shared<QSemaphore>();
+    const auto letGo = qScopeGuard([gate] { gate->release(); });
+    svc().onRequestHook([gate, css](const FakeService::Request& request) -> std::optional<Reply> {
+        if (request.path != QLatin1String("/api/styles.css")) return std::nullopt;
+        gate->tryAcquire(1, 20000);
+        return Reply::bytes(css, "text/css");
+    });
+    const auto styleRequests = [] {
+        const QList<FakeService::Request> all = svc().requests();
+        return std::count_if(all.cbegin(), all.cend(), [](const FakeService::Request& request) {
+            return request.path == QLatin1String("/api/styles.css");
+        });
+    };
+    svc().on("profile", Reply::json(QJsonObject{{"status", "ok"}, {"profile", sampleMember()}}));
+    svc().on("photos", Reply::json(QJsonObject{{"status", "ok"}, {"photos", QJsonArray()}}));
+
+    w()->getProfile(QStringLiteral("555"));
+    QPointer<profileViewer> first = w()->profileViewerWindow();
+    QVERIFY(first);
+    QTRY_COMPARE(styleRequests(), 1);
+    first->close();
+    QTRY_VERIFY(!first);
+    w()->getProfile(QStringLiteral("555"));
+    profileViewer* second = w()->profileViewerWindow();
+    QVERIFY(second);
+    QVERIFY(second->profileView->document()->defaultStyleSheet().isEmpty());
+
+    gate->release();
+    QTRY_COMPARE(second->profileView->document()->defaultStyleSheet(), QString::fromUtf8(css));
+    const QTextCharFormat heading = second->profileView->document()->begin().begin().fragment().charFormat();
+    QCOMPARE(heading.foreground().color(), QColor(0x7a, 0x0c, 0x0c));
+    QCOMPARE(styleRequests(), 1);
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestMembers)

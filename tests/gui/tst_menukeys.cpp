@@ -67,7 +67,7 @@ class TestMenuKeys : public WindowTest {
     QWidget* bringUp(const QString& name) {
         if (name == QStringLiteral("profileViewer")) {
             // Made as the program makes it, with the main window as its owner.
-            (new profileViewer(w()))->show();
+            (new profileViewer(w(), w()->client()))->show();
         } else if (name == QStringLiteral("Settings")) {
             w()->_prefsMenu_Action();
         } else if (name == QStringLiteral("about")) {
