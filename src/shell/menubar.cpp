@@ -161,7 +161,7 @@ void Orvelle::addMenuHandlers() {
 }
 
 bool Orvelle::_login_Action() {
-    if (m_authCode.size() != 8) {
+    if (authCode().size() != 8) {
         MessageBox::show(
             QStringLiteral("You must enter a valid auth code. Click Settings to authorise Orvelle"));
         return true;
@@ -191,9 +191,9 @@ bool Orvelle::_FileQuit_Action() {
 }
 
 bool Orvelle::_autoConnect_Action() {
-    m_connectAtStart = !m_connectAtStart;
-    autoConnect()->setChecked(m_connectAtStart);
-    savePreferences(m_portableMode);
+    setConnectAtStart(!connectAtStart());
+    autoConnect()->setChecked(connectAtStart());
+    savePreferences(portableMode());
     return true;
 }
 

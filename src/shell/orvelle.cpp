@@ -31,6 +31,7 @@ Orvelle::Orvelle(QWidget* parent)
     setWindowIcon(Resources::icon(QStringLiteral("orvelle.png")));
     buildMenuBar();
     buildControls();
+    makeDesktopParts();
     connect(&m_client, &RequestClient::busyChanged, m_working, &QWidget::setVisible);
     connect(&m_client, &RequestClient::statusChanged, m_statusInfo, &QLabel::setText);
     connect(&m_client, &RequestClient::told, this, [](const QString& text) { MessageBox::show(text); });

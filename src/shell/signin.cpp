@@ -53,7 +53,7 @@ bool Orvelle::signIn() {
     m_session.answered();
     const ApiAnswer answer = postToApi({{QStringLiteral("ACTION"), QStringLiteral("login")},
                                         {QStringLiteral("APPKEY"), Endpoints::appKey()},
-                                        {QStringLiteral("USERKEY"), m_authCode}},
+                                        {QStringLiteral("USERKEY"), authCode()}},
                                        Endpoints::kSignInUserAgent, Waiting::Yielding,
                                        R"({"status":"error","info":"Connection failed in login"})");
     const QJsonObject& reply = answer.reply.object;
@@ -93,9 +93,9 @@ bool Orvelle::signIn() {
     const QString name = displayName(*nic, *fname, *lname);
     m_userInfo->setText(QStringLiteral("Welcome to Orvelle, ") + name + QStringLiteral(" (") + *memberId +
                         QLatin1Char(')'));
-    m_userName = name;
+    setUserName(name);
     m_SKEVmemberid = *memberId;
-    if (usersMenu()->actions().size() == 1) appendUserNameItem(m_userName);
+    if (usersMenu()->actions().size() == 1) appendUserNameItem(userName());
 
     SKEVmsgCheck();
     mailboxFetch();

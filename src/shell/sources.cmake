@@ -10,7 +10,7 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/window.cpp
   shell/menubar.cpp
   shell/tabs.cpp
-  shell/prefs.cpp
+  shell/desktopparts.cpp
   shell/messagebox.cpp
   shell/resources.cpp
   shell/widgets.cpp
