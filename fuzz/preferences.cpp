@@ -1,5 +1,5 @@
 // The preferences file as the program reads it at start, and read again after the program wrote it.
-#include "shell/preferences.h"
+#include "settings/preferences.h"
 #include "fuzzcheck.h"
 
 #include <cstddef>

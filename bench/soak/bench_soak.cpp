@@ -12,9 +12,9 @@
 #include "standin_process.h"
 
 #include "service/endpoints.h"
+#include "settings/preferences.h"
 #include "shell/app.h"
 #include "shell/orvelle.h"
-#include "shell/preferences.h"
 
 #include <QElapsedTimer>
 #include <QFile>

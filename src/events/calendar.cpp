@@ -8,9 +8,9 @@
 #include "service/reply.h"
 #include "service/requestclient.h"
 #include "service/tempfolder.h"
-#include "shell/listbox.h"
-#include "shell/messagebox.h"
-#include "shell/widgets.h"
+#include "ui/listbox.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/request.h"
-#include "shell/part.h"
+#include "ui/part.h"
 
 #include <QJsonArray>
 #include <QObject>

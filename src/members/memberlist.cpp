@@ -7,10 +7,10 @@
 #include "service/requestclient.h"
 #include "service/timefmt.h"
 #include "service/views.h"
-#include "shell/listbox.h"
-#include "shell/messagebox.h"
-#include "shell/resources.h"
-#include "shell/widgets.h"
+#include "ui/listbox.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "members/profileentry.h"
 #include "members/searchentry.h"
-#include "shell/listbox.h"
-#include "shell/widgets.h"
+#include "ui/listbox.h"
+#include "ui/widgets.h"
 
 #include <QComboBox>
 

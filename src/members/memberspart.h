@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/views.h"
-#include "shell/part.h"
+#include "ui/part.h"
 
 #include <QJsonObject>
 #include <QObject>

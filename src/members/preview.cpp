@@ -9,8 +9,8 @@
 #include "service/tempfolder.h"
 #include "service/timefmt.h"
 #include "service/views.h"
-#include "shell/messagebox.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QImage>
 #include <QLabel>

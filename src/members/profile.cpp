@@ -5,8 +5,8 @@
 #include "service/reply.h"
 #include "service/requestclient.h"
 #include "service/views.h"
-#include "shell/messagebox.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QLabel>
 

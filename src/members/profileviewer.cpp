@@ -7,10 +7,10 @@
 #include "service/requestclient.h"
 #include "service/tempfolder.h"
 #include "service/timefmt.h"
-#include "shell/closekey.h"
-#include "shell/messagebox.h"
-#include "shell/resources.h"
-#include "shell/widgets.h"
+#include "ui/closekey.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

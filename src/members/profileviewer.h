@@ -15,7 +15,7 @@
 
 #include "members/memberhtml.h"
 #include "service/request.h"
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/entrywindow.h"
+#include "ui/entrywindow.h"
 
 class MembersPart;
 

@@ -2,8 +2,8 @@
 #include "messages/mailboxpart.h"
 #include "service/reply.h"
 #include "service/views.h"
-#include "shell/listbox.h"
-#include "shell/messagebox.h"
+#include "ui/listbox.h"
+#include "ui/messagebox.h"
 #include <QLabel>
 
 void MailboxPart::replySent(const QString& addressee) {

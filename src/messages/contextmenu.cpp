@@ -2,8 +2,8 @@
 #include "messages/mailboxpart.h"
 #include "messages/messagetext.h"
 #include "service/reply.h"
-#include "shell/listbox.h"
-#include "shell/resources.h"
+#include "ui/listbox.h"
+#include "ui/resources.h"
 
 #include <QComboBox>
 #include <QMenu>

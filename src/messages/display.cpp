@@ -4,9 +4,9 @@
 #include "service/endpoints.h"
 #include "service/reply.h"
 #include "service/views.h"
-#include "shell/listbox.h"
-#include "shell/messagebox.h"
-#include "shell/widgets.h"
+#include "ui/listbox.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

@@ -3,9 +3,9 @@
 
 #include "messages/rows.h"
 #include "service/requestclient.h"
-#include "shell/listbox.h"
-#include "shell/resources.h"
-#include "shell/widgets.h"
+#include "ui/listbox.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "service/request.h"
 #include "service/session.h"
 #include "service/views.h"
-#include "shell/part.h"
+#include "ui/part.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // Mailbox rows into mBox: the conversion of built rows to list rows.
 #include "messages/mailboxpart.h"
 #include "messages/rows.h"
-#include "shell/listbox.h"
-#include "shell/messagebox.h"
+#include "ui/listbox.h"
+#include "ui/messagebox.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/entrywindow.h"
+#include "ui/entrywindow.h"
 
 // Asks for the words to search the member's messages for; the results go into the main window's list.
 class messageSearch : public EntryWindow {

@@ -1,6 +1,6 @@
 #include "messages/notifier.h"
 
-#include "shell/resources.h"
+#include "ui/resources.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

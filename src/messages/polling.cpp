@@ -5,9 +5,9 @@
 #include "messages/rows.h"
 #include "service/reply.h"
 #include "service/views.h"
-#include "shell/listbox.h"
-#include "shell/messagebox.h"
-#include "shell/resources.h"
+#include "ui/listbox.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 #include "messages/mailboxpart.h"
 #include "service/reply.h"
 #include "service/views.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QComboBox>
 #include <QLabel>

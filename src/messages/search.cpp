@@ -3,9 +3,9 @@
 #include "messages/searchrows.h"
 #include "service/timefmt.h"
 #include "service/views.h"
-#include "shell/listbox.h"
-#include "shell/messagebox.h"
-#include "shell/widgets.h"
+#include "ui/listbox.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QComboBox>
 

@@ -4,6 +4,7 @@
 #include "service/savefile.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -171,7 +172,8 @@ Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentTy
 }
 
 Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
-                    const QByteArray& userAgent, int timeoutMs, int deadlineMs) {
+                    const QByteArray& userAgent, int timeoutMs, int deadlineMs,
+                    const std::function<void()>& whileWaiting) {
     Result result;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         QNetworkAccessManager manager;
@@ -180,7 +182,12 @@ Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& c
         result = finish(manager.post(req, body), kMaxReplyBytes, deadlineMs);
     }));
     worker->start();
-    worker->wait();
+    if (whileWaiting) {
+        while (!worker->wait(QDeadlineTimer(kWaitTickMs)))
+            whileWaiting();
+    } else {
+        worker->wait();
+    }
     return result;
 }
 

@@ -47,9 +47,12 @@ Result post(const QUrl& url, const QByteArray& body, const QByteArray& contentTy
 
 // Waits without handling any event of the calling thread: the transfer runs on a worker thread with
 // its own network manager. timeoutMs < 0: the transfer time-out. The whole wait ends after deadlineMs
-// at the latest, as a time-out.
+// at the latest, as a time-out. whileWaiting, when given, runs on the calling thread every
+// kWaitTickMs meanwhile (and only it runs there), so the caller can keep drawing what it shows.
+inline constexpr int kWaitTickMs = 80;
 Result postBlocking(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
-                    const QByteArray& userAgent, int timeoutMs, int deadlineMs);
+                    const QByteArray& userAgent, int timeoutMs, int deadlineMs,
+                    const std::function<void()>& whileWaiting = {});
 
 // A picture by GET into a file, yielding while it waits, with the download time-out and the picture
 // cap. Any complete answer counts, whatever its HTTP status: the body is what the file receives. The

@@ -1,12 +1,13 @@
 #include "settings/aboutwindow.h"
 
 #include "service/endpoints.h"
+#include "service/requestclient.h"
+#include "settings/settingspart.h"
 #include "settings/updatecheck.h"
-#include "shell/closekey.h"
-#include "shell/messagebox.h"
-#include "shell/orvelle.h"
-#include "shell/resources.h"
-#include "shell/widgets.h"
+#include "ui/closekey.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -33,10 +34,10 @@ QLabel* centredLabel(QWidget* parent, const char* name, QRect r, const QString& 
 
 } // namespace
 
-about::about(Orvelle* main)
-    : QDialog(main,
+about::about(SettingsPart& part)
+    : QDialog(part.context().window,
               Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
-    , m_main(main) {
+    , m_part(part) {
     setObjectName(QStringLiteral("about"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString());
@@ -65,15 +66,15 @@ about::about(Orvelle* main)
 }
 
 void about::Open() {
-    versionLabel->setText(versionLine(m_main->portableMode()));
-    if (!m_main->SKEVconnected()) {
+    versionLabel->setText(versionLine(m_part.portableMode()));
+    if (!m_part.signedIn()) {
         updateLabel->clear();
         return;
     }
     Fields fields{{QStringLiteral("ACTION"), QStringLiteral("version")}};
     QPointer<about> self(this);
     // The service's "status" is not looked at: an "error" reply simply has no version.
-    const Answer answer = m_main->request(fields, QString(), ReplyUse::AnyStatus);
+    const Answer answer = m_part.context().client.request(fields, QString(), ReplyUse::AnyStatus);
     if (self) updateLabel->setText(updateLine(*answer));
 }
 
@@ -90,7 +91,7 @@ bool about::ConstructContextualMenu(QMenu* base) {
 bool about::ContextualMenuAction(QAction* item) {
     if (!item || item->text() != kExportSettings) return false;
     MessageBox::show(QStringLiteral("Saving settings to application directory"));
-    m_main->savePreferences(true);
+    m_part.savePreferences(true);
     return true;
 }
 

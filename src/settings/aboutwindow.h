@@ -5,14 +5,14 @@
 class QAction;
 class QLabel;
 class QMenu;
-class Orvelle;
+class SettingsPart;
 class PictureCanvas;
 
 // The program's logo, name and version, and whether the service has a newer version.
 class about : public QDialog {
     Q_OBJECT
 public:
-    explicit about(Orvelle* main);
+    explicit about(SettingsPart& part);
 
     PictureCanvas* Canvas1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -32,5 +32,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Orvelle* m_main;
+    SettingsPart& m_part;
 };

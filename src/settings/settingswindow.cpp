@@ -2,10 +2,10 @@
 
 #include "service/endpoints.h"
 #include "service/views.h"
-#include "shell/closekey.h"
-#include "shell/messagebox.h"
-#include "shell/orvelle.h"
-#include "shell/resources.h"
+#include "settings/settingspart.h"
+#include "ui/closekey.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -15,14 +15,14 @@
 #include <QPushButton>
 #include <QToolButton>
 
-Settings::Settings(Orvelle* main)
+Settings::Settings(SettingsPart& part)
     : QDialog(nullptr,
               Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
-    , m_main(main) {
+    , m_part(part) {
     setObjectName(QStringLiteral("Settings"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // A window of its own that reads and writes the main window's fields: it goes with that window.
-    connect(main, &QObject::destroyed, this, [this] { delete this; });
+    // A window of its own that reads and writes the member's preferences: it goes with the main window.
+    connect(part.context().window, &QObject::destroyed, this, [this] { delete this; });
     setWindowTitle(QStringLiteral("Orvelle Settings"));
     setFixedSize(300, 150);
     setModal(false);
@@ -70,8 +70,8 @@ Settings::Settings(Orvelle* main)
     audioAlert->addItems({QStringLiteral("Silent"), QStringLiteral("Click"), QStringLiteral("Pin")});
     Label3->setBuddy(audioAlert);
 
-    authCode->setText(m_main->authCode());
-    audioAlert->setCurrentIndex(static_cast<int>(alertSoundOf(m_main->audioAlert())));
+    authCode->setText(m_part.authCode());
+    audioAlert->setCurrentIndex(static_cast<int>(alertSoundOf(m_part.audioAlert())));
 
     new CloseWindowKey(this);
     connect(saveAuth, &QPushButton::clicked, this, &Settings::saveAuth_Action);
@@ -79,15 +79,15 @@ Settings::Settings(Orvelle* main)
 }
 
 void Settings::saveAuth_Action() {
-    m_main->setAuthCode(authCode->text());
-    m_main->setAudioAlert(audioAlert->currentIndex());
+    m_part.setAuthCode(authCode->text());
+    m_part.setAudioAlert(audioAlert->currentIndex());
     QPointer<Settings> self(this);
     // Otherwise the member learns it only at the next start, when the code is gone again.
-    if (!m_main->savePreferences(m_main->portableMode()))
+    if (!m_part.savePreferences(m_part.portableMode()))
         MessageBox::show(
             QStringLiteral("Your settings could not be saved. They stay in use until Orvelle quits."));
     if (!self) return;
-    if (!m_main->SKEVconnected()) m_main->signIn();
+    if (!m_part.signedIn()) m_part.signIn();
     // The sign-in yields; the member may have closed this window meanwhile.
     if (self) close();
 }

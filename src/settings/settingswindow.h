@@ -7,13 +7,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class Orvelle;
+class SettingsPart;
 
 // Where the member enters the auth code and chooses the alert sound.
 class Settings : public QDialog {
     Q_OBJECT
 public:
-    explicit Settings(Orvelle* main);
+    explicit Settings(SettingsPart& part);
 
     QLabel* Label2 = nullptr;
     QToolButton* getAuth = nullptr;
@@ -30,5 +30,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Orvelle* m_main;
+    SettingsPart& m_part;
 };

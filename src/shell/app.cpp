@@ -1,8 +1,8 @@
 #include "shell/app.h"
 
 #include "service/endpoints.h"
+#include "settings/preferences.h"
 #include "shell/orvelle.h"
-#include "shell/preferences.h"
 #include "shell/singleinstance.h"
 
 #include <QDir>

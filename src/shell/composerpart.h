@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/part.h"
+#include "ui/part.h"
 
 #include <QObject>
 #include <QString>

@@ -1,11 +1,12 @@
-// The desktop around the main window: the tray icon with its menu, hiding into the tray and coming back,
-// the unread count on the icons and the notice of new messages.
+#include "shell/desktop.h"
+
 #include "messages/badge.h"
+#include "messages/notice.h"
 #include "messages/notifier.h"
 #include "messages/rows.h"
-#include "shell/orvelle.h"
-#include "shell/resources.h"
-#include "shell/widgets.h"
+#include "service/requestclient.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,29 +35,34 @@ void publishLauncherCount(qint32 count) {
 
 } // namespace
 
-void Orvelle::bringToFront() {
+DesktopPart::DesktopPart(const PartContext& context)
+    : QObject(context.window)
+    , m_context(context) {}
+
+void DesktopPart::bringToFront() {
+    QWidget* window = m_context.window;
     // From the task bar's minimised state too.
-    if (isMinimized()) showNormal();
-    showInFront(this);
+    if (window->isMinimized()) window->showNormal();
+    showInFront(window);
 }
 
-bool Orvelle::hideToTray() {
+bool DesktopPart::hideToTray() {
     // Without a tray to come back from, a hidden window could only be found again by a second start.
     if (!m_tray || !m_tray->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
-    hide();
+    m_context.window->hide();
     return true;
 }
 
-void Orvelle::setUpDesktop() {
+void DesktopPart::setUpDesktop() {
     // Asking for the tray talks to the display server and the session bus: it waits for the first paint.
     if (QSystemTrayIcon::isSystemTrayAvailable()) installTray();
 }
 
-void Orvelle::installTray() {
+void DesktopPart::installTray() {
     if (m_tray) return;
-    m_tray = new QSystemTrayIcon(this);
+    m_tray = new QSystemTrayIcon(m_context.window);
     m_tray->setObjectName(QStringLiteral("tray"));
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(m_context.window);
     menu->setObjectName(QStringLiteral("trayMenu"));
     QAction* showItem = menu->addAction(QStringLiteral("Show Orvelle"));
     showItem->setObjectName(QStringLiteral("trayShow"));
@@ -65,12 +71,12 @@ void Orvelle::installTray() {
     menu->addSeparator();
     QAction* quitItem = menu->addAction(QStringLiteral("Quit"));
     quitItem->setObjectName(QStringLiteral("trayQuit"));
-    connect(showItem, &QAction::triggered, this, &Orvelle::bringToFront);
-    connect(checkItem, &QAction::triggered, this, &Orvelle::SKEVmsgCheck);
-    connect(quitItem, &QAction::triggered, this, [this] { _FileQuit_Action(); });
+    connect(showItem, &QAction::triggered, this, &DesktopPart::bringToFront);
+    connect(checkItem, &QAction::triggered, this, &DesktopPart::checkWanted);
+    connect(quitItem, &QAction::triggered, this, &DesktopPart::quitWanted);
     // Polling belongs to a signed-in member, as the timer does.
     connect(menu, &QMenu::aboutToShow, checkItem,
-            [this, checkItem] { checkItem->setEnabled(m_SKEVconnected); });
+            [this, checkItem] { checkItem->setEnabled(m_context.client.session().signedIn); });
     m_tray->setContextMenu(menu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) bringToFront();
@@ -81,23 +87,27 @@ void Orvelle::installTray() {
     m_tray->show();
 }
 
-void Orvelle::showUnreadCount(qint32 unread) {
+void DesktopPart::showUnread(qint32 count) {
+    m_unread = count;
     // Always drawn on the program's own picture, so no earlier badge shows through.
     const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"));
     if (!own.isNull()) {
-        const QIcon icon(QPixmap::fromImage(badgedIcon(own.toImage(), unread)));
+        const QIcon icon(QPixmap::fromImage(badgedIcon(own.toImage(), count)));
         QApplication::setWindowIcon(icon);
-        setWindowIcon(icon);
+        m_context.window->setWindowIcon(icon);
     }
-    publishLauncherCount(unread);
+    publishLauncherCount(count);
     updateTrayIcon();
-    // Nothing left unread: the notice has nothing more to tell.
-    if (unread <= 0 && m_notifier) m_notifier->close();
+    if (count <= 0 && m_notifier) m_notifier->close();
 }
 
-void Orvelle::updateTrayIcon() {
-    if (!m_tray || m_trayCount == unreadMsgs()) return;
-    m_trayCount = unreadMsgs();
+void DesktopPart::notify(const Notice& notice) {
+    notifier()->show(notice);
+}
+
+void DesktopPart::updateTrayIcon() {
+    if (!m_tray || m_trayCount == m_unread) return;
+    m_trayCount = m_unread;
     const QPixmap own = Resources::picture(QStringLiteral("orvelle.png"), 2.0);
     QIcon icon;
     // Drawn at each size a tray asks for, and on a screen of a higher ratio at its pixels, so the number
@@ -106,24 +116,24 @@ void Orvelle::updateTrayIcon() {
         const QImage image = own.toImage();
         const qreal ratio = qApp->devicePixelRatio();
         for (int size : {16, 22, 24, 32, 48, 64}) {
-            icon.addPixmap(QPixmap::fromImage(trayBadgedIcon(image, m_trayCount, size)));
+            icon.addPixmap(QPixmap::fromImage(trayBadgedIcon(image, m_unread, size)));
             if (ratio > 1.0) {
-                QImage sharp = trayBadgedIcon(image, m_trayCount, qRound(size * ratio));
+                QImage sharp = trayBadgedIcon(image, m_unread, qRound(size * ratio));
                 sharp.setDevicePixelRatio(ratio);
                 icon.addPixmap(QPixmap::fromImage(sharp));
             }
         }
     }
     m_tray->setIcon(icon);
-    m_tray->setToolTip(QStringLiteral("Orvelle\n") + counterLine(m_trayCount));
+    m_tray->setToolTip(QStringLiteral("Orvelle\n") + counterLine(m_unread));
 }
 
-DesktopNotifier* Orvelle::notifier() {
+DesktopNotifier* DesktopPart::notifier() {
     if (!m_notifier) {
         m_notifier = new DesktopNotifier(this);
         connect(m_notifier, &DesktopNotifier::activated, this, [this] {
             bringToFront();
-            _gotoInbox_Action();
+            emit inboxWanted();
         });
     }
     return m_notifier;

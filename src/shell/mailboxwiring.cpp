@@ -11,7 +11,7 @@ void Orvelle::makeMailboxPart(const MailboxControls& controls) {
         [this] { return previewID(); },
         [this](const QString& memberId) { setPreviewID(memberId); },
         [this] { return currentMember(); },
-        [this] { return m_audioAlert; },
+        [this] { return audioAlert(); },
         [this] { return tabAt(m_modePanel->currentIndex()) == Tab::Messages; },
     };
     m_mailbox = new MailboxPart(PartContext{m_client, m_statusInfo, this}, controls, std::move(links), this);
@@ -30,7 +30,6 @@ void Orvelle::makeMailboxPart(const MailboxControls& controls) {
     });
     connect(m_mailbox, &MailboxPart::messagesTabWanted, this,
             [this] { m_modePanel->setCurrentIndex(tabIndex(Tab::Messages)); });
-    connect(m_mailbox, &MailboxPart::unreadCountChanged, this, &Orvelle::showUnreadCount);
-    connect(m_mailbox, &MailboxPart::newMessagesNoticed, this,
-            [this](const Notice& notice) { notifier()->show(notice); });
+    connect(m_mailbox, &MailboxPart::unreadCountChanged, this, &Orvelle::unreadMsgsChanged);
+    connect(m_mailbox, &MailboxPart::newMessagesNoticed, this, &Orvelle::newMessagesNoticed);
 }

@@ -1,8 +1,8 @@
 // The menu bar and the small commands that need no other window.
 #include "service/views.h"
 #include "shell/draftkeeper.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "ui/messagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -161,7 +161,7 @@ void Orvelle::addMenuHandlers() {
 }
 
 bool Orvelle::_login_Action() {
-    if (m_authCode.size() != 8) {
+    if (authCode().size() != 8) {
         MessageBox::show(
             QStringLiteral("You must enter a valid auth code. Click Settings to authorise Orvelle"));
         return true;
@@ -191,8 +191,8 @@ bool Orvelle::_quitPurge_Action() {
 }
 
 bool Orvelle::_autoConnect_Action() {
-    m_connectAtStart = !m_connectAtStart;
-    autoConnect()->setChecked(m_connectAtStart);
-    savePreferences(m_portableMode);
+    setConnectAtStart(!connectAtStart());
+    autoConnect()->setChecked(connectAtStart());
+    savePreferences(portableMode());
     return true;
 }

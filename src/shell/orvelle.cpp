@@ -3,9 +3,9 @@
 #include "service/reply.h"
 #include "service/timefmt.h"
 #include "shell/menukeys.h"
-#include "shell/messagebox.h"
-#include "shell/resources.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,6 +30,7 @@ Orvelle::Orvelle(QWidget* parent)
     setWindowIcon(Resources::icon(QStringLiteral("orvelle.png")));
     buildMenuBar();
     buildControls();
+    makeDesktopParts();
     connect(&m_client, &RequestClient::busyChanged, m_working, &QWidget::setVisible);
     connect(&m_client, &RequestClient::statusChanged, m_statusInfo, &QLabel::setText);
     connect(&m_client, &RequestClient::told, this, [](const QString& text) { MessageBox::show(text); });

@@ -3,15 +3,19 @@
 #include "events/calendarpart.h"
 #include "members/memberspart.h"
 #include "messages/mailboxpart.h"
+#include "messages/notice.h"
 #include "service/formencode.h"
 #include "service/listcolumns.h"
 #include "service/reply.h"
 #include "service/requestclient.h"
 #include "service/session.h"
+#include "settings/settingspart.h"
 #include "shell/composerpart.h"
-#include "shell/listbox.h"
-#include "shell/part.h"
-#include "shell/widgets.h"
+#include "shell/desktop.h"
+#include "ui/listbox.h"
+#include "ui/part.h"
+#include "ui/widgets.h"
+#include "upload/uploadpart.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -36,7 +40,6 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
-class DesktopNotifier;
 class DraftKeeper;
 class PictureCanvas;
 class BusyIndicator;
@@ -70,23 +73,10 @@ public:
     void setTimeOffset(qint32 value) { m_timeOffset = value; }
     const QString& SKEVmemberid() const { return m_SKEVmemberid; }
     void setSKEVmemberid(const QString& value) { m_SKEVmemberid = value; }
-    const QString& authCode() const { return m_authCode; }
-    void setAuthCode(const QString& value) { m_authCode = value; }
-    bool connectAtStart() const { return m_connectAtStart; }
-    void setConnectAtStart(bool value) { m_connectAtStart = value; }
-    const QString& userName() const { return m_userName; }
-    void setUserName(const QString& value) { m_userName = value; }
-    bool portableMode() const { return m_portableMode; }
-    void setPortableMode(bool value) { m_portableMode = value; }
-    qint32 audioAlert() const { return m_audioAlert; }
-    void setAudioAlert(qint32 value) { m_audioAlert = value; }
     QTabWidget* modePanel() const { return m_modePanel; }
     QLabel* statusInfo() const { return m_statusInfo; }
     QLabel* userInfo() const { return m_userInfo; }
     BusyIndicator* working() const { return m_working; }
-    const QPointer<Settings>& settingsWindow() const { return m_settingsWindow; }
-    const QPointer<about>& aboutWindow() const { return m_aboutWindow; }
-    const QPointer<uploader>& uploaderWindow() const { return m_uploaderWindow; }
 
     // --- members part: member lists, previews and profiles ---
     const QString& previewID() const { return m_members->previewID(); }
@@ -251,33 +241,37 @@ public:
     // Shows the window held in slot in front, making it first when it is not open. A newly made window
     // with an open event (Open) runs it once it is on the screen, so that what it waits for is seen.
     template <class W> void showAuxiliary(QPointer<W>& slot) {
-        const bool made = !slot;
-        if (made) slot = new W(this);
-        showInFront(slot);
-        if constexpr (requires(W & w) { w.Open(); }) {
-            if (made) slot->Open();
-        }
+        ::showAuxiliary(slot, [this] { return new W(this); });
     }
 
-    // --- the desktop around the window: tray icon, notifications, raising ---
-    // Shows the window in front of the others, from wherever it was (hidden, minimised, behind).
-    void bringToFront();
-    // Hides the window into the tray when the desktop shows the tray icon; false leaves it as it was.
+    // --- desktop part: tray icon, notifications, the unread count on the icons, raising ---
+    void bringToFront() { m_desktop->bringToFront(); }
     // A close request on the window calls this first.
-    bool hideToTray();
-    // What waits until the window is on the screen: the tray icon, where the desktop has a tray.
-    void setUpDesktop();
-    // The tray icon with its menu (Show Orvelle, Check for new messages, Quit).
-    void installTray();
-    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    bool hideToTray() { return m_desktop->hideToTray(); }
+    void setUpDesktop() { m_desktop->setUpDesktop(); }
+    void installTray() { m_desktop->installTray(); }
+    QSystemTrayIcon* trayIcon() const { return m_desktop->trayIcon(); }
 
-    // --- pictures handed to the program: its command line ("Open with Orvelle"), or a later start ---
-    // Signed in, the upload window takes them as it takes a drop; otherwise they wait for a sign-in. A
-    // later hand-over replaces one that still waits.
-    void openPictureFiles(const QStringList& paths);
-    // Called as every sign-in ends, whatever its outcome: waiting pictures go to the upload window once the
-    // member is signed in, or are given up with a message when the sign-in failed.
-    void signInEnded();
+    // --- settings part: the member's preferences, the Settings and About windows ---
+    const QString& authCode() const { return m_settings->authCode(); }
+    void setAuthCode(const QString& value) { m_settings->setAuthCode(value); }
+    bool connectAtStart() const { return m_settings->connectAtStart(); }
+    void setConnectAtStart(bool value) { m_settings->setConnectAtStart(value); }
+    const QString& userName() const { return m_settings->userName(); }
+    void setUserName(const QString& value) { m_settings->setUserName(value); }
+    bool portableMode() const { return m_settings->portableMode(); }
+    void setPortableMode(bool value) { m_settings->setPortableMode(value); }
+    qint32 audioAlert() const { return m_settings->audioAlert(); }
+    void setAudioAlert(qint32 value) { m_settings->setAudioAlert(value); }
+    const QPointer<Settings>& settingsWindow() const { return m_settings->settingsWindow(); }
+    const QPointer<about>& aboutWindow() const { return m_settings->aboutWindow(); }
+
+    // --- upload part: the upload window, and pictures handed to the program by its command line ("Open
+    // with Orvelle") or a later start ---
+    const QPointer<uploader>& uploaderWindow() const { return m_upload->uploaderWindow(); }
+    void openPictureFiles(const QStringList& paths) { m_upload->openPictureFiles(paths); }
+    // Called as every sign-in ends, whatever its outcome.
+    void signInEnded() { m_upload->signInEnded(); }
 
     // --- composer and drafts (ComposerPart) ---
     QTextEdit* composer() const { return m_composerPart->composer(); }
@@ -291,6 +285,12 @@ public:
 
     // Ends the program; tests replace it so the test process survives a quit command.
     static void setQuitHandlerForTesting(std::function<void()> handler);
+
+signals:
+    // The unread count changed (updateCounters).
+    void unreadMsgsChanged(qint32 count);
+    // A poll found messages the member has not been told of.
+    void newMessagesNoticed(const Notice& notice);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -306,26 +306,21 @@ private:
     void addMenuHandlers();
     void quitProgram();
     void editCommand(const char* slot);
-    void offerWaitingPictures();
 
-    DesktopNotifier* notifier();
-    void updateTrayIcon();
-    // The unread count on the program's icons and in the tray; a notice is closed once nothing is unread.
-    void showUnreadCount(qint32 unread);
+    // Makes the desktop, settings and upload parts and wires them to the window.
+    void makeDesktopParts();
 
     QMenuBar* m_menuBar = nullptr;
+    DesktopPart* m_desktop = nullptr;
+    SettingsPart* m_settings = nullptr;
+    UploadPart* m_upload = nullptr;
     ComposerPart* m_composerPart = nullptr;
-    QSystemTrayIcon* m_tray = nullptr;
-    qint32 m_trayCount = -1;
-    QPointer<DesktopNotifier> m_notifier;
     // The mailbox and messages.
     MailboxPart* m_mailbox = nullptr;
     // The window reset that both sign-in and sign-out start with.
     void clearForSignIn();
     // Set once Quit has run, so the close requests of the ending are let through.
     bool m_quitting = false;
-    // Picture files handed to the program that wait for a sign-in or for an open message box to close.
-    QStringList m_picturesWaiting;
 
 public:
 private:
@@ -340,13 +335,6 @@ private:
     qint32& m_timeOffset = m_session.timeOffset;
     QString& m_SKEVmemberid = m_session.memberId;
 
-    QString m_authCode;
-    bool m_connectAtStart = false;
-    QString m_userName;
-    bool m_portableMode = false;
-    // The audio preference as read, any number kept for writing back; alertSoundOf() says what it plays.
-    qint32 m_audioAlert = 0;
-
     // --- controls, in creation order ---
     QTabWidget* m_modePanel = nullptr;
     QLabel* m_statusInfo = nullptr;
@@ -355,8 +343,4 @@ private:
 
     MembersPart* m_members = nullptr;
     CalendarPart* m_calendar = nullptr;
-
-    QPointer<Settings> m_settingsWindow;
-    QPointer<about> m_aboutWindow;
-    QPointer<uploader> m_uploaderWindow;
 };

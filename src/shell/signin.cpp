@@ -1,8 +1,8 @@
 // Signing in and out.
 #include "shell/draftkeeper.h"
 #include "shell/orvelle.h"
-#include "shell/resources.h"
-#include "shell/widgets.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -31,13 +31,13 @@ bool Orvelle::signIn() {
     clearForSignIn();
     // Whatever waits for the member to be signed in hears how this sign-in ended.
     const auto ended = qScopeGuard([this] { signInEnded(); });
-    const SignInResult result = m_client.signIn(m_authCode);
+    const SignInResult result = m_client.signIn(authCode());
     if (result.outcome == SignInResult::Refused) m_mailbox->stopPolling();
     if (result.outcome != SignInResult::SignedIn) return false;
     m_userInfo->setText(QStringLiteral("Welcome to Orvelle, ") + result.name + QStringLiteral(" (") +
                         result.memberId + QLatin1Char(')'));
-    m_userName = result.name;
-    if (usersMenu()->actions().size() == 1) appendUserNameItem(m_userName);
+    setUserName(result.name);
+    if (usersMenu()->actions().size() == 1) appendUserNameItem(userName());
 
     SKEVmsgCheck();
     mailboxFetch();

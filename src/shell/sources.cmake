@@ -1,7 +1,6 @@
 list(APPEND ORVELLE_CORE_SOURCES
   shell/commandline.cpp
   shell/draft.cpp
-  shell/preferences.cpp
   shell/spelling.cpp
   shell/singleinstance.cpp)
 list(APPEND ORVELLE_UI_SOURCES
@@ -11,12 +10,7 @@ list(APPEND ORVELLE_UI_SOURCES
   shell/mailboxwiring.cpp
   shell/menubar.cpp
   shell/tabs.cpp
-  shell/prefs.cpp
-  shell/messagebox.cpp
-  shell/resources.cpp
-  shell/widgets.cpp
-  shell/listbox.cpp
-  shell/entrywindow.cpp
+  shell/desktopparts.cpp
   shell/desktop.cpp
   shell/signin.cpp
   shell/endsignals.cpp

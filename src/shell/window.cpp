@@ -2,9 +2,9 @@
 #include "service/views.h"
 #include "shell/composer.h"
 #include "shell/orvelle.h"
-#include "shell/resources.h"
 #include "shell/speller.h"
-#include "shell/widgets.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -2,11 +2,11 @@
 
 #include "service/endpoints.h"
 #include "service/http.h"
+#include "service/requestclient.h"
 #include "service/tempfolder.h"
-#include "shell/messagebox.h"
-#include "shell/orvelle.h"
-#include "shell/resources.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 #include "upload/imagewell.h"
 #include "upload/uploadpicture.h"
 #include "upload/uploadrules.h"
@@ -56,16 +56,10 @@ QString dressCodeMessage() {
 
 } // namespace
 
-bool Orvelle::_FileUpload_Action() {
-    showAuxiliary(m_uploaderWindow);
-    return true;
-}
-
-uploader::uploader(Orvelle* main)
-    // Owned by the main window, whose sign-in key it sends.
-    : QWidget(main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        Qt::WindowMinimizeButtonHint)
-    , m_main(main) {
+uploader::uploader(QWidget* owner, RequestClient& client)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowMinimizeButtonHint)
+    , m_client(client) {
     setObjectName(QStringLiteral("uploader"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("SKEV photo upload"));
@@ -87,6 +81,8 @@ uploader::uploader(Orvelle* main)
     uploadImage = place(new ImageWell(this), "uploadImage", 20, 56, 608, 608);
     uploadImage->setAccessibleName(QStringLiteral("Photo to upload"));
     uploadImage_Open();
+    uploadWorking = place(new BusyIndicator(this), "uploadWorking", 604, 3, 20, 20);
+    uploadWorking->hide();
     connect(uploadImage, &ImageWell::dropped, this, &uploader::uploadImage_DropObject);
 }
 
@@ -180,13 +176,21 @@ void uploader::SKEVuploadFile(const QImage& picture) {
         return;
     }
     const QByteArray boundary = uploadBoundary(Endpoints::appId());
-    const QByteArray body = uploadBody(boundary, m_main->authKey(), jpeg);
+    const QByteArray body = uploadBody(boundary, m_client.session().key, jpeg);
     uploadResults->setText(QStringLiteral("Please wait... uploading your photo to SKEV"));
-    // The wait below handles no events, paints included, so the line is drawn now.
-    uploadResults->repaint();
+    uploadWorking->show();
+    // The wait runs no event of the program: a click, a drop, a timer or a reply waits until the upload has
+    // ended, as the upload is meant to hold the program. This window alone is drawn meanwhile, whole, so
+    // what another window uncovered is there again and the busy sign is seen to move.
+    const auto draw = [this] {
+        uploadWorking->advance();
+        repaint();
+    };
+    draw();
     const Http::Result result = Http::postBlocking(Endpoints::apiUrl(QStringLiteral("/v4/upload.php")), body,
                                                    uploadContentType(boundary), Endpoints::kApiUserAgent,
-                                                   Http::uploadTimeout(), Http::uploadDeadline());
+                                                   Http::uploadTimeout(), Http::uploadDeadline(), draw);
+    uploadWorking->hide();
     const UploadOutcome outcome = uploadOutcome(Http::answeredWhole(result) ? result.body : QByteArray());
     uploadResults->setText(outcome.text);
     if (outcome.showLogo) showLogo();

@@ -7,21 +7,25 @@
 class QLabel;
 class QMimeData;
 class QRadioButton;
+class BusyIndicator;
 class ImageWell;
-class Orvelle;
+class RequestClient;
 
 // Takes one dropped picture at a time, shrinks it when asked, and uploads it to the member's photos
 // once the member confirms that it meets the dress code.
 class uploader : public QWidget {
     Q_OBJECT
 public:
-    explicit uploader(Orvelle* main);
+    // Owned by owner; the upload goes out with the sign-in key of the client's session.
+    uploader(QWidget* owner, RequestClient& client);
 
     QLabel* uploadResults = nullptr;
     QLabel* Label1 = nullptr;
     QRadioButton* uploadTypeSmall = nullptr;
     QRadioButton* uploadTypeHD = nullptr;
     ImageWell* uploadImage = nullptr;
+    // Moves while an upload is under way.
+    BusyIndicator* uploadWorking = nullptr;
 
     // Runs once for each new window, before anything can be dropped: the dress-code message.
     void Open();
@@ -41,5 +45,5 @@ private:
     // did not decode.
     void takePicture(const QImage& picture);
 
-    Orvelle* m_main;
+    RequestClient& m_client;
 };

@@ -5,7 +5,7 @@
 #include "service/tempfolder.h"
 #include "settings/aboutwindow.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QDir>

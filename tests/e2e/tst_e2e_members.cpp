@@ -6,7 +6,7 @@
 #include "members/profileviewer.h"
 #include "members/searchentry.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "service/http.h"
 #include "service/tempfolder.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 #include "upload/imagewell.h"
 #include "upload/uploader.h"
 

@@ -5,9 +5,9 @@
 #include "windowtest.h"
 
 #include "settings/aboutwindow.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QAccessible>
 #include <QAction>

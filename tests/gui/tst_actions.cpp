@@ -6,9 +6,9 @@
 #include "windowtest.h"
 
 #include "service/views.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -8,9 +8,9 @@
 #include "members/memberhtml.h"
 #include "service/http.h"
 #include "service/tempfolder.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QDir>
 #include <QFile>

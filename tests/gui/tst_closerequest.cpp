@@ -4,7 +4,7 @@
 
 #include "service/tempfolder.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "shell/draft.h"
 #include "shell/draftkeeper.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QDir>

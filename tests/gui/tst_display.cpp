@@ -5,9 +5,9 @@
 #include "widgetprobes.h"
 #include "windowtest.h"
 
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QComboBox>
 #include <QDir>

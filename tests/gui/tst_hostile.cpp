@@ -14,10 +14,10 @@
 #include "service/http.h"
 #include "service/tempfolder.h"
 #include "settings/aboutwindow.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/resources.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 #include "upload/imagewell.h"
 #include "upload/uploader.h"
 

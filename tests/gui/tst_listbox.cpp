@@ -1,5 +1,5 @@
 // The list-box control shared by the mailbox, member and event lists.
-#include "shell/listbox.h"
+#include "ui/listbox.h"
 #include "widgetprobes.h"
 
 #include <QAbstractItemView>

@@ -1,8 +1,8 @@
 // Mailbox views in mBox: listings, history, folders, refresh, faulty replies and heading-click order.
 #include "messages/rows.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include "duringrequest.h"
 #include "replies.h"

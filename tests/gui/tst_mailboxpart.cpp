@@ -8,9 +8,9 @@
 #include "messages/rows.h"
 #include "service/listcolumns.h"
 #include "service/requestclient.h"
-#include "shell/listbox.h"
-#include "shell/messagebox.h"
-#include "shell/widgets.h"
+#include "ui/listbox.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QComboBox>
 #include <QLabel>

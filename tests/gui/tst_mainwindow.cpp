@@ -3,11 +3,11 @@
 #include "replies.h"
 #include "windowtest.h"
 
+#include "settings/preferences.h"
 #include "shell/draftkeeper.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/preferences.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QApplication>

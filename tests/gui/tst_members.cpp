@@ -9,9 +9,9 @@
 #include "members/searchentry.h"
 #include "samplemember.h"
 #include "service/timefmt.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QApplication>

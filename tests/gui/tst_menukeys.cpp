@@ -7,8 +7,8 @@
 #include "settings/aboutwindow.h"
 #include "settings/settingswindow.h"
 #include "shell/menukeys.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "ui/messagebox.h"
 #include "upload/uploader.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // The new-message check: counter line, icon badge, alert sound and the merge into an open inbox.
 #include "privatebus.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/resources.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
 
 #include "replies.h"
 #include "widgetprobes.h"

@@ -7,9 +7,9 @@
 
 #include "service/http.h"
 #include "service/tempfolder.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Commands on whole mailboxes: purges, purge and quit, filing read messages, the history command.
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "ui/messagebox.h"
 
 #include "duringrequest.h"
 #include "replies.h"

@@ -4,7 +4,7 @@
 #include "windowtest.h"
 
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 
 #include <QLabel>
 #include <QTest>

@@ -2,9 +2,9 @@
 #include "replies.h"
 #include "windowtest.h"
 
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 
 #include <QLabel>
 #include <QMenu>

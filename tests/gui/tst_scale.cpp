@@ -4,8 +4,8 @@
 #include "windowtest.h"
 
 #include "shell/orvelle.h"
-#include "shell/resources.h"
-#include "shell/widgets.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Message search: the entry window and the results in the mailbox list.
 #include "messages/messagesearch.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "ui/messagebox.h"
 
 #include "duringrequest.h"
 #include "replies.h"

@@ -5,7 +5,7 @@
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QLabel>

@@ -3,11 +3,11 @@
 #include "windowtest.h"
 
 #include "service/endpoints.h"
+#include "settings/preferences.h"
 #include "settings/settingswindow.h"
 #include "shell/app.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/preferences.h"
+#include "ui/messagebox.h"
 
 #include <QAction>
 #include <QComboBox>

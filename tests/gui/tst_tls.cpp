@@ -10,9 +10,9 @@
 #include "windowtest.h"
 
 #include "service/tempfolder.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 #include "upload/imagewell.h"
 #include "upload/uploader.h"
 

@@ -9,9 +9,10 @@
 #include "service/endpoints.h"
 #include "service/http.h"
 #include "service/tempfolder.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/resources.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 #include "upload/imagewell.h"
 #include "upload/uploader.h"
 #include "upload/uploadpicture.h"
@@ -24,6 +25,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSemaphore>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -188,6 +191,7 @@ private slots:
     void notSignedInSendsEmptyKey();
     void noFolderForThePhotoSendsNothing();
     void handlesNoEventsWhileWaiting();
+    void drawsButRunsNothingWhileWaiting();
     void largePhoto_data();
     void largePhoto();
     void ownTimeOutNotTheRequestOne();
@@ -520,6 +524,104 @@ void TestUpload::handlesNoEventsWhileWaiting() {
     QVERIFY(!timerRan);
     QCOMPARE(up()->uploadResults->text(), kThanks);
     QTRY_VERIFY(timerRan);
+}
+
+namespace {
+
+// What a test saw while the service held an upload; shared, so calls still queued when a check fails
+// find it alive.
+struct HeldUpload {
+    std::mutex lock;
+    int paints = 0;
+    QSet<int> frames; // the steps of the busy sign's spin that were drawn
+    QSemaphore enoughPaints;
+    std::atomic<bool> timerRan = false;
+    std::atomic<bool> queuedRan = false;
+    QString textAtClick;
+};
+
+// Counts the paints of a busy sign and the steps of its spin they showed.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(BusyIndicator* sign, std::shared_ptr<HeldUpload> held)
+        : QObject(sign)
+        , m_sign(sign)
+        , m_held(std::move(held)) {
+        sign->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_sign && event->type() == QEvent::Paint) {
+            std::lock_guard guard(m_held->lock);
+            m_held->frames.insert(m_sign->frame());
+            if (++m_held->paints == 4) m_held->enoughPaints.release();
+        }
+        return false;
+    }
+
+private:
+    BusyIndicator* m_sign;
+    std::shared_ptr<HeldUpload> m_held;
+};
+
+} // namespace
+
+// While the service holds the upload the window goes on being drawn with its busy sign moving, and
+// nothing of the program runs: a timer due, a queued call, a click. They run once the upload has ended,
+// after its outcome is shown, not inside it.
+void TestUpload::drawsButRunsNothingWhileWaiting() {
+    open();
+    QVERIFY(QTest::qWaitForWindowExposed(up()));
+    up()->uploadImage->setPicture(testPicture({100, 100}));
+    auto held = std::make_shared<HeldUpload>();
+    new PaintWatch(up()->uploadWorking, held);
+    auto* due = new QTimer(up());
+    due->setInterval(0);
+    connect(due, &QTimer::timeout, due, [held] { held->timerRan = true; });
+    due->start();
+    connect(up()->uploadTypeHD, &QRadioButton::clicked, up(),
+            [held, label = up()->uploadResults] { held->textAtClick = label->text(); });
+    struct Seen {
+        bool painted = false;
+        bool moved = false;
+        bool timer = true;
+        bool queued = true;
+        QString status;
+    };
+    auto seen = std::make_shared<Seen>();
+    svc().onRequestHook([held, seen, label = QPointer<QLabel>(up()->uploadResults),
+                         hd = QPointer<QRadioButton>(up()->uploadTypeHD)](
+                            const FakeService::Request& r) -> std::optional<Reply> {
+        if (r.path != kUploadPath) return std::nullopt;
+        // Arrives while the upload waits; it would click the window's own button.
+        QMetaObject::invokeMethod(
+            qApp,
+            [held, hd] {
+                held->queuedRan = true;
+                if (hd) QTest::mouseClick(hd, Qt::LeftButton);
+            },
+            Qt::QueuedConnection);
+        seen->painted = held->enoughPaints.tryAcquire(1, 20000);
+        {
+            std::lock_guard guard(held->lock);
+            seen->moved = held->frames.size() >= 2;
+        }
+        seen->timer = held->timerRan;
+        seen->queued = held->queuedRan;
+        seen->status = label ? label->text() : QString();
+        return Reply::json(QJsonObject{{"status", "ok"}, {"success", kThanks}});
+    });
+    up()->SKEVprocessFile();
+    QVERIFY(seen->painted);
+    QVERIFY(seen->moved);
+    QVERIFY(!seen->timer);
+    QVERIFY(!seen->queued);
+    QCOMPARE(seen->status, QStringLiteral("Please wait... uploading your photo to SKEV"));
+    QVERIFY(!held->timerRan);
+    QVERIFY(!held->queuedRan);
+    QCOMPARE(up()->uploadResults->text(), kThanks);
+    QVERIFY(up()->uploadWorking->isHidden());
+    QTRY_VERIFY(held->timerRan);
+    QTRY_COMPARE(held->textAtClick, kThanks);
 }
 
 void TestUpload::ownTimeOutNotTheRequestOne() {

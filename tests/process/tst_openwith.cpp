@@ -7,9 +7,9 @@
 #include "xdotool.h"
 
 #include "shell/app.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/resources.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
 #include "upload/imagewell.h"
 #include "upload/uploader.h"
 

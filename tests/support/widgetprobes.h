@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/listbox.h"
+#include "ui/listbox.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -4,12 +4,12 @@
 
 #include "service/http.h"
 #include "service/views.h"
+#include "settings/preferences.h"
 #include "shell/app.h"
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
-#include "shell/preferences.h"
-#include "shell/resources.h"
-#include "shell/widgets.h"
+#include "ui/messagebox.h"
+#include "ui/resources.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QDesktopServices>

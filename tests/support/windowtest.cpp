@@ -2,8 +2,8 @@
 
 #include "drop.h"
 
-#include "shell/messagebox.h"
 #include "shell/orvelle.h"
+#include "ui/messagebox.h"
 #include "upload/imagewell.h"
 #include "upload/uploader.h"
 

@@ -1,7 +1,10 @@
 // Picture files handed to the program from outside: a file manager's "Open with Orvelle" starts the
 // program with them, or a later start hands them to the running one. They take the way of a drop.
-#include "shell/messagebox.h"
-#include "shell/orvelle.h"
+#include "upload/uploadpart.h"
+
+#include "service/requestclient.h"
+#include "ui/messagebox.h"
+#include "ui/widgets.h"
 #include "upload/uploader.h"
 
 #include <QApplication>
@@ -24,38 +27,51 @@ QString namesOf(const QStringList& paths) {
 
 } // namespace
 
-void Orvelle::openPictureFiles(const QStringList& paths) {
+UploadPart::UploadPart(const PartContext& context)
+    : QObject(context.window)
+    , m_context(context) {}
+
+bool UploadPart::signedIn() const {
+    return m_context.client.session().signedIn;
+}
+
+void UploadPart::showUploader() {
+    showAuxiliary(m_uploaderWindow, [this] { return new uploader(m_context.window, m_context.client); });
+}
+
+void UploadPart::openPictureFiles(const QStringList& paths) {
     if (paths.isEmpty()) return;
     m_picturesWaiting = paths;
     offerWaitingPictures();
 }
 
-void Orvelle::offerWaitingPictures() {
+void UploadPart::offerWaitingPictures() {
     if (m_picturesWaiting.isEmpty()) return;
     // The upload sends the sign-in key, so without one the pictures wait for the next sign-in.
-    if (!m_SKEVconnected) {
+    if (!signedIn()) {
         // A long file name is shortened in the middle, where the line would otherwise clip its end.
-        m_statusInfo->setText(m_statusInfo->fontMetrics().elidedText(QStringLiteral("Sign in to upload ") +
-                                                                         namesOf(m_picturesWaiting),
-                                                                     Qt::ElideMiddle, m_statusInfo->width()));
+        QLabel* status = m_context.statusLine;
+        status->setText(status->fontMetrics().elidedText(QStringLiteral("Sign in to upload ") +
+                                                             namesOf(m_picturesWaiting),
+                                                         Qt::ElideMiddle, status->width()));
         return;
     }
     // A box waiting for the member (the dress code, the question about another photo) is answered first:
     // a new picture would otherwise land in the well under a question about another one.
     if (QWidget* modal = QApplication::activeModalWidget()) {
         const auto type = static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection);
-        connect(modal, &QObject::destroyed, this, &Orvelle::offerWaitingPictures, type);
+        connect(modal, &QObject::destroyed, this, &UploadPart::offerWaitingPictures, type);
         if (auto* dialog = qobject_cast<QDialog*>(modal))
-            connect(dialog, &QDialog::finished, this, &Orvelle::offerWaitingPictures, type);
+            connect(dialog, &QDialog::finished, this, &UploadPart::offerWaitingPictures, type);
         return;
     }
     const QStringList paths = std::exchange(m_picturesWaiting, {});
-    _FileUpload_Action();
+    showUploader();
     // The dress-code box of a new window waits in an event loop; the window may have been closed meanwhile.
     if (m_uploaderWindow && m_uploaderWindow->isVisible()) m_uploaderWindow->openFiles(paths);
 }
 
-void Orvelle::signInEnded() {
+void UploadPart::signInEnded() {
     if (m_picturesWaiting.isEmpty()) return;
     // The outcome is final once the sign-in and whatever called it have returned: it is read from the event
     // loop after that.
@@ -63,7 +79,7 @@ void Orvelle::signInEnded() {
         this,
         [this] {
             if (m_picturesWaiting.isEmpty()) return;
-            if (m_SKEVconnected) {
+            if (signedIn()) {
                 offerWaitingPictures();
                 return;
             }

@@ -1,7 +1,7 @@
-#include "shell/entrywindow.h"
+#include "ui/entrywindow.h"
 
-#include "shell/closekey.h"
-#include "shell/widgets.h"
+#include "ui/closekey.h"
+#include "ui/widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "shell/listbox.h"
+#include "ui/listbox.h"
 
 #include <QAbstractItemModel>
 #include <QCollator>

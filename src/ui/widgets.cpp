@@ -1,4 +1,4 @@
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 
 #include <QEvent>
 #include <QImage>
@@ -73,9 +73,13 @@ BusyIndicator::BusyIndicator(QWidget* parent)
     setAccessibleName(QStringLiteral("Working"));
     m_spin.setInterval(80);
     connect(&m_spin, &QTimer::timeout, this, [this] {
-        m_step = (m_step + 1) % 12;
+        advance();
         update();
     });
+}
+
+void BusyIndicator::advance() {
+    m_step = (m_step + 1) % 12;
 }
 
 void BusyIndicator::paintEvent(QPaintEvent*) {

@@ -1,4 +1,4 @@
-#include "shell/preferences.h"
+#include "settings/preferences.h"
 
 #include "service/savefile.h"
 #include "service/tempfolder.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTextBrowser>
 #include <QTimer>
@@ -17,6 +18,17 @@ void setHelpTag(QWidget* w, const QString& tag);
 
 // Shows a window in front of the others and gives it the keyboard.
 void showInFront(QWidget* window);
+
+// Shows the window held in slot in front, making it with make() first when it is not open. A newly made
+// window with an open event (Open) runs it once it is on the screen, so that what it waits for is seen.
+template <class W, class Make> void showAuxiliary(QPointer<W>& slot, Make make) {
+    const bool made = !slot;
+    if (made) slot = make();
+    showInFront(slot);
+    if constexpr (requires(W & w) { w.Open(); }) {
+        if (made) slot->Open();
+    }
+}
 
 // A window with a white background whatever the theme. Its own text gets fixed dark colours to match,
 // so a dark theme's light text never lands on the white; fields and buttons keep the theme's colours.
@@ -58,6 +70,11 @@ class BusyIndicator : public QProgressBar {
     Q_OBJECT
 public:
     explicit BusyIndicator(QWidget* parent = nullptr);
+
+    // Turns the spin one step, for a wait that runs no timers; drawn at the next paint.
+    void advance();
+    // The step of the spin drawn now (0 to 11).
+    int frame() const { return m_step; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
