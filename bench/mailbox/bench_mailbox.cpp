@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         rowsFill.append(ms(t));
         if (w->mBox()->rowCount() != kListed) qFatal("fill listed %d rows", w->mBox()->rowCount());
         t.restart();
-        w->showMailboxListing(reply, 0);
+        w->showMailboxListing(reply, MailboxView::Inbox);
         fill.append(ms(t));
         t.restart();
         w->mBox()->widget()->repaint();
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         if (w->mBox()->rowCount() != kListed + kPolled)
             qFatal("indexed merge left %d rows", w->mBox()->rowCount());
 
-        w->showMailboxListing(reply, 0);
+        w->showMailboxListing(reply, MailboxView::Inbox);
         t.restart();
         scanMerge(w, poll);
         scanned.append(ms(t));

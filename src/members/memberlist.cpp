@@ -71,7 +71,8 @@ void MembersPart::showSearchReply(const QJsonObject& reply, const QString& words
     const QString title = QStringLiteral("Results of your search for '") + words + QLatin1Char('\'');
     if (!fillMemberResults(*entries, kSearchKeyError, title)) return;
     if (m_window.currentTab() != Tab::Members) emit tabWanted(Tab::Members);
-    m_controls.memberView->setCurrentIndex(MemberSearchView); // puts up the hint, which the title replaces
+    m_controls.memberView->setCurrentIndex(
+        viewIndex(MemberView::Search)); // puts up the hint, which the title replaces
     m_controls.listInfo->setText(title);
 }
 
@@ -103,14 +104,26 @@ bool MembersPart::fillMemberResults(const QJsonArray& entries, const QString& ke
 void MembersPart::memberView_Change() {
     m_controls.previewPic->setBackdrop(Resources::picture(QStringLiteral("Orvellethumb2.png")));
     setHelpTag(m_controls.previewPic, QString());
-    static const char* const kinds[] = {nullptr, "online", "visitors", "recent", "correspondents"};
-    const int entry = m_controls.memberView->currentIndex();
-    if (entry == MemberSearchView)
+    // Nothing chosen (-1) matches no entry.
+    switch (memberViewAt(m_controls.memberView->currentIndex())) {
+    case MemberView::Search:
         m_controls.listInfo->setText(
             QStringLiteral("Select a search from the menu or enter a user's profile number directly with ") +
             m_window.keyName(QStringLiteral("gotoProfile")));
-    else if (entry > 0 && entry < int(std::size(kinds)))
-        showMemberList(QLatin1String(kinds[entry]));
+        break;
+    case MemberView::Online:
+        showMemberList(QStringLiteral("online"));
+        break;
+    case MemberView::Visitors:
+        showMemberList(QStringLiteral("visitors"));
+        break;
+    case MemberView::NewMembers:
+        showMemberList(QStringLiteral("recent"));
+        break;
+    case MemberView::Correspondents:
+        showMemberList(QStringLiteral("correspondents"));
+        break;
+    }
 }
 
 void MembersPart::memberResults_Change() {

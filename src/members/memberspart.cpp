@@ -25,7 +25,7 @@ template <class W> void MembersPart::showEntryWindow(QPointer<W>& slot) {
 }
 
 bool MembersPart::_gotoProfile_Action() {
-    m_controls.memberView->setCurrentIndex(MemberSearchView);
+    m_controls.memberView->setCurrentIndex(viewIndex(MemberView::Search));
     showEntryWindow(m_profileEntryWindow);
     return true;
 }
@@ -37,13 +37,13 @@ bool MembersPart::_findMembers_Action() {
 
 // Choosing the list shown already fetches it again, as the command asks for the list as it is now.
 bool MembersPart::_membersOnline_Action() {
-    if (m_controls.memberView->currentIndex() == OnlineView) memberView_Change();
-    m_controls.memberView->setCurrentIndex(OnlineView);
+    if (memberViewAt(m_controls.memberView->currentIndex()) == MemberView::Online) memberView_Change();
+    m_controls.memberView->setCurrentIndex(viewIndex(MemberView::Online));
     return true;
 }
 
 bool MembersPart::_myVisitors_Action() {
-    if (m_controls.memberView->currentIndex() == VisitorsView) memberView_Change();
-    m_controls.memberView->setCurrentIndex(VisitorsView);
+    if (memberViewAt(m_controls.memberView->currentIndex()) == MemberView::Visitors) memberView_Change();
+    m_controls.memberView->setCurrentIndex(viewIndex(MemberView::Visitors));
     return true;
 }

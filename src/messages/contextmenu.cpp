@@ -17,7 +17,7 @@ void MailboxPart::showMailboxMenu(const QPoint& position) {
 }
 
 bool MailboxPart::mBox_ConstructContextualMenu(QMenu* base, const QPoint&) {
-    const QList<MenuItemSpec> items = mailboxMenuItems(m_c.msgView->currentIndex());
+    const QList<MenuItemSpec> items = mailboxMenuItems(mailboxViewAt(m_c.msgView->currentIndex()));
     for (const MenuItemSpec& item : items) {
         QAction* action = base->addAction(Resources::icon(item.icon), item.text);
         action->setObjectName(item.text);
@@ -28,7 +28,7 @@ bool MailboxPart::mBox_ConstructContextualMenu(QMenu* base, const QPoint&) {
 bool MailboxPart::mBox_ContextualMenuAction(QAction* item) {
     const int row = selectedMailboxRow();
     if (row < 0 || !item) return false;
-    const int view = m_c.msgView->currentIndex();
+    const MailboxView view = mailboxViewAt(m_c.msgView->currentIndex());
     const std::optional<QString> action = mailboxMenuAction(item->text(), view);
     if (!action) return false;
     const QString messageId = messageIdOf(row);
@@ -37,6 +37,6 @@ bool MailboxPart::mBox_ContextualMenuAction(QAction* item) {
     // The message has left the view it was filed from. Found again by its id: a poll may have moved it
     // meanwhile; in another view chosen during the wait it may rightly be listed.
     const int filed = mailboxRowById(messageId);
-    if (filed >= 0 && m_c.msgView->currentIndex() == view) removeMailboxRow(filed);
+    if (filed >= 0 && mailboxViewAt(m_c.msgView->currentIndex()) == view) removeMailboxRow(filed);
     return false;
 }

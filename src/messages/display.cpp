@@ -15,8 +15,6 @@
 
 namespace {
 
-const QString kSkev = QStringLiteral("SKEV");
-
 void keyError() {
     MessageBox::show(QStringLiteral("Key error in mBox.change"));
 }
@@ -31,8 +29,9 @@ void MailboxPart::mBox_Change() {
         m_c.noteAdd->setEnabled(false);
         return;
     }
-    // The composer is left alone: a reply being typed goes to the newly named member.
-    if (shownMemberOf(row) != kSkev) {
+    // The composer is left alone: a reply being typed goes to the newly named member. An alert is told
+    // by the row's state, never by what its member cell shows.
+    if (!stateOf(row).testFlag(RowState::ServiceAlert)) {
         m_c.noteAdd->setEnabled(true);
         emit addresseeChosen(otherPartyOf(row));
     }
@@ -88,20 +87,21 @@ void MailboxPart::mBox_Change() {
         m_c.launchWeb->setVisible(false);
     }
 
-    if (m_c.msgView->currentIndex() == HistoryView) return;
-    const QString member = shownMemberOf(row);
+    if (mailboxViewAt(m_c.msgView->currentIndex()) == MailboxView::History) return;
+    const bool alert = stateOf(row).testFlag(RowState::ServiceAlert);
     const QString otherParty = otherPartyOf(row);
-    if (m_c.msgView->currentIndex() == InboxView && stateOf(row).testFlag(RowState::Unread)) {
+    if (mailboxViewAt(m_c.msgView->currentIndex()) == MailboxView::Inbox &&
+        stateOf(row).testFlag(RowState::Unread)) {
         m_c.mBox->setRowState(row, stateOf(row) & ~RowStates(RowState::Unread));
         m_c.mBox->setHelpTag(row, MailboxColumn::Marker, QString());
         // A poll may already have counted it as read.
         if (m_unreadMsgs > 0) --m_unreadMsgs;
         updateCounters();
     }
-    const bool newMember = otherParty != m_links.previewID() && member != kSkev;
+    const bool newMember = otherParty != m_links.previewID() && !alert;
     // Named before the preview's wait, so a message shown meanwhile keeps its own addressee.
     m_links.setPreviewID(otherParty);
-    if (member == kSkev) {
+    if (alert) {
         m_links.setPreviewID(QStringLiteral("0"));
         emit previewInfoChanged(
             QStringLiteral("You have received an alert from SKEV. You cannot reply to this message:"));

@@ -20,31 +20,31 @@ const QString kGetFolders = QStringLiteral("Get folders...");
 } // namespace
 
 void MailboxPart::mailboxFetch() {
-    const int view = m_c.msgView->currentIndex();
+    const MailboxView view = mailboxViewAt(m_c.msgView->currentIndex());
     Fields fields;
     switch (view) {
-    case InboxView:
+    case MailboxView::Inbox:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("inbox"));
         break;
-    case SentView:
+    case MailboxView::Sent:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("outbox"));
         break;
-    case StarredView:
+    case MailboxView::Starred:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("starmsgs"));
         break;
-    case FavouritesView:
+    case MailboxView::Favourites:
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("favemsgs"));
         break;
-    case HistoryView:
+    case MailboxView::History:
         // These two are no folders: a folder request without an id means nothing to the service. The
         // history is listed again; search results stay until another view is chosen.
         if (const QString member = m_links.previewID(); !member.isEmpty()) historyFetch(member);
         return;
-    case SearchView:
+    case MailboxView::Search:
         return;
     default: {
-        const QVariant folderId = m_c.msgView->itemData(view);
-        if (view < 0 || !folderId.isValid()) // "Get folders..." is an entry, not a view
+        const QVariant folderId = m_c.msgView->itemData(viewIndex(view));
+        if (view < MailboxView::Inbox || !folderId.isValid()) // "Get folders..." is an entry, not a view
             return;
         fields.insert(QStringLiteral("ACTION"), QStringLiteral("folder"));
         fields.insert(QStringLiteral("ID"), folderId.toString());
@@ -58,7 +58,7 @@ void MailboxPart::mailboxFetch() {
     if (answer) showMailboxListing(std::move(answer.reply), view, std::move(answer.list));
 }
 
-void MailboxPart::showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart) {
+void MailboxPart::showMailboxListing(QJsonObject reply, MailboxView view, std::optional<ReplyEntries> apart) {
     std::optional<ReplyEntries> msglist = takeList(reply, apart, QStringLiteral("msglist"));
     if (!msglist) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
@@ -70,13 +70,14 @@ void MailboxPart::showMailboxListing(QJsonObject reply, int view, std::optional<
     if (msglist->isEmpty()) return;
     MailboxRowReader listing(*std::move(msglist), listingViewOf(view), session().memberId,
                              listingDates(session().timeOffset));
-    if (!fillMailbox(listing, view == StarredView ? RowStates(RowState::Starred) : RowStates())) return;
-    if (view == InboxView) m_unreadMsgs = listing.unread();
+    if (!fillMailbox(listing, view == MailboxView::Starred ? RowStates(RowState::Starred) : RowStates()))
+        return;
+    if (view == MailboxView::Inbox) m_unreadMsgs = listing.unread();
     if (listing.keyError()) {
         MessageBox::show(QStringLiteral("Key error in mailboxFetch"));
         return;
     }
-    if (view == InboxView) updateCounters();
+    if (view == MailboxView::Inbox) updateCounters();
 }
 
 void MailboxPart::historyFetch(const QString& memberId) {
@@ -125,27 +126,29 @@ void MailboxPart::updateFolders() {
 }
 
 void MailboxPart::msgView_Change() {
-    const int view = m_c.msgView->currentIndex();
-    if (view < 0) return;
+    const int index = m_c.msgView->currentIndex();
+    if (index < 0) return;
+    const MailboxView view = mailboxViewAt(index);
     switch (view) {
-    case InboxView:
+    case MailboxView::Inbox:
         m_c.mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("From"));
         break;
-    case SentView:
+    case MailboxView::Sent:
         m_c.mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("To"));
         break;
-    case StarredView:
-    case FavouritesView:
-    case SearchView:
+    case MailboxView::Starred:
+    case MailboxView::Favourites:
+    case MailboxView::Search:
         m_c.mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Member"));
         break;
-    case HistoryView:
+    case MailboxView::History:
         m_c.mBox->setHeadingText(MailboxColumn::Member, QStringLiteral("Sender"));
         break;
     default:
-        if (m_c.msgView->itemText(view) == kGetFolders) {
+        if (m_c.msgView->itemText(index) == kGetFolders) {
             updateFolders();
-            m_c.msgView->setCurrentIndex(InboxView); // lists the inbox through this handler
+            m_c.msgView->setCurrentIndex(
+                viewIndex(MailboxView::Inbox)); // lists the inbox through this handler
             return;
         }
         break;
@@ -159,13 +162,13 @@ void MailboxPart::msgView_Change() {
     m_c.launchWeb->hide();
 
     switch (view) {
-    case HistoryView:
+    case MailboxView::History:
         if (const QString member = m_links.previewID(); !member.isEmpty()) {
             historyFetch(member);
             emit previewWanted(member);
         }
         break;
-    case SearchView:
+    case MailboxView::Search:
         _msgSearch_Action();
         break;
     default:
@@ -183,15 +186,15 @@ void MailboxPart::refreshMailbox_Action() {
 // or be out of date.
 bool MailboxPart::_gotoInbox_Action() {
     emit messagesTabWanted();
-    if (m_c.msgView->currentIndex() == InboxView)
+    if (mailboxViewAt(m_c.msgView->currentIndex()) == MailboxView::Inbox)
         msgView_Change();
     else
-        m_c.msgView->setCurrentIndex(InboxView);
+        m_c.msgView->setCurrentIndex(viewIndex(MailboxView::Inbox));
     return true;
 }
 
 bool MailboxPart::_getFolders_Action() {
     updateFolders();
-    m_c.msgView->setCurrentIndex(InboxView);
+    m_c.msgView->setCurrentIndex(viewIndex(MailboxView::Inbox));
     return true;
 }

@@ -149,10 +149,11 @@ public:
     RowStates stateOf(int row) const;
 
     // What the listings and the poll do with a usable reply once it is in, so they also run on a reply
-    // held in memory. view: the list index of msgView the listing is for.
+    // held in memory. view: the entry of msgView the listing is for.
     // Taken by value: a listing moved in is let go entry by entry as its rows go into the list.
     // apart: the list a large reply kept apart (Answer::list), in place of the reply's own.
-    void showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart = std::nullopt);
+    void showMailboxListing(QJsonObject reply, MailboxView view,
+                            std::optional<ReplyEntries> apart = std::nullopt);
     void showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> apart = std::nullopt);
     void mergeNewMessages(const QJsonArray& msglist);
     // Fills mBox through its batched fill; false when the list was cleared during a yield. `also`: what
@@ -182,7 +183,7 @@ private:
     Answer request(Fields fields, const QString& keyError, ReplyUse use = ReplyUse::Usable,
                    const RequestTicket* ticket = nullptr, const char* listKey = nullptr);
     void showMailboxMenu(const QPoint& position);
-    void purge(const QString& action, int view, const QString& keyError);
+    void purge(const QString& action, MailboxView view, const QString& keyError);
     void reloadShownView();
     // The list, the message and the picture as before a listing.
     void clearShown();

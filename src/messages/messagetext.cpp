@@ -80,24 +80,24 @@ DisplayedMessage readDisplayedMessage(const QJsonObject& reply) {
     return shown;
 }
 
-QList<MenuItemSpec> mailboxMenuItems(int view) {
+QList<MenuItemSpec> mailboxMenuItems(MailboxView view) {
     QList<MenuItemSpec> items{{QStringLiteral("Inbox"), QStringLiteral("inbox_download.png")},
                               {QStringLiteral("Save"), QStringLiteral("folder_user.png")},
                               {QStringLiteral("Star"), QStringLiteral("folder_star.png")},
                               {QStringLiteral("Favourite"), QStringLiteral("folder_heart.png")}};
-    if (view == SentView) items.append({QStringLiteral("Revoke"), QStringLiteral("arrow_undo.png")});
+    if (view == MailboxView::Sent) items.append({QStringLiteral("Revoke"), QStringLiteral("arrow_undo.png")});
     return items;
 }
 
-std::optional<QString> mailboxMenuAction(const QString& itemText, int view) {
+std::optional<QString> mailboxMenuAction(const QString& itemText, MailboxView view) {
     if (itemText == QLatin1String("Inbox")) {
-        if (view != InboxView && view != SentView) return QStringLiteral("MSGINBOX");
+        if (view != MailboxView::Inbox && view != MailboxView::Sent) return QStringLiteral("MSGINBOX");
     } else if (itemText == QLatin1String("Save")) {
-        if (view >= InboxView && view <= HistoryView) return QStringLiteral("MSGSAVE");
+        if (view >= MailboxView::Inbox && view <= MailboxView::History) return QStringLiteral("MSGSAVE");
     } else if (itemText == QLatin1String("Star")) {
-        if (view != StarredView) return QStringLiteral("MSGSTAR");
+        if (view != MailboxView::Starred) return QStringLiteral("MSGSTAR");
     } else if (itemText == QLatin1String("Favourite")) {
-        if (view != FavouritesView) return QStringLiteral("MSGFAVE");
+        if (view != MailboxView::Favourites) return QStringLiteral("MSGFAVE");
     } else if (itemText == QLatin1String("Revoke")) {
         return QStringLiteral("REVOKE");
     }

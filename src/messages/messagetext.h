@@ -38,7 +38,7 @@ struct DisplayedMessage {
 
 DisplayedMessage readDisplayedMessage(const QJsonObject& reply);
 
-// The filing requests of the mailbox's contextual menu, for a view of msgView (MailboxView).
+// The filing requests of the mailbox's contextual menu, for a view of msgView.
 
 struct MenuItemSpec {
     QString text;
@@ -46,7 +46,7 @@ struct MenuItemSpec {
 };
 
 // The items offered in a view, in menu order.
-QList<MenuItemSpec> mailboxMenuItems(int view);
+QList<MenuItemSpec> mailboxMenuItems(MailboxView view);
 
 // The "ACTION" of a chosen item, or no value when the item sends nothing in this view.
-std::optional<QString> mailboxMenuAction(const QString& itemText, int view);
+std::optional<QString> mailboxMenuAction(const QString& itemText, MailboxView view);

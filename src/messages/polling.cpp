@@ -39,7 +39,7 @@ void MailboxPart::SKEVmsgCheck() {
     m_unreadMsgs = count;
     updateCounters();
     if (notice) emit newMessagesNoticed(*notice);
-    if (m_c.msgView->currentIndex() == InboxView) mergeNewMessages(*msglist);
+    if (mailboxViewAt(m_c.msgView->currentIndex()) == MailboxView::Inbox) mergeNewMessages(*msglist);
 }
 
 void MailboxPart::updateCounters() {

@@ -7,11 +7,11 @@
 #include <QComboBox>
 #include <QLabel>
 
-void MailboxPart::purge(const QString& action, int view, const QString& keyErrorText) {
+void MailboxPart::purge(const QString& action, MailboxView view, const QString& keyErrorText) {
     Fields fields{{QStringLiteral("ACTION"), action}};
     if (!request(fields, keyErrorText)) return;
     // The view is read after the wait: only the list the member sees now is reloaded.
-    if (m_c.msgView->currentIndex() == view) mailboxFetch();
+    if (mailboxViewAt(m_c.msgView->currentIndex()) == view) mailboxFetch();
     // After the reload, whose request clears the status line.
     m_context.statusLine->setText(QStringLiteral("Mailbox purged"));
 }
@@ -19,23 +19,23 @@ void MailboxPart::purge(const QString& action, int view, const QString& keyError
 // Reloads the view shown. History and search results have no folder id: a folder listing would go out
 // without one, so the history is listed again and search results are left as they are.
 void MailboxPart::reloadShownView() {
-    const int view = m_c.msgView->currentIndex();
-    if (view == SearchView) return;
-    if (view == HistoryView) {
+    const MailboxView view = mailboxViewAt(m_c.msgView->currentIndex());
+    if (view == MailboxView::Search) return;
+    if (view == MailboxView::History) {
         if (const QString member = m_links.previewID(); !member.isEmpty()) historyFetch(member);
         return;
     }
-    if (view >= FirstFolderView && m_c.msgView->currentData().toString().isEmpty()) return;
+    if (view >= MailboxView::FirstFolder && m_c.msgView->currentData().toString().isEmpty()) return;
     mailboxFetch();
 }
 
 bool MailboxPart::_purgeIn_Action() {
-    purge(QStringLiteral("purgein"), InboxView, QStringLiteral("Key error in purgeIn"));
+    purge(QStringLiteral("purgein"), MailboxView::Inbox, QStringLiteral("Key error in purgeIn"));
     return true;
 }
 
 bool MailboxPart::_purgeSent_Action() {
-    purge(QStringLiteral("purgeout"), SentView, QStringLiteral("Key error in purgeOut"));
+    purge(QStringLiteral("purgeout"), MailboxView::Sent, QStringLiteral("Key error in purgeOut"));
     return true;
 }
 
@@ -62,10 +62,10 @@ bool MailboxPart::_getHistory_Action() {
     if (!messagesInFront) m_links.setPreviewID(m_links.currentMember());
     // Chosen while already shown, the entry raises no change; the history is listed anew all the same,
     // for the member now in view.
-    if (m_c.msgView->currentIndex() == HistoryView)
+    if (mailboxViewAt(m_c.msgView->currentIndex()) == MailboxView::History)
         msgView_Change();
     else
-        m_c.msgView->setCurrentIndex(HistoryView);
+        m_c.msgView->setCurrentIndex(viewIndex(MailboxView::History));
     if (!messagesInFront) emit messagesTabWanted();
     return true;
 }

@@ -135,11 +135,11 @@ MailboxListing listing(MailboxRowReader reader) {
 
 } // namespace
 
-ListingView listingViewOf(int msgViewIndex) {
-    switch (msgViewIndex) {
-    case InboxView:
+ListingView listingViewOf(MailboxView view) {
+    switch (view) {
+    case MailboxView::Inbox:
         return ListingView::Inbox;
-    case SentView:
+    case MailboxView::Sent:
         return ListingView::Sent;
     default:
         return ListingView::Mixed;

@@ -38,7 +38,7 @@ struct MailboxListing {
 // search results, where messages the member sent and received are listed together.
 enum class ListingView { Inbox, Sent, Mixed };
 
-ListingView listingViewOf(int msgViewIndex);
+ListingView listingViewOf(MailboxView view);
 
 // The displayed member and the other party of a row in a mixed view: a message whose recipient is not
 // the member is one the member sent, shown as "» " and its recipient. "sender" is read only for a message

@@ -41,7 +41,7 @@ void MailboxPart::doMSGsearch(const QString& words) {
     // member has then moved on and this search ends here.
     if (!fillMailbox(found.rows)) return;
     // The view is read after the wait: the member may have switched it meanwhile.
-    if (m_c.msgView->currentIndex() == InboxView) {
+    if (mailboxViewAt(m_c.msgView->currentIndex()) == MailboxView::Inbox) {
         m_unreadMsgs = 0;
         for (const MailboxRow& row : found.rows)
             m_unreadMsgs += row.unreadHelpTag ? 1 : 0;

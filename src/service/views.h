@@ -7,20 +7,25 @@
 #include <QString>
 #include <QStringList>
 
-// The entries of msgView, by list index. The member's own folders follow FirstFolderView, and the last
-// entry is "Get folders...".
-enum MailboxView : int {
-    InboxView = 0,
-    SentView = 1,
-    StarredView = 2,
-    FavouritesView = 3,
-    HistoryView = 4,
-    SearchView = 5,
-    FirstFolderView = 6,
-};
+// The entries of msgView, by list index. The member's own folders follow FirstFolder (folder n is
+// FirstFolder + n), and the last entry is "Get folders...".
+enum class MailboxView : int { Inbox, Sent, Starred, Favourites, History, Search, FirstFolder };
+constexpr int viewIndex(MailboxView view) {
+    return static_cast<int>(view);
+}
+// Any index of msgView, folders and "Get folders..." included; -1 (nothing chosen) stays below Inbox.
+constexpr MailboxView mailboxViewAt(int index) {
+    return static_cast<MailboxView>(index);
+}
 
 // The entries of memberView, by list index.
-enum MemberView : int { MemberSearchView, OnlineView, VisitorsView, NewMembersView, CorrespondentsView };
+enum class MemberView : int { Search, Online, Visitors, NewMembers, Correspondents };
+constexpr int viewIndex(MemberView view) {
+    return static_cast<int>(view);
+}
+constexpr MemberView memberViewAt(int index) {
+    return static_cast<MemberView>(index);
+}
 
 // The tabs of modePanel, in their order there.
 enum class Tab : int { Messages, Members, Events, Count };

@@ -204,7 +204,8 @@ public:
     QString otherPartyOf(int row) const { return m_mailbox->otherPartyOf(row); }
     QString shownMemberOf(int row) const { return m_mailbox->shownMemberOf(row); }
     RowStates stateOf(int row) const { return m_mailbox->stateOf(row); }
-    void showMailboxListing(QJsonObject reply, int view, std::optional<ReplyEntries> apart = std::nullopt) {
+    void showMailboxListing(QJsonObject reply, MailboxView view,
+                            std::optional<ReplyEntries> apart = std::nullopt) {
         m_mailbox->showMailboxListing(std::move(reply), view, std::move(apart));
     }
     void showHistoryListing(QJsonObject reply, std::optional<ReplyEntries> apart = std::nullopt) {

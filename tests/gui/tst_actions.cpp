@@ -38,7 +38,8 @@ class TestActions : public WindowTest {
     // view shown: one the member sent when the view or `member` ("» " and a number) says so.
     int addRow(const QString& member, const QString& id, const QString& other) {
         const QString own = w()->SKEVmemberid();
-        const bool sent = member.startsWith(QChar(0xbb)) || w()->msgView()->currentIndex() == SentView;
+        const bool sent = member.startsWith(QChar(0xbb)) ||
+                          mailboxViewAt(w()->msgView()->currentIndex()) == MailboxView::Sent;
         return f.addToMailbox(sent ? readEntry(id, own, other) : readEntry(id, member, own));
     }
     void click(int row) { clickRow(w()->mBox(), row); }

@@ -225,7 +225,8 @@ class TestHostile : public WindowTest {
         window->setAuthKey(QStringLiteral("KEY-1"));
         window->setSKEVmemberid(kOwnId);
         window->setSKEVconnected(true);
-        window->showMailboxListing(QJsonDocument::fromJson(listReply(inbox).body).object(), 0);
+        window->showMailboxListing(QJsonDocument::fromJson(listReply(inbox).body).object(),
+                                   MailboxView::Inbox);
         QTRY_COMPARE(window->mBox()->rowCount(), inbox.size());
     }
     void clickRow(ListBox* list, int row) {

@@ -105,6 +105,10 @@ void TestMailboxPart::selectingAMessageNamesItsMember_data() {
         << "SKEV"
         << "-1" << std::optional<QString>() << "0" << QStringList()
         << "You have received an alert from SKEV. You cannot reply to this message:";
+    // Only the service's own sender makes an alert, not a member cell that happens to read the same.
+    QTest::newRow("member shown as SKEV") << "SKEV"
+                                          << "SKEV" << std::optional<QString>(QStringLiteral("SKEV"))
+                                          << "SKEV" << QStringList{"SKEV"} << QString();
 }
 
 void TestMailboxPart::selectingAMessageNamesItsMember() {
@@ -131,7 +135,7 @@ void TestMailboxPart::selectingAMessageNamesItsMember() {
         QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
                     {QStringLiteral("msglist"),
                      QJsonArray{readEntry(QStringLiteral("m1"), otherParty, QStringLiteral("1234"))}}},
-        InboxView);
+        MailboxView::Inbox);
     const int row = rig.part->mBox()->rowById(QStringLiteral("m1"));
     QCOMPARE(rig.part->mBox()->cellText(row, MailboxColumn::Member), shown);
 
@@ -173,7 +177,7 @@ void TestMailboxPart::historyCommandTakesTheMembersTabsMember() {
     QTRY_COMPARE(svc().count("history"), 1);
     QCOMPARE(svc().last("history").fields.value(QStringLiteral("ID")), historyOf);
     QCOMPARE(rig.previewId, historyOf);
-    QCOMPARE(rig.part->msgView()->currentIndex(), int(HistoryView));
+    QCOMPARE(rig.part->msgView()->currentIndex(), viewIndex(MailboxView::History));
     QCOMPARE(rig.part->mBox()->headingText(MailboxColumn::Member), QStringLiteral("Sender"));
     QCOMPARE(tabWanted.size(), tabRequests);
     QCOMPARE(previewWanted.size(), 1);

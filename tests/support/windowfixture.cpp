@@ -105,8 +105,8 @@ void WindowFixture::listMailbox(const QJsonArray& msglist) {
     m_listed = msglist;
     const QJsonObject reply{{QStringLiteral("status"), QStringLiteral("ok")},
                             {QStringLiteral("msglist"), msglist}};
-    const int view = m_window->msgView()->currentIndex();
-    if (view == HistoryView)
+    const MailboxView view = mailboxViewAt(m_window->msgView()->currentIndex());
+    if (view == MailboxView::History)
         m_window->showHistoryListing(reply);
     else
         m_window->showMailboxListing(reply, view);

@@ -133,7 +133,8 @@ void TestMailboxRows::listingRow() {
     QFETCH(QJsonObject, entry);
     QFETCH(QStringList, cells);
     QFETCH(bool, unreadTag);
-    const MailboxListing listing = mailboxListing(QJsonArray{entry}, listingViewOf(view), kOwn, plainDate);
+    const MailboxListing listing =
+        mailboxListing(QJsonArray{entry}, listingViewOf(mailboxViewAt(view)), kOwn, plainDate);
     QVERIFY(!listing.keyError);
     QCOMPARE(listing.rows.size(), 1);
     QCOMPARE(listing.rows[0].cells, cells);
@@ -181,7 +182,8 @@ void TestMailboxRows::listingKeyErrors() {
     QFETCH(QJsonArray, msglist);
     QFETCH(bool, keyError);
     QFETCH(int, rowsBefore);
-    const MailboxListing listing = mailboxListing(msglist, listingViewOf(view), kOwn, plainDate);
+    const MailboxListing listing =
+        mailboxListing(msglist, listingViewOf(mailboxViewAt(view)), kOwn, plainDate);
     QCOMPARE(listing.keyError, keyError);
     QCOMPARE(listing.rows.size(), rowsBefore);
 }

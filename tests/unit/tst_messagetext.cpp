@@ -220,14 +220,15 @@ void TestMessageText::keepsCalendarIdOneSegment() {
 
 void TestMessageText::offersMenuItemsByView() {
     const QStringList four{"Inbox", "Save", "Star", "Favourite"};
-    for (int view = 0; view <= 7; ++view) {
+    for (int index = 0; index <= 7; ++index) {
+        const MailboxView view = mailboxViewAt(index);
         const QList<MenuItemSpec> items = mailboxMenuItems(view);
         QStringList texts;
         for (const MenuItemSpec& item : items)
             texts.append(item.text);
-        QCOMPARE(texts, view == SentView ? four + QStringList{"Revoke"} : four);
+        QCOMPARE(texts, view == MailboxView::Sent ? four + QStringList{"Revoke"} : four);
     }
-    const QList<MenuItemSpec> sent = mailboxMenuItems(SentView);
+    const QList<MenuItemSpec> sent = mailboxMenuItems(MailboxView::Sent);
     QStringList icons;
     for (const MenuItemSpec& item : sent)
         icons.append(item.icon);
@@ -257,8 +258,8 @@ void TestMessageText::filesOnlyWhereTheViewAllows_data() {
 void TestMessageText::filesOnlyWhereTheViewAllows() {
     QFETCH(QString, item);
     QFETCH(QStringList, actions);
-    for (int view = 0; view < actions.size(); ++view)
-        QCOMPARE(shown(mailboxMenuAction(item, view)), actions.at(view));
+    for (int index = 0; index < actions.size(); ++index)
+        QCOMPARE(shown(mailboxMenuAction(item, mailboxViewAt(index))), actions.at(index));
 }
 
 QTEST_GUILESS_MAIN(TestMessageText)
