@@ -38,7 +38,7 @@ class TestTray : public WindowTest {
 private slots:
     void initTestCase() {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+            QSKIP("needs an X display (run through tests/desktop/on-x-display with QT_QPA_PLATFORM=xcb)");
     }
     void cleanupTestCase() {
         trayHost.kill();

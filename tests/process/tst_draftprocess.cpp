@@ -72,7 +72,8 @@ class TestDraftProcess : public QObject {
 
 private slots:
     void initTestCase() {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (run through xvfb-run)");
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (run through tests/desktop/on-x-display)");
         QVERIFY(m_home.isValid());
         for (const char* dir : {"config", "data", "tmp"})
             QVERIFY(QDir(m_home.path()).mkpath(QLatin1String(dir)));

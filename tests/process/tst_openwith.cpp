@@ -161,7 +161,7 @@ private slots:
 // The real program in a real X session; its message boxes are answered with keys, as a member does.
 void TestOpenWith::startedWithPhotoUploadsAfterYes() {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !QFile::exists(QStringLiteral(XDOTOOL)))
-        QSKIP("needs an X display and xdotool (run through xvfb-run)");
+        QSKIP("needs an X display and xdotool (run through tests/desktop/on-x-display)");
     svc().reset();
     svc().on("login", Reply::json(WindowFixture::loginReply()));
     svc().on("newmsgs", listReply());

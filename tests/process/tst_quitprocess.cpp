@@ -20,7 +20,8 @@ class TestQuitProcess : public QObject {
 
 private slots:
     void initTestCase() {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (run through xvfb-run)");
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (run through tests/desktop/on-x-display)");
     }
     void quitEndsTheProgram_data();
     void quitEndsTheProgram();
