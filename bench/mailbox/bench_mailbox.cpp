@@ -2,6 +2,7 @@
 // 10,000 messages from a reply in memory, and merging a poll of 500 new messages into 10,000 rows with
 // the message-id index against the plain scan of every row for every entry.
 #include "messages/rows.h"
+#include "service/listcolumns.h"
 #include "shell/orvelle.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ void scanMerge(Orvelle* w, const QJsonArray& msglist) {
         const QString id = e.value(QStringLiteral("msgid")).toString();
         bool listed = false;
         for (int row = 0; row < w->mBox()->rowCount() && !listed; ++row)
-            listed = w->mBox()->value(row, 4) == id;
+            listed = w->mBox()->value(row, MailboxValue::MessageId) == id;
         if (!listed) w->mergeNewMessages(QJsonArray{e});
     }
 }
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
         t.restart();
         for (const QString& id : absent)
             for (int row = 0; row < w->mBox()->rowCount(); ++row)
-                found += w->mBox()->value(row, 4) == id;
+                found += w->mBox()->value(row, MailboxValue::MessageId) == id;
         scanOnly.append(ms(t));
         if (found) qFatal("absent ids were found");
     }

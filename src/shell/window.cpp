@@ -46,6 +46,8 @@ QToolButton* iconButton(QWidget* parent, const char* name, int x, int y, const c
 ListBox* listBox(QWidget* parent, const char* name, QRect r, const QStringList& headings,
                  const QList<double>& widths, int idField, bool border, int values = 0) {
     auto* list = new ListBox(parent, idField, headings, values);
+    // The list answers to its control's name too, so that it is found as the list it is.
+    list->setObjectName(QLatin1String(name));
     place(list->widget(), name, r.x(), r.y(), r.width(), r.height());
     list->setBorder(border);
     list->setColumnShares(widths);

@@ -76,7 +76,7 @@ void TestNotifications::oneNewMessageNamesSender() {
     QCOMPARE(n.appIcon, QStringLiteral("orvelle"));
     // The alert sound is played as before, once.
     QCOMPARE(f.sounds(), QStringList{"click.wav"});
-    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
+    QCOMPARE(newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
 }
 
 void TestNotifications::replacesAndAnnouncesOnlyNew() {
@@ -105,12 +105,12 @@ void TestNotifications::replacesAndAnnouncesOnlyNew() {
 void TestNotifications::listedMessagesAreNotAnnounced() {
     // Listed by the inbox at sign-in, then reported unread by a poll: already in front of the member.
     signInWith({unreadEntry("m1", "71"), unreadEntry("m2", "72")});
-    QTRY_COMPARE(w()->mBox()->rowCount(), 2);
+    QTRY_COMPARE(mBox()->rowCount(), 2);
     poll({unreadEntry("m1", "71"), unreadEntry("m2", "72")});
     poll({unreadEntry("m1", "71"), unreadEntry("m2", "72"), unreadEntry("m3", "73")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
     QCOMPARE(daemon->notifies().first().summary, QStringLiteral("New message from 73"));
-    QCOMPARE(w()->mBox()->rowCount(), 3);
+    QCOMPARE(mBox()->rowCount(), 3);
 }
 
 void TestNotifications::closedWhenNothingUnread() {
@@ -123,13 +123,13 @@ void TestNotifications::closedWhenNothingUnread() {
     QTRY_COMPARE(daemon->calls.size(), 2);
     QCOMPARE(daemon->calls.last().method, QStringLiteral("CloseNotification"));
     QCOMPARE(daemon->calls.last().id, id);
-    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 0 new messages"));
+    QCOMPARE(newMsgInfo()->text(), QStringLiteral("You have 0 new messages"));
 }
 
 void TestNotifications::clickShowsInbox() {
     signInWith();
     svc().on(QStringLiteral("outbox"), listReply({}));
-    w()->msgView()->setCurrentIndex(1);
+    msgView()->setCurrentIndex(1);
     showTab(Tab::Events);
     poll({unreadEntry("m1")});
     QTRY_COMPARE(daemon->notifies().size(), 1);
@@ -138,7 +138,7 @@ void TestNotifications::clickShowsInbox() {
     daemon->click(daemon->notifies().first().id);
     QTRY_VERIFY(w()->isVisible());
     QCOMPARE(shownTab(), Tab::Messages);
-    QCOMPARE(w()->msgView()->currentIndex(), 0);
+    QCOMPARE(msgView()->currentIndex(), 0);
     QTRY_COMPARE(svc().count(QStringLiteral("inbox")), listings + 1);
     // Another action, or a click on someone else's notice, does nothing.
     w()->hide();
@@ -172,10 +172,10 @@ void TestNotifications::withoutServiceRunsOn() {
     w()->setAudioAlert(2);
     signInWith();
     poll({unreadEntry("m1")});
-    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
+    QCOMPARE(newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
     QCOMPARE(f.sounds(), QStringList{"pin.wav"});
     QVERIFY(f.boxes().isEmpty());
-    QVERIFY(w()->statusInfo()->text().isEmpty());
+    QVERIFY(statusInfo()->text().isEmpty());
     // A service that comes later gets the next notice.
     QVERIFY(daemon->registerService());
     poll({unreadEntry("m1"), unreadEntry("m2", "88")});

@@ -109,9 +109,9 @@ void TestTray::hiddenInTrayKeepsPolling() {
     QCOMPARE(f.quits(), 0);
     svc().on(QStringLiteral("newmsgs"), listReply({unreadEntry(QStringLiteral("m1"))}));
     const int polls = svc().count(QStringLiteral("newmsgs"));
-    w()->msgCheck()->setInterval(10);
+    msgCheck()->setInterval(10);
     QTRY_VERIFY(svc().count(QStringLiteral("newmsgs")) > polls);
-    w()->msgCheck()->stop();
+    msgCheck()->stop();
     QTRY_COMPARE(w()->trayIcon()->toolTip(), QStringLiteral("Orvelle\nYou have 1 new message"));
     QVERIFY(!w()->isVisible());
     // A click on the icon brings the window back.
@@ -137,7 +137,7 @@ void TestTray::menuCommands() {
     svc().queue(QStringLiteral("newmsgs"),
                 listReply({unreadEntry(QStringLiteral("m1")), unreadEntry(QStringLiteral("m2"))}));
     item("trayCheck")->trigger();
-    QTRY_COMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
+    QTRY_COMPARE(newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
 
     w()->hideToTray();
     item("trayShow")->trigger();

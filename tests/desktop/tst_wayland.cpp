@@ -141,7 +141,7 @@ void TestWayland::everyWindowIsShown() {
     script();
     f.signInWithCode(QStringLiteral("ABCD1234"));
     QVERIFY(w()->SKEVconnected());
-    QCOMPARE(w()->userInfo()->text(), QStringLiteral("Welcome to Orvelle, Bob (1234)"));
+    QCOMPARE(userInfo()->text(), QStringLiteral("Welcome to Orvelle, Bob (1234)"));
     for (const char* item :
          {"prefsMenu", "aboutMenu", "gotoProfile", "findMembers", "msgSearch", "FileUpload"}) {
         const QWidgetList before = QApplication::topLevelWidgets();

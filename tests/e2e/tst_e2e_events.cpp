@@ -24,12 +24,12 @@ class TestEndToEndEvents : public WindowTest {
         f.signInWithCode(g_standin->authCodeA());
         QVERIFY(w()->SKEVconnected());
     }
-    int rowTitled(const QString& title) { return w()->eventList()->columnTexts(0).indexOf(title); }
+    int rowTitled(const QString& title) { return eventList()->columnTexts(0).indexOf(title); }
     void select(const QString& title) {
         const int row = rowTitled(title);
         QVERIFY2(row >= 0, qPrintable(title));
-        w()->eventList()->selectRow(row);
-        QCOMPARE(w()->eventName()->text(), title);
+        eventList()->selectRow(row);
+        QCOMPARE(eventName()->text(), title);
     }
 
 private slots:
@@ -50,19 +50,19 @@ private slots:
 void TestEndToEndEvents::listsEventsWithPictures() {
     signIn();
     showTab(Tab::Events);
-    QTRY_COMPARE(w()->eventList()->rowCount(), 10);
-    QCOMPARE(w()->statusInfo()->text(), QString());
-    QVERIFY(!w()->calView()->isEnabled());
+    QTRY_COMPARE(eventList()->rowCount(), 10);
+    QCOMPARE(statusInfo()->text(), QString());
+    QVERIFY(!calView()->isEnabled());
 
     // An evening event with a 400 x 200 picture, downloaded into the temporary folder.
     select("Leather Weekend Berlin");
-    QVERIFY2(w()->eventTime()->text().startsWith(QStringLiteral("From 19:30 to 23:00 on ")),
-             qPrintable(w()->eventTime()->text()));
-    QCOMPARE(w()->eventDesc()->toPlainText(),
+    QVERIFY2(eventTime()->text().startsWith(QStringLiteral("From 19:30 to 23:00 on ")),
+             qPrintable(eventTime()->text()));
+    QCOMPARE(eventDesc()->toPlainText(),
              QString::fromUtf8("The big spring weekend: welcome party, bar night and brunch.\n\n"
                                "Club house, Fuggerstraße, Berlin"));
-    QVERIFY(w()->eventCanvas()->isVisible());
-    const QImage shown = w()->eventCanvas()->backdrop().toImage();
+    QVERIFY(eventCanvas()->isVisible());
+    const QImage shown = eventCanvas()->backdrop().toImage();
     QCOMPARE(shown.size(), QSize(200, 200));
     QCOMPARE(shown.pixelColor(100, 49).alpha(), 0);
     QCOMPARE(shown.pixelColor(100, 50).alpha(), 255);
@@ -72,15 +72,14 @@ void TestEndToEndEvents::listsEventsWithPictures() {
 
     // Whole days, and no picture.
     select("Summer Camp");
-    QVERIFY2(w()->eventTime()->text().contains(QStringLiteral(" until ")),
-             qPrintable(w()->eventTime()->text()));
-    QVERIFY(w()->eventCanvas()->isVisible());
+    QVERIFY2(eventTime()->text().contains(QStringLiteral(" until ")), qPrintable(eventTime()->text()));
+    QVERIFY(eventCanvas()->isVisible());
     select("Annual General Meeting");
-    QCOMPARE(w()->eventTime()->text(), QString());
-    QVERIFY(!w()->eventCanvas()->isVisible());
+    QCOMPARE(eventTime()->text(), QString());
+    QVERIFY(!eventCanvas()->isVisible());
 
-    QVERIFY(w()->calView()->isEnabled());
-    QTest::mouseClick(w()->calView(), Qt::LeftButton);
+    QVERIFY(calView()->isEnabled());
+    QTest::mouseClick(calView(), Qt::LeftButton);
     QCOMPARE(f.openedUrls(), QList<QUrl>{QUrl(g_standin->baseUrl() + QStringLiteral("/e/3"))});
     QVERIFY(f.boxes().isEmpty());
 }

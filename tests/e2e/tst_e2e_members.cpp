@@ -27,8 +27,8 @@ class TestEndToEndMembers : public WindowTest {
     profileViewer* v() { return w()->profileViewerWindow(); }
     QStringList members() {
         QStringList ids;
-        for (int i = 0; i < w()->memberResults()->rowCount(); ++i)
-            ids.append(w()->memberResults()->cellText(i, 1));
+        for (int i = 0; i < memberResults()->rowCount(); ++i)
+            ids.append(memberResults()->cellText(i, MemberColumn::Number));
         return ids;
     }
     void signOut() {
@@ -53,12 +53,12 @@ void TestEndToEndMembers::listsSearchesAndOpensProfile() {
     // Who's online: the member signed in now, marked.
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(shownTab(), Tab::Members);
-    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Members currently online"));
-    const int self = w()->memberResults()->rowById(StandinProcess::memberB());
+    QCOMPARE(listInfo()->text(), QStringLiteral("Members currently online"));
+    const int self = memberResults()->rowById(StandinProcess::memberB());
     QVERIFY(self >= 0);
-    QCOMPARE(w()->memberResults()->cellText(self, 0), QStringLiteral("\u2022"));
-    QCOMPARE(w()->memberResults()->helpTag(self, 0), QStringLiteral("Online now"));
-    QCOMPARE(w()->statusInfo()->text(), QString::number(members().size()) + QStringLiteral(" members found"));
+    QCOMPARE(memberResults()->cellText(self, MemberColumn::Online), QStringLiteral("\u2022"));
+    QCOMPARE(memberResults()->helpTag(self, MemberColumn::Online), QStringLiteral("Online now"));
+    QCOMPARE(statusInfo()->text(), QString::number(members().size()) + QStringLiteral(" members found"));
 
     // The search window finds the other demo member by nickname.
     w()->menuItem(QStringLiteral("findMembers"))->trigger();
@@ -67,17 +67,17 @@ void TestEndToEndMembers::listsSearchesAndOpensProfile() {
     QTest::mouseClick(w()->searchEntryWindow()->startSearch, Qt::LeftButton);
     QTRY_VERIFY(!w()->searchEntryWindow());
     QCOMPARE(members(), QStringList{StandinProcess::memberA()});
-    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Results of your search for 'LeatherMarc'"));
-    QCOMPARE(w()->memberResults()->cellText(0, 2), QStringLiteral("LeatherMarc"));
+    QCOMPARE(listInfo()->text(), QStringLiteral("Results of your search for 'LeatherMarc'"));
+    QCOMPARE(memberResults()->cellText(0, MemberColumn::Nick), QStringLiteral("LeatherMarc"));
 
     // Choosing the row previews the member; a double click opens the profile.
     int row = 0;
-    w()->memberResults()->selectRow(row);
-    QTRY_COMPARE(w()->previewPic()->backdrop().size(), QSize(100, 150));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 1001"));
-    const QPoint cell = w()->memberResults()->rowRect(row).center();
-    QTest::mouseClick(w()->memberResults()->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(w()->memberResults()->viewport(), Qt::LeftButton, {}, cell);
+    memberResults()->selectRow(row);
+    QTRY_COMPARE(previewPic()->backdrop().size(), QSize(100, 150));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 1001"));
+    const QPoint cell = memberResults()->rowRect(row).center();
+    QTest::mouseClick(memberResults()->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(memberResults()->viewport(), Qt::LeftButton, {}, cell);
     QTRY_VERIFY(v());
     QTRY_COMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: LeatherMarc #1001 (3 photos)"));
     QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("LeatherMarc\nFrom ")));
@@ -109,7 +109,7 @@ void TestEndToEndMembers::listsSearchesAndOpensProfile() {
     signInAs(g_standin->authCodeA());
     QVERIFY(w()->SKEVconnected());
     QTest::keyClick(w(), Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Visitors to your profile in the last 14 days"));
+    QCOMPARE(listInfo()->text(), QStringLiteral("Visitors to your profile in the last 14 days"));
     QVERIFY2(members().contains(StandinProcess::memberB()), qPrintable(members().join(QLatin1Char(','))));
     w()->getProfile(StandinProcess::memberB());
     QTRY_VERIFY(v());
@@ -124,7 +124,7 @@ void TestEndToEndMembers::renumberedMemberIsTold() {
     w()->_gotoProfile_Action();
     QVERIFY(w()->profileEntryWindow());
     w()->getProfile(QStringLiteral("1000"));
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Member has a new number: 1013"));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Member has a new number: 1013"));
     QVERIFY(!v());
 }
 

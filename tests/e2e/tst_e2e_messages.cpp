@@ -21,28 +21,27 @@ class TestEndToEnd : public WindowTest {
     }
     // Columns 4 and 5, the message id and the other party, are values the rows keep unseen.
     QString cell(int row, int field) {
-        return w()->mBox()->isColumnHidden(field) ? w()->mBox()->value(row, field)
-                                                  : w()->mBox()->cellText(row, field);
+        return mBox()->isColumnHidden(field) ? mBox()->value(row, field) : mBox()->cellText(row, field);
     }
     int firstRowWith(int field, const QString& text) {
-        ListBox* box = w()->mBox();
+        ListBox* box = mBox();
         return (box->isColumnHidden(field) ? box->values(field) : box->columnTexts(field)).indexOf(text);
     }
     // -1 when no row has it.
     int rowWithPreview(const QString& words) {
-        const QStringList previews = w()->mBox()->columnTexts(3);
+        const QStringList previews = mBox()->columnTexts(3);
         for (int row = 0; row < previews.size(); ++row)
             if (previews.at(row).contains(words)) return row;
         return -1;
     }
     void chooseView(int index) {
-        w()->msgView()->setCurrentIndex(index);
-        QCOMPARE(w()->msgView()->currentIndex(), index);
+        msgView()->setCurrentIndex(index);
+        QCOMPARE(msgView()->currentIndex(), index);
     }
     void select(int row) {
-        const QString id = cell(row, 4);
-        w()->mBox()->selectRow(row);
-        QTRY_VERIFY(!w()->messageText()->toPlainText().isEmpty());
+        const QString id = cell(row, MailboxValue::MessageId);
+        mBox()->selectRow(row);
+        QTRY_VERIFY(!messageText()->toPlainText().isEmpty());
         QVERIFY(w()->mailboxRowById(id) >= 0);
     }
     bool menuCommand(const QString& caption) {
@@ -56,9 +55,9 @@ class TestEndToEnd : public WindowTest {
         return false;
     }
     void send(const QString& text) {
-        w()->composer()->setPlainText(text);
-        QVERIFY(w()->sendMessage()->isEnabled());
-        QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
+        composer()->setPlainText(text);
+        QVERIFY(sendMessage()->isEnabled());
+        QTest::mouseClick(sendMessage(), Qt::LeftButton);
     }
     // Selects a message from the other member, then changes tab and back, which ends the reply: what
     // follows is a new message to that member.
@@ -89,54 +88,56 @@ private slots:
 void TestEndToEnd::readAndAnswer() {
     signInAs(g_standin->authCodeA());
     QVERIFY(w()->SKEVconnected());
-    QCOMPARE(w()->userInfo()->text().endsWith(QStringLiteral("(1001)")), true);
-    QVERIFY(w()->mBox()->rowCount() > 0);
+    QCOMPARE(userInfo()->text().endsWith(QStringLiteral("(1001)")), true);
+    QVERIFY(mBox()->rowCount() > 0);
     int unread = 0;
-    unread = int(w()->mBox()->columnTexts(0).count(QStringLiteral("•")));
+    unread = int(mBox()->columnTexts(0).count(QStringLiteral("•")));
     QVERIFY(unread > 0);
     QCOMPARE(
-        w()->newMsgInfo()->text(),
+        newMsgInfo()->text(),
         QStringLiteral("You have %1 new messages").arg(unread).replace("1 new messages", "1 new message"));
 
     // An unread message from the other demo member opens, and its marker and the count drop.
     int row = -1;
-    for (int r = 0; r < w()->mBox()->rowCount(); ++r)
-        if (cell(r, 5) == StandinProcess::memberB() && cell(r, 0) == QStringLiteral("•")) row = r;
+    for (int r = 0; r < mBox()->rowCount(); ++r)
+        if (cell(r, MailboxValue::OtherParty) == StandinProcess::memberB() &&
+            cell(r, MailboxColumn::Marker) == QStringLiteral("•"))
+            row = r;
     QVERIFY2(row >= 0, "member 1002 has an unread message to 1001 in the demo data");
-    const QString id = cell(row, 4);
+    const QString id = cell(row, MailboxValue::MessageId);
     select(row);
-    QCOMPARE(cell(w()->mailboxRowById(id), 0), QString());
+    QCOMPARE(cell(w()->mailboxRowById(id), MailboxColumn::Marker), QString());
     QCOMPARE(w()->unreadMsgs(), unread - 1);
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 1002"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 1002"));
 
     // The answer marks the message answered here and arrives in the other member's inbox.
     send(QStringLiteral("Thanks, see you at the harbour walk"));
-    QTRY_COMPARE(cell(w()->mailboxRowById(id), 0), QStringLiteral("✔"));
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QTRY_COMPARE(cell(w()->mailboxRowById(id), MailboxColumn::Marker), QStringLiteral("✔"));
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
     QTRY_VERIFY(w()->mailboxRowById(id) >= 0);
-    QCOMPARE(cell(w()->mailboxRowById(id), 0), QStringLiteral("✔"));
+    QCOMPARE(cell(w()->mailboxRowById(id), MailboxColumn::Marker), QStringLiteral("✔"));
     f.signOut();
 
     signInAs(g_standin->authCodeB());
     QVERIFY(w()->SKEVconnected());
     int answer = rowWithPreview(QStringLiteral("harbour walk"));
     QVERIFY(answer >= 0);
-    QCOMPARE(cell(answer, 5), StandinProcess::memberA());
-    QCOMPARE(cell(answer, 0), QStringLiteral("•"));
+    QCOMPARE(cell(answer, MailboxValue::OtherParty), StandinProcess::memberA());
+    QCOMPARE(cell(answer, MailboxColumn::Marker), QStringLiteral("•"));
 }
 
 void TestEndToEnd::fileIntoStarred() {
     signInAs(g_standin->authCodeA());
-    QVERIFY(w()->mBox()->rowCount() > 0);
-    int row = w()->mBox()->rowCount() - 1;
-    const QString id = cell(row, 4);
+    QVERIFY(mBox()->rowCount() > 0);
+    int row = mBox()->rowCount() - 1;
+    const QString id = cell(row, MailboxValue::MessageId);
     select(row);
     QVERIFY(menuCommand(QStringLiteral("Star")));
     QTRY_VERIFY(w()->mailboxRowById(id) < 0);
 
     chooseView(2);
     QTRY_VERIFY(w()->mailboxRowById(id) >= 0);
-    QCOMPARE(w()->mBox()->headingText(1), QStringLiteral("Member"));
+    QCOMPARE(mBox()->headingText(1), QStringLiteral("Member"));
 }
 
 void TestEndToEnd::revokeFromSent() {
@@ -147,12 +148,12 @@ void TestEndToEnd::revokeFromSent() {
     chooseView(1);
     int sent = -1;
     QTRY_VERIFY((sent = rowWithPreview(QStringLiteral("Sent by mistake"))) >= 0);
-    QCOMPARE(cell(sent, 1), StandinProcess::memberB());
-    const QString id = cell(sent, 4);
+    QCOMPARE(cell(sent, MailboxColumn::Member), StandinProcess::memberB());
+    const QString id = cell(sent, MailboxValue::MessageId);
     select(sent);
     QVERIFY(menuCommand(QStringLiteral("Revoke")));
     QTRY_VERIFY(w()->mailboxRowById(id) < 0);
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
     QVERIFY(rowWithPreview(QStringLiteral("Sent by mistake")) < 0);
     f.signOut();
 
@@ -170,18 +171,18 @@ void TestEndToEnd::searchMessages() {
     w()->messageSearchWindow()->searchReq->setText(QStringLiteral("xylophone"));
     QTest::mouseClick(w()->messageSearchWindow()->startSearch, Qt::LeftButton);
     QTRY_VERIFY(rowWithPreview(QStringLiteral("xylophone")) >= 0);
-    QCOMPARE(w()->mBox()->rowCount(), 1);
+    QCOMPARE(mBox()->rowCount(), 1);
     QCOMPARE(cell(rowWithPreview(QStringLiteral("xylophone")), 5), StandinProcess::memberB());
 }
 
 void TestEndToEnd::purgeSent() {
     signInAs(g_standin->authCodeB());
     chooseView(1);
-    QTRY_VERIFY(w()->mBox()->rowCount() > 0);
+    QTRY_VERIFY(mBox()->rowCount() > 0);
     w()->menuItem(QStringLiteral("purgeSent"))->trigger();
-    QTRY_COMPARE(w()->mBox()->rowCount(), 0);
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
-    QCOMPARE(w()->mBox()->rowCount(), 0);
+    QTRY_COMPARE(mBox()->rowCount(), 0);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
+    QCOMPARE(mBox()->rowCount(), 0);
     QVERIFY(f.boxes().isEmpty());
 }
 

@@ -131,7 +131,7 @@ void TestAbout::checksForUpdate() {
     QCOMPARE(reader->text(QAccessible::Description), QStringLiteral("Click to open the download page"));
     QCOMPARE(a->versionLabel->text(), QStringLiteral("1.4.7"));
     QVERIFY(f.boxes().isEmpty());
-    QVERIFY(!w()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
 }
 
 void TestAbout::signedOutAsksNothing() {
@@ -169,7 +169,7 @@ void TestAbout::closedDuringCheck() {
 
     QTRY_VERIFY(!w()->aboutWindow());
     QCOMPARE(svc().count("version"), 1);
-    QVERIFY(!w()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
     QVERIFY(f.boxes().isEmpty());
 }
 

@@ -112,8 +112,7 @@ QString focused() {
 class TestAccessibility : public WindowTest {
     Q_OBJECT
     int addRow(ListBox* list, const QString& id) {
-        if (list == w()->mBox())
-            return f.addToMailbox(readEntry(id, QStringLiteral("77"), w()->SKEVmemberid()));
+        if (list == mBox()) return f.addToMailbox(readEntry(id, QStringLiteral("77"), w()->SKEVmemberid()));
         ListRow row;
         row.cells = QStringList{id, id, id};
         return list->appendRow(row);
@@ -162,8 +161,8 @@ void TestAccessibility::everyControlIsNamed() {
     QVERIFY(reachable >= 19);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     // Labels are read by their text.
-    QCOMPARE(nameOf(w()->newMsgInfo()), QStringLiteral("You have 0 new messages"));
-    QCOMPARE(nameOf(w()->listInfo()), w()->listInfo()->text());
+    QCOMPARE(nameOf(newMsgInfo()), QStringLiteral("You have 0 new messages"));
+    QCOMPARE(nameOf(listInfo()), listInfo()->text());
 }
 
 void TestAccessibility::namesFollowCaptionThenHelpTag_data() {
@@ -209,12 +208,12 @@ void TestAccessibility::namesFollowCaptionThenHelpTag() {
 }
 
 void TestAccessibility::popupsTellWhatTheyAreFor() {
-    QCOMPARE(QAccessible::queryAccessibleInterface(w()->msgView())->text(QAccessible::Description),
+    QCOMPARE(QAccessible::queryAccessibleInterface(msgView())->text(QAccessible::Description),
              QStringLiteral("Mailbox view"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(w()->memberView())->text(QAccessible::Description),
+    QCOMPARE(QAccessible::queryAccessibleInterface(memberView())->text(QAccessible::Description),
              QStringLiteral("Member list"));
-    w()->memberView()->setCurrentIndex(1);
-    QCOMPARE(nameOf(w()->memberView()), QStringLiteral("Online"));
+    memberView()->setCurrentIndex(1);
+    QCOMPARE(nameOf(memberView()), QStringLiteral("Online"));
 }
 
 void TestAccessibility::tabFollowsReadingOrder_data() {
@@ -238,7 +237,7 @@ void TestAccessibility::tabFollowsReadingOrder() {
     QFETCH(QStringList, order);
     WindowFixture::service().on(QStringLiteral("calendar"),
                                 FakeService::Reply::json(QByteArray(R"({"status":"ok","calendar":[]})")));
-    w()->modePanel()->setCurrentIndex(tab);
+    modePanel()->setCurrentIndex(tab);
     // Every control of the tab on and showing, as after a message with all its references.
     for (const QString& name : order) {
         QWidget* c = w()->findChild<QWidget*>(name);
@@ -246,7 +245,7 @@ void TestAccessibility::tabFollowsReadingOrder() {
         c->setEnabled(true);
         c->show();
     }
-    w()->modePanel()->setFocus(Qt::TabFocusReason);
+    modePanel()->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(focused(), QStringLiteral("modePanel"));
     QStringList visited{focused()};
     for (int i = 0; i < order.size(); ++i) {
@@ -272,10 +271,10 @@ void TestAccessibility::listBoxesByArrowKeys() {
     QFETCH(int, idColumn);
     svc().on(QStringLiteral("calendar"),
              FakeService::Reply::json(QByteArray(R"({"status":"ok","calendar":[]})")));
-    w()->modePanel()->setCurrentIndex(tab);
-    ListBox* box = list == QLatin1String("mBox")            ? w()->mBox()
-                   : list == QLatin1String("memberResults") ? w()->memberResults()
-                                                            : w()->eventList();
+    modePanel()->setCurrentIndex(tab);
+    ListBox* box = list == QLatin1String("mBox")            ? mBox()
+                   : list == QLatin1String("memberResults") ? memberResults()
+                                                            : eventList();
     QCOMPARE(box->widget()->objectName(), list);
     for (const char* id : {"r1", "r2", "r3"})
         addRow(box, QLatin1String(id));
@@ -292,30 +291,30 @@ void TestAccessibility::listBoxesByArrowKeys() {
     QTRY_COMPARE(selectedText(box, idColumn), QStringLiteral("r3"));
     QTest::keyClick(box->widget(), Qt::Key_Up);
     QTRY_COMPARE(selectedText(box, idColumn), QStringLiteral("r2"));
-    if (box == w()->mBox()) {
+    if (box == mBox()) {
         // Moving by keys shows the message as a click does.
         QTRY_COMPARE(svc().last(QStringLiteral("message")).field("ID"), QStringLiteral("r2"));
     }
 }
 
 ListBox* TestAccessibility::listNamed(const QString& list) {
-    return list == QLatin1String("mBox")            ? w()->mBox()
-           : list == QLatin1String("memberResults") ? w()->memberResults()
-                                                    : w()->eventList();
+    return list == QLatin1String("mBox")            ? mBox()
+           : list == QLatin1String("memberResults") ? memberResults()
+                                                    : eventList();
 }
 
 void TestAccessibility::fill(const QString& list) {
     if (list == QLatin1String("mBox")) {
         f.signInWithInbox(threeMessages());
-        QTRY_COMPARE(w()->mBox()->rowCount(), 3);
+        QTRY_COMPARE(mBox()->rowCount(), 3);
     } else if (list == QLatin1String("memberResults")) {
         svc().on(QStringLiteral("online"), threeMembers());
         w()->_membersOnline_Action();
-        QTRY_COMPARE(w()->memberResults()->rowCount(), 3);
+        QTRY_COMPARE(memberResults()->rowCount(), 3);
     } else {
         svc().on(QStringLiteral("calendar"), twoEvents());
         showTab(Tab::Events);
-        QTRY_COMPARE(w()->eventList()->rowCount(), 2);
+        QTRY_COMPARE(eventList()->rowCount(), 2);
     }
 }
 
@@ -433,7 +432,7 @@ void TestAccessibility::listModelsPassModelTester() {
     const Qt::ItemFlags flags = modelOf(box)->flags(modelOf(box)->index(0, 1));
     QCOMPARE(flags, Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
     QCOMPARE(modelOf(box)->flags(QModelIndex()), Qt::NoItemFlags);
-    if (box == w()->mBox()) {
+    if (box == mBox()) {
         svc().on(QStringLiteral("newmsgs"), listReply({unreadEntry(QStringLiteral("m9"))}));
         w()->SKEVmsgCheck();
         QTRY_COMPARE(box->rowCount(), 4);
@@ -517,14 +516,14 @@ void TestAccessibility::readerIsToldOfChanges() {
     // The counter, by a poll.
     svc().on(QStringLiteral("newmsgs"), listReply({unreadEntry(QStringLiteral("m9"))}));
     w()->SKEVmsgCheck();
-    QTRY_COMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
-    if (told(w()->newMsgInfo(), QStringLiteral("You have 1 new message"))) heard << QStringLiteral("counter");
+    QTRY_COMPARE(newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
+    if (told(newMsgInfo(), QStringLiteral("You have 1 new message"))) heard << QStringLiteral("counter");
     // The status line and the list's title, by a member list.
     svc().on(QStringLiteral("online"), threeMembers());
     w()->_membersOnline_Action();
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("3 members found"));
-    if (told(w()->statusInfo(), QStringLiteral("3 members found"))) heard << QStringLiteral("status");
-    if (told(w()->listInfo(), QStringLiteral("Members currently online"))) heard << QStringLiteral("title");
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("3 members found"));
+    if (told(statusInfo(), QStringLiteral("3 members found"))) heard << QStringLiteral("status");
+    if (told(listInfo(), QStringLiteral("Members currently online"))) heard << QStringLiteral("title");
     if (bridge) QAccessible::installUpdateHandler(before);
     QAccessible::setActive(false);
     QCOMPARE(heard, (QStringList{"counter", "status", "title"}));

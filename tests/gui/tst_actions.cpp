@@ -5,6 +5,7 @@
 #include "widgetprobes.h"
 #include "windowtest.h"
 
+#include "service/listcolumns.h"
 #include "service/views.h"
 #include "shell/orvelle.h"
 #include "ui/messagebox.h"
@@ -38,24 +39,24 @@ class TestActions : public WindowTest {
     // view shown: one the member sent when the view or `member` ("» " and a number) says so.
     int addRow(const QString& member, const QString& id, const QString& other) {
         const QString own = w()->SKEVmemberid();
-        const bool sent = member.startsWith(QChar(0xbb)) ||
-                          mailboxViewAt(w()->msgView()->currentIndex()) == MailboxView::Sent;
+        const bool sent =
+            member.startsWith(QChar(0xbb)) || mailboxViewAt(msgView()->currentIndex()) == MailboxView::Sent;
         return f.addToMailbox(sent ? readEntry(id, own, other) : readEntry(id, member, own));
     }
-    void click(int row) { clickRow(w()->mBox(), row); }
+    void click(int row) { clickRow(mBox(), row); }
     // Selects a row and waits until its message is shown.
     void display(int row) {
-        const QString id = w()->mBox()->value(row, 4);
+        const QString id = mBox()->value(row, MailboxValue::MessageId);
         click(row);
-        QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Text of ") + id);
-        QTRY_VERIFY(!w()->working()->isVisible());
+        QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("Text of ") + id);
+        QTRY_VERIFY(!working()->isVisible());
     }
     void chooseView(int index) {
-        w()->msgView()->setCurrentIndex(index);
-        QTRY_VERIFY(!w()->working()->isVisible());
+        msgView()->setCurrentIndex(index);
+        QTRY_VERIFY(!working()->isVisible());
         svc().clearRequests();
     }
-    QStringList ids() const { return valueTexts(f.window()->mBox(), 4); }
+    QStringList ids() const { return valueTexts(mBox(), MailboxValue::MessageId); }
     bool chooseFromMenu(const QString& item) {
         QMenu menu;
         w()->mBox_ConstructContextualMenu(&menu, QPoint());
@@ -103,22 +104,22 @@ void TestActions::sendsReplyAndMarksRow() {
     svc().on("send", okReply());
     int row = addRow("555", "m1", "555");
     display(row);
-    w()->composer()->setPlainText(QString::fromUtf8("Thanks, see you & good luck + bye"));
+    composer()->setPlainText(QString::fromUtf8("Thanks, see you & good luck + bye"));
 
-    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
+    QTest::mouseClick(sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Message sent"));
     const FakeService::Request req = svc().last("send");
     QCOMPARE(req.fields, (QMap<QString, QString>{{"AUTH", "KEY-1"},
                                                  {"ACTION", "send"},
                                                  {"ID", "555"},
                                                  {"TEXT", "Thanks, see you & good luck + bye"},
                                                  {"IRT", "m1"}}));
-    QCOMPARE(w()->composer()->toPlainText(), QString());
-    QCOMPARE(w()->mBox()->cellText(row, 0), kAnswered);
+    QCOMPARE(composer()->toPlainText(), QString());
+    QCOMPARE(mBox()->cellText(row, MailboxColumn::Marker), kAnswered);
     // Send again: the same addressee, still as an answer.
-    w()->composer()->setPlainText("PS");
-    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
+    composer()->setPlainText("PS");
+    QTest::mouseClick(sendMessage(), Qt::LeftButton);
     QTRY_COMPARE(svc().count("send"), 2);
     QCOMPARE(svc().last("send").field("IRT"), QStringLiteral("m1"));
     QCOMPARE(svc().last("send").field("ID"), QStringLiteral("555"));
@@ -131,11 +132,11 @@ void TestActions::sendsNewMessageWithoutIrt() {
     // A tab change ends the reply; the addressee stays named on the button.
     showTab(Tab::Members);
     showTab(Tab::Messages);
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 555"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 555"));
 
-    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
+    QTest::mouseClick(sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Message sent"));
     QCOMPARE(svc().last("send").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "send"}, {"ID", "555"}, {"TEXT", ""}}));
 }
@@ -147,13 +148,13 @@ void TestActions::answeringMixedViewRowMarksNothing() {
     svc().on("send", okReply());
     int row = addRow(QString::fromUtf8("\u00bb 1234"), "m1", "1234");
     display(row);
-    w()->composer()->setPlainText("hi");
+    composer()->setPlainText("hi");
 
-    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
+    QTest::mouseClick(sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Message sent"));
     QCOMPARE(svc().last("send").field("ID"), QStringLiteral("1234"));
-    QCOMPARE(w()->mBox()->cellText(row, 0), QString());
+    QCOMPARE(mBox()->cellText(row, MailboxColumn::Marker), QString());
 }
 
 void TestActions::failedSendKeepsText_data() {
@@ -185,19 +186,19 @@ void TestActions::failedSendKeepsText() {
     svc().on("send", reply);
     svc().on("login", errorReply("Your auth code has been withdrawn"));
     display(addRow("555", "m1", "555"));
-    w()->composer()->setPlainText("Do not lose me");
+    composer()->setPlainText("Do not lose me");
 
-    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
+    QTest::mouseClick(sendMessage(), Qt::LeftButton);
 
     QTRY_COMPARE(svc().count("send"), 1);
-    QTRY_VERIFY(!w()->working()->isVisible());
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QTRY_VERIFY(!working()->isVisible());
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("Do not lose me"));
+    QCOMPARE(composer()->toPlainText(), QStringLiteral("Do not lose me"));
     QCOMPARE(w()->messageIRT(), QStringLiteral("m1")); // a second press answers the same message
     // A failed sign-in empties the list; otherwise the row is not marked answered.
     if (const int still = w()->mailboxRowById("m1"); still >= 0)
-        QCOMPARE(w()->mBox()->cellText(still, 0), QString());
+        QCOMPARE(mBox()->cellText(still, MailboxColumn::Marker), QString());
 }
 
 void TestActions::checkMarkFollowsMovedRow() {
@@ -213,12 +214,12 @@ void TestActions::checkMarkFollowsMovedRow() {
         },
         [](const FakeService::Request&) { return okReply(); });
 
-    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
+    QTest::mouseClick(sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Message sent"));
     QVERIFY(arrived);
-    QCOMPARE(w()->mBox()->cellText(w()->mailboxRowById("m1"), 0), kAnswered);
-    QCOMPARE(w()->mBox()->cellText(w()->mailboxRowById("m9"), 0), QString::fromUtf8("\u2022"));
+    QCOMPARE(mBox()->cellText(w()->mailboxRowById("m1"), MailboxColumn::Marker), kAnswered);
+    QCOMPARE(mBox()->cellText(w()->mailboxRowById("m9"), MailboxColumn::Marker), QString::fromUtf8("\u2022"));
 }
 
 void TestActions::checkMarkSkippedWhenRowGone() {
@@ -233,27 +234,27 @@ void TestActions::checkMarkSkippedWhenRowGone() {
         },
         [](const FakeService::Request&) { return okReply(); });
 
-    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
+    QTest::mouseClick(sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Message sent"));
     QVERIFY(other);
-    QCOMPARE(w()->mBox()->cellText(w()->mailboxRowById("m2"), 0), QString());
+    QCOMPARE(mBox()->cellText(w()->mailboxRowById("m2"), MailboxColumn::Marker), QString());
     QVERIFY(f.boxes().isEmpty());
 }
 
 void TestActions::textTypedDuringSendStays() {
     display(addRow("555", "m1", "555"));
-    w()->composer()->setPlainText("first");
+    composer()->setPlainText("first");
     answerAfterStep(
-        svc(), actionIs("send"), [&] { w()->composer()->setPlainText("first, and more"); },
+        svc(), actionIs("send"), [&] { composer()->setPlainText("first, and more"); },
         [](const FakeService::Request&) { return okReply(); });
 
-    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
+    QTest::mouseClick(sendMessage(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Message sent"));
     QCOMPARE(svc().last("send").field("TEXT"), QStringLiteral("first"));
     // Only what was sent goes: pressed again, Send does not send "first" a second time.
-    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral(", and more"));
+    QCOMPARE(composer()->toPlainText(), QStringLiteral(", and more"));
 }
 
 void TestActions::deleteRemovesRow() {
@@ -263,17 +264,17 @@ void TestActions::deleteRemovesRow() {
     addRow("666", "m2", "666");
     display(row);
 
-    QTest::mouseClick(w()->msgDelete(), Qt::LeftButton);
+    QTest::mouseClick(msgDelete(), Qt::LeftButton);
 
     QTRY_COMPARE(ids(), (QStringList{"m0", "m2"}));
     QCOMPARE(svc().count("message"), 1); // the neighbouring row is not shown in its place
     QCOMPARE(svc().last("delmsg").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "delmsg"}, {"ID", "m1"}}));
-    QCOMPARE(w()->mBox()->selectedRow(), -1);
-    QVERIFY(!w()->sendMessage()->isEnabled());
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
-    QVERIFY(!w()->msgDelete()->isEnabled());
-    QVERIFY(!w()->noteAdd()->isEnabled());
+    QCOMPARE(mBox()->selectedRow(), -1);
+    QVERIFY(!sendMessage()->isEnabled());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(!msgDelete()->isEnabled());
+    QVERIFY(!noteAdd()->isEnabled());
     QCOMPARE(w()->mailboxRowById("m1"), -1);
 }
 
@@ -282,29 +283,29 @@ void TestActions::notesKeepList() {
     int row = addRow("555", "m1", "555");
     display(row);
 
-    QTest::mouseClick(w()->noteAdd(), Qt::LeftButton);
+    QTest::mouseClick(noteAdd(), Qt::LeftButton);
 
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message saved to your notes"));
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Message saved to your notes"));
     QCOMPARE(svc().last("msgtonote").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "msgtonote"}, {"ID", "m1"}}));
     QCOMPARE(ids(), QStringList{"m1"});
-    QVERIFY(w()->mBox()->isSelected(row));
+    QVERIFY(mBox()->isSelected(row));
 }
 
 void TestActions::withoutSelectionOnlyResetsSend() {
     addRow("555", "m1", "555");
     w()->setPreviewID(QStringLiteral("555"));
-    w()->sendMessage()->setText(QStringLiteral("Send to 555"));
-    w()->sendMessage()->setEnabled(true);
+    sendMessage()->setText(QStringLiteral("Send to 555"));
+    sendMessage()->setEnabled(true);
 
     w()->msgDelete_Action();
-    QVERIFY(!w()->sendMessage()->isEnabled());
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(!sendMessage()->isEnabled());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
 
-    w()->sendMessage()->setEnabled(true);
+    sendMessage()->setEnabled(true);
     w()->noteAdd_Action();
-    QVERIFY(!w()->sendMessage()->isEnabled());
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(!sendMessage()->isEnabled());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
 
     QCOMPARE(svc().count("delmsg") + svc().count("msgtonote"), 0);
     QCOMPARE(ids(), QStringList{"m1"});
@@ -353,11 +354,11 @@ void TestActions::deleteAndNotesFailures() {
     QTest::mouseClick(w()->findChild<QWidget*>(button), Qt::LeftButton);
 
     QTRY_COMPARE(svc().count(action), 1);
-    QTRY_VERIFY(!w()->working()->isVisible());
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QTRY_VERIFY(!working()->isVisible());
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(ids(), QStringList{"m1"});
-    QVERIFY(w()->mBox()->isSelected(row));
+    QVERIFY(mBox()->isSelected(row));
 }
 
 void TestActions::deleteRemovesMovedRow() {
@@ -367,7 +368,7 @@ void TestActions::deleteRemovesMovedRow() {
         svc(), actionIs("delmsg"), [&] { w()->mergeNewMessages({unreadEntry("m9", "555")}); },
         [](const FakeService::Request&) { return okReply(); });
 
-    QTest::mouseClick(w()->msgDelete(), Qt::LeftButton);
+    QTest::mouseClick(msgDelete(), Qt::LeftButton);
 
     QTRY_COMPARE(ids(), QStringList{"m9"});
 }
@@ -441,8 +442,8 @@ void TestActions::menuFilesOnlyWhereAllowed() {
     QTRY_COMPARE(ids(), QStringList{"m2"});
     QCOMPARE(svc().last(action).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", action}, {"ID", "m1"}}));
-    QCOMPARE(w()->mBox()->selectedRow(), -1);
-    QVERIFY(!w()->msgDelete()->isEnabled());
+    QCOMPARE(mBox()->selectedRow(), -1);
+    QVERIFY(!msgDelete()->isEnabled());
     QCOMPARE(svc().count("message"), 1);
 }
 
@@ -474,11 +475,11 @@ void TestActions::menuFailures() {
     chooseFromMenu("Star");
 
     QTRY_COMPARE(svc().count("MSGSTAR"), 1);
-    QTRY_VERIFY(!w()->working()->isVisible());
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QTRY_VERIFY(!working()->isVisible());
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(ids(), QStringList{"m1"});
-    QVERIFY(w()->mBox()->isSelected(row));
+    QVERIFY(mBox()->isSelected(row));
 }
 
 void TestActions::menuWithoutSelectionSendsNothing() {
@@ -529,8 +530,8 @@ void TestActions::menuThroughRightClick() {
         QTest::keyClick(menu, Qt::Key_Return);
     });
 
-    const QPoint at = w()->mBox()->rowRect(row).center();
-    emit w()->mBox()->widget()->customContextMenuRequested(at);
+    const QPoint at = mBox()->rowRect(row).center();
+    emit mBox()->widget()->customContextMenuRequested(at);
 
     QCOMPARE(offered, (QStringList{"Inbox", "Save", "Star", "Favourite", "Revoke"}));
     QVERIFY(icons);

@@ -7,6 +7,7 @@
 
 #include "members/memberhtml.h"
 #include "service/http.h"
+#include "service/listcolumns.h"
 #include "service/tempfolder.h"
 #include "shell/orvelle.h"
 #include "ui/messagebox.h"
@@ -62,19 +63,19 @@ class TestCalendar : public WindowTest {
     Q_OBJECT
     QTemporaryDir temp;
     QString tempFile(const QString& name) const { return TempFolder::filePath(name); }
-    QStringList column(int c) const { return columnTexts(f.window()->eventList(), c); }
+    QStringList column(int c) const { return columnTexts(eventList(), c); }
     int rowTitled(const QString& title) const {
-        return columnTexts(f.window()->eventList(), 0).indexOf(title);
+        return columnTexts(eventList(), EventColumn::Title).indexOf(title);
     }
     void select(const QString& title) {
         const int row = rowTitled(title);
         QVERIFY2(row >= 0, qPrintable(title));
-        w()->eventList()->selectRow(row);
-        QVERIFY(w()->eventList()->isSelected(row));
+        eventList()->selectRow(row);
+        QVERIFY(eventList()->isSelected(row));
     }
     void openEventsTab() {
         showTab(Tab::Events);
-        QTRY_VERIFY(!w()->working()->isVisible());
+        QTRY_VERIFY(!working()->isVisible());
     }
     // The files a test leaves in the program's temporary folder.
     QStringList tempFiles() const {
@@ -123,14 +124,14 @@ void TestCalendar::listsCalendar() {
     QCOMPARE(svc().count("calendar"), 1);
     QCOMPARE(svc().last("calendar").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "calendar"}}));
-    QCOMPARE(column(0), (QStringList{"Club night", "Anniversary", "Bike tour"}));
-    QCOMPARE(column(1), (QStringList{"2018-03-05", "2018-04-01", "2018-05-20"}));
-    QCOMPARE(valueTexts(w()->eventList(), 2), (QStringList{"0", "1", "2"}));
-    QVERIFY(w()->eventList()->isColumnHidden(2));
-    QCOMPARE(w()->eventList()->headingText(0), QStringLiteral("Event"));
-    QCOMPARE(w()->eventList()->headingText(1), QStringLiteral("Date"));
-    QVERIFY(!w()->calView()->isEnabled());
-    QCOMPARE(w()->statusInfo()->text(), QString());
+    QCOMPARE(column(EventColumn::Title), (QStringList{"Club night", "Anniversary", "Bike tour"}));
+    QCOMPARE(column(EventColumn::Date), (QStringList{"2018-03-05", "2018-04-01", "2018-05-20"}));
+    QCOMPARE(valueTexts(eventList(), 2), (QStringList{"0", "1", "2"}));
+    QVERIFY(eventList()->isColumnHidden(2));
+    QCOMPARE(eventList()->headingText(0), QStringLiteral("Event"));
+    QCOMPARE(eventList()->headingText(1), QStringLiteral("Date"));
+    QVERIFY(!calView()->isEnabled());
+    QCOMPARE(statusInfo()->text(), QString());
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -138,20 +139,20 @@ void TestCalendar::fetchesOnceRowsWereGiven() {
     // An empty calendar gives no row, so the next visit to the tab asks again.
     svc().on("calendar", calendarReply({}));
     openEventsTab();
-    QCOMPARE(w()->eventList()->rowCount(), 0);
-    QVERIFY(!w()->calView()->isEnabled());
+    QCOMPARE(eventList()->rowCount(), 0);
+    QVERIFY(!calView()->isEnabled());
     showTab(Tab::Messages);
     openEventsTab();
     QCOMPARE(svc().count("calendar"), 2);
 
     // Once rows were given, the tab no longer asks, even after a refresh emptied the list.
     svc().on("calendar", calendarReply(threeEvents()));
-    QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton);
-    QTRY_COMPARE(w()->eventList()->rowCount(), 3);
+    QTest::mouseClick(refreshCalendar(), Qt::LeftButton);
+    QTRY_COMPARE(eventList()->rowCount(), 3);
     svc().on("calendar", calendarReply({}));
-    QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton);
+    QTest::mouseClick(refreshCalendar(), Qt::LeftButton);
     QTRY_COMPARE(svc().count("calendar"), 4);
-    QCOMPARE(w()->eventList()->rowCount(), 0);
+    QCOMPARE(eventList()->rowCount(), 0);
     showTab(Tab::Members);
     showTab(Tab::Events);
     QCOMPARE(svc().count("calendar"), 4);
@@ -163,8 +164,8 @@ void TestCalendar::errorStillLists() {
              Reply::json(QJsonObject{
                  {"status", "Error"}, {"info", "Some events are private"}, {"calendar", threeEvents()}}));
     openEventsTab();
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Some events are private"));
-    QCOMPARE(column(0), (QStringList{"Club night", "Anniversary", "Bike tour"}));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Some events are private"));
+    QCOMPARE(column(EventColumn::Title), (QStringList{"Club night", "Anniversary", "Bike tour"}));
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -213,10 +214,10 @@ void TestCalendar::unusableReplies() {
 
     openEventsTab();
 
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(column(0), titles);
-    QVERIFY(!w()->calView()->isEnabled());
+    QCOMPARE(column(EventColumn::Title), titles);
+    QVERIFY(!calView()->isEnabled());
     QVERIFY(pictureRequests().isEmpty());
 }
 
@@ -251,12 +252,12 @@ void TestCalendar::showsEvent() {
 
     select(title);
 
-    QCOMPARE(w()->eventName()->text(), title);
-    QCOMPARE(w()->eventTime()->text(), time);
+    QCOMPARE(eventName()->text(), title);
+    QCOMPARE(eventTime()->text(), time);
     // The line feed and the carriage return each end a line, so the location follows an empty line.
-    QCOMPARE(w()->eventDesc()->toPlainText(), description);
-    QVERIFY(w()->eventDesc()->isVisible());
-    QVERIFY(w()->calView()->isEnabled());
+    QCOMPARE(eventDesc()->toPlainText(), description);
+    QVERIFY(eventDesc()->isVisible());
+    QVERIFY(calView()->isEnabled());
     QCOMPARE(w()->currentEvent(), id);
     QVERIFY(f.boxes().isEmpty());
 }
@@ -291,8 +292,8 @@ void TestCalendar::descriptionShowsOnlyWhatIsSafe() {
 
     select(QStringLiteral("Club night"));
 
-    QTextDocument* document = w()->eventDesc()->document();
-    const QString text = w()->eventDesc()->toPlainText();
+    QTextDocument* document = eventDesc()->document();
+    const QString text = eventDesc()->toPlainText();
     QVERIFY2(text.startsWith(QStringLiteral("Bring boots")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("deep")));
     QVERIFY(text.contains(QStringLiteral("Hall 12")));
@@ -309,16 +310,16 @@ void TestCalendar::sortedListShowsSelectedEvent() {
     openEventsTab();
 
     // A click on the "Event" heading orders the rows by title.
-    QHeaderView* heading = w()->eventList()->header();
+    QHeaderView* heading = eventList()->header();
     QTest::mouseClick(
         heading->viewport(), Qt::LeftButton, {},
         QPoint(heading->sectionViewportPosition(0) + heading->sectionSize(0) / 2, heading->height() / 2));
-    QCOMPARE(column(0), (QStringList{"Anniversary", "Bike tour", "Club night"}));
-    QCOMPARE(valueTexts(w()->eventList(), 2), (QStringList{"1", "2", "0"}));
+    QCOMPARE(column(EventColumn::Title), (QStringList{"Anniversary", "Bike tour", "Club night"}));
+    QCOMPARE(valueTexts(eventList(), 2), (QStringList{"1", "2", "0"}));
 
     for (const QString& title : QStringList{"Bike tour", "Anniversary"}) {
         select(title);
-        QCOMPARE(w()->eventName()->text(), title);
+        QCOMPARE(eventName()->text(), title);
     }
     QCOMPARE(w()->currentEvent(), QStringLiteral("13"));
 }
@@ -336,9 +337,9 @@ void TestCalendar::detailKeyErrorShowsNothing() {
         MessageBox::clearShown();
         select(title);
         QCOMPARE(f.boxes(), QStringList{"Key error in eventList_Change"});
-        QCOMPARE(w()->eventName()->text(), QStringLiteral("Club night"));
+        QCOMPARE(eventName()->text(), QStringLiteral("Club night"));
         QCOMPARE(w()->currentEvent(), QStringLiteral("12"));
-        QVERIFY(w()->eventCanvas()->isVisible());
+        QVERIFY(eventCanvas()->isVisible());
     }
 }
 
@@ -355,21 +356,21 @@ void TestCalendar::downloadsPictureOnce() {
     // No extra headers: no "User-Agent" of the program's own.
     QVERIFY(!gets.first().header("user-agent").startsWith("Orvelle"));
     QVERIFY(QFile::exists(tempFile("e12.jpg")));
-    QVERIFY(w()->eventCanvas()->isVisible());
-    const QImage shown = w()->eventCanvas()->backdrop().toImage();
+    QVERIFY(eventCanvas()->isVisible());
+    const QImage shown = eventCanvas()->backdrop().toImage();
     QCOMPARE(shown.size(), QSize(200, 200));
     // 400 x 200 is drawn 200 x 100 at (0, 50) on a transparent picture.
     QCOMPARE(shown.pixelColor(100, 49).alpha(), 0);
     QCOMPARE(shown.pixelColor(100, 150).alpha(), 0);
     QCOMPARE(shown.pixelColor(0, 50).alpha(), 255);
     QCOMPARE(shown.pixelColor(199, 149).alpha(), 255);
-    QCOMPARE(w()->statusInfo()->text(), QString());
+    QCOMPARE(statusInfo()->text(), QString());
 
     // Shown again from the temporary folder, without a request.
     select("Anniversary");
     select("Club night");
     QCOMPARE(pictureRequests().size(), 1);
-    QVERIFY(w()->eventCanvas()->isVisible());
+    QVERIFY(eventCanvas()->isVisible());
 }
 
 void TestCalendar::pictureInTemporaryFolderNeedsNoRequest() {
@@ -384,8 +385,8 @@ void TestCalendar::pictureInTemporaryFolderNeedsNoRequest() {
     select("Club night");
 
     QVERIFY(pictureRequests().isEmpty());
-    const QImage shown = w()->eventCanvas()->backdrop().toImage();
-    QVERIFY(w()->eventCanvas()->isVisible());
+    const QImage shown = eventCanvas()->backdrop().toImage();
+    QVERIFY(eventCanvas()->isVisible());
     // 150 x 300 is drawn 100 x 200 at (50, 0).
     QCOMPARE(shown.pixelColor(49, 100).alpha(), 0);
     QCOMPARE(shown.pixelColor(50, 100).alpha(), 255);
@@ -405,7 +406,7 @@ void TestCalendar::linkUnderPictureNameIsLeftAlone() {
     select("Club night");
 
     QCOMPARE(pictureRequests().size(), 0);
-    QVERIFY(!w()->eventCanvas()->isVisible());
+    QVERIFY(!eventCanvas()->isVisible());
     QVERIFY(!QFile::exists(target));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     QCOMPARE(QFileInfo(tempFile("e12.jpg")).symLinkTarget(), target);
@@ -417,12 +418,12 @@ void TestCalendar::noPictureHidesCanvas() {
     svc().onPath("/v4/photos/events/12/e12.jpg", pictureReply(400, 200));
     openEventsTab();
     select("Club night");
-    QVERIFY(w()->eventCanvas()->isVisible());
+    QVERIFY(eventCanvas()->isVisible());
 
     select("Anniversary");
-    QVERIFY(!w()->eventCanvas()->isVisible());
-    QCOMPARE(w()->eventName()->text(), QStringLiteral("Anniversary"));
-    QCOMPARE(w()->eventTime()->text(), QString());
+    QVERIFY(!eventCanvas()->isVisible());
+    QCOMPARE(eventName()->text(), QStringLiteral("Anniversary"));
+    QCOMPARE(eventTime()->text(), QString());
     QCOMPARE(pictureRequests().size(), 1);
 }
 
@@ -450,12 +451,12 @@ void TestCalendar::unsafePictureNamesShowNothing() {
     svc().onPathPrefix("/", pictureReply(400, 200));
     svc().on("calendar", calendarReply(QJsonArray{calendarEvent(id, "Odd", "2018-03-05", {{"img", img}})}));
     openEventsTab();
-    w()->eventCanvas()->show();
+    eventCanvas()->show();
 
     select("Odd");
 
-    QCOMPARE(w()->eventName()->text(), QStringLiteral("Odd"));
-    QVERIFY(!w()->eventCanvas()->isVisible());
+    QCOMPARE(eventName()->text(), QStringLiteral("Odd"));
+    QVERIFY(!eventCanvas()->isVisible());
     QVERIFY(pictureRequests().isEmpty());
     QVERIFY(tempFiles().isEmpty());
     QVERIFY(!QFile::exists(QDir(TempFolder::path()).filePath("../escaped.jpg")));
@@ -482,15 +483,15 @@ void TestCalendar::undecodablePictureIsDeleted() {
     svc().onPath("/v4/photos/events/12/e12.jpg", answer);
     openEventsTab();
     select("Bike tour");
-    w()->eventCanvas()->show();
+    eventCanvas()->show();
 
     select("Club night");
 
     QCOMPARE(pictureRequests().size(), cached ? 0 : 1);
     // Only what this run downloaded is deleted: a file already there may be the member's own.
     QCOMPARE(QFile::exists(tempFile("e12.jpg")), cached);
-    QVERIFY(!w()->eventCanvas()->isVisible());
-    QCOMPARE(w()->eventName()->text(), QStringLiteral("Club night"));
+    QVERIFY(!eventCanvas()->isVisible());
+    QCOMPARE(eventName()->text(), QStringLiteral("Club night"));
     QVERIFY(f.boxes().isEmpty());
 
     // The next selection fetches the picture again, or keeps to the file that is not its own.
@@ -498,7 +499,7 @@ void TestCalendar::undecodablePictureIsDeleted() {
     select("Bike tour");
     select("Club night");
     QCOMPARE(pictureRequests().size(), cached ? 0 : 2);
-    QCOMPARE(w()->eventCanvas()->isVisible(), !cached);
+    QCOMPARE(eventCanvas()->isVisible(), !cached);
 }
 
 void TestCalendar::failedDownloadLeavesCanvas() {
@@ -510,17 +511,17 @@ void TestCalendar::failedDownloadLeavesCanvas() {
     Http::setDownloadTimeout(300);
     openEventsTab();
     select("Bike tour");
-    const QImage before = w()->eventCanvas()->backdrop().toImage();
+    const QImage before = eventCanvas()->backdrop().toImage();
 
     select("Club night");
 
     QCOMPARE(pictureRequests().size(), 2);
-    QCOMPARE(w()->eventName()->text(), QStringLiteral("Club night"));
-    QVERIFY(w()->eventCanvas()->isVisible());
-    QCOMPARE(w()->eventCanvas()->backdrop().toImage(), before);
+    QCOMPARE(eventName()->text(), QStringLiteral("Club night"));
+    QVERIFY(eventCanvas()->isVisible());
+    QCOMPARE(eventCanvas()->backdrop().toImage(), before);
     QVERIFY(!QFile::exists(tempFile("e12.jpg")));
     QVERIFY(f.boxes().isEmpty());
-    QCOMPARE(w()->statusInfo()->text(), QString());
+    QCOMPARE(statusInfo()->text(), QString());
 }
 
 void TestCalendar::laterSelectionKeepsItsPicture() {
@@ -531,12 +532,12 @@ void TestCalendar::laterSelectionKeepsItsPicture() {
         svc(), [](const FakeService::Request& r) { return r.method == "GET"; },
         [&] { select("Anniversary"); }, [](const FakeService::Request&) { return pictureReply(400, 200); });
 
-    w()->eventList()->selectRow(rowTitled("Club night"));
+    eventList()->selectRow(rowTitled("Club night"));
 
     QCOMPARE(pictureRequests().size(), 1);
-    QCOMPARE(w()->eventName()->text(), QStringLiteral("Anniversary"));
+    QCOMPARE(eventName()->text(), QStringLiteral("Anniversary"));
     QCOMPARE(w()->currentEvent(), QStringLiteral("13"));
-    QVERIFY(!w()->eventCanvas()->isVisible());
+    QVERIFY(!eventCanvas()->isVisible());
     // The picture is kept for the next time.
     QVERIFY(QFile::exists(tempFile("e12.jpg")));
 }
@@ -545,15 +546,15 @@ void TestCalendar::refreshKeepsDetailDisablesView() {
     svc().on("calendar", calendarReply(threeEvents()));
     openEventsTab();
     select("Bike tour");
-    QVERIFY(w()->calView()->isEnabled());
+    QVERIFY(calView()->isEnabled());
 
     svc().on("calendar", calendarReply(QJsonArray{calendarEvent("20", "Summer camp", "2018-07-01")}));
-    QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton);
-    QTRY_COMPARE(column(0), QStringList{"Summer camp"});
+    QTest::mouseClick(refreshCalendar(), Qt::LeftButton);
+    QTRY_COMPARE(column(EventColumn::Title), QStringList{"Summer camp"});
 
-    QCOMPARE(w()->eventName()->text(), QStringLiteral("Bike tour"));
-    QCOMPARE(w()->eventTime()->text(), QStringLiteral("From 20 May '18 until 22 May '18"));
-    QVERIFY(!w()->calView()->isEnabled());
+    QCOMPARE(eventName()->text(), QStringLiteral("Bike tour"));
+    QCOMPARE(eventTime()->text(), QStringLiteral("From 20 May '18 until 22 May '18"));
+    QVERIFY(!calView()->isEnabled());
     QCOMPARE(w()->currentEvent(), QStringLiteral("14"));
 }
 
@@ -561,7 +562,7 @@ void TestCalendar::refreshDuringListingListsOneReply() {
     // The first listing's answer comes last, after a refresh clicked while it waited was listed.
     auto served = std::make_shared<std::atomic<int>>(0);
     answerAfterStep(
-        svc(), actionIs("calendar"), [&] { QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton); },
+        svc(), actionIs("calendar"), [&] { QTest::mouseClick(refreshCalendar(), Qt::LeftButton); },
         [served](const FakeService::Request&) {
             return ++*served == 1
                        ? calendarReply(QJsonArray{calendarEvent("20", "Summer camp", "2018-07-01"),
@@ -570,15 +571,15 @@ void TestCalendar::refreshDuringListingListsOneReply() {
         });
     openEventsTab();
     QTRY_COMPARE(svc().count("calendar"), 2);
-    QTRY_VERIFY(!w()->working()->isVisible());
+    QTRY_VERIFY(!working()->isVisible());
 
     // The answer that came last is listed, and rows and the events they stand for come from it alone.
-    const QStringList titles = column(0);
+    const QStringList titles = column(EventColumn::Title);
     QCOMPARE(titles, (QStringList{"Club night", "Anniversary", "Bike tour"}));
     QCOMPARE(w()->calendarList().size(), 3);
     for (const QString& title : titles) {
         select(title);
-        QCOMPARE(w()->eventName()->text(), title);
+        QCOMPARE(eventName()->text(), title);
     }
 }
 
@@ -587,7 +588,7 @@ void TestCalendar::viewOpensEventPage() {
     openEventsTab();
     select("Anniversary");
 
-    QTest::mouseClick(w()->calView(), Qt::LeftButton);
+    QTest::mouseClick(calView(), Qt::LeftButton);
 
     QCOMPARE(f.openedUrls(), QList<QUrl>{QUrl(svc().baseUrl() + "/e/13")});
 }

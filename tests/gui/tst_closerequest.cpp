@@ -29,7 +29,7 @@ void TestCloseRequest::closeRequestQuits() {
     QFETCH(bool, signedIn);
     if (signedIn) {
         f.signIn();
-        QTRY_VERIFY(!f.window()->working()->isVisible());
+        QTRY_VERIFY(!working()->isVisible());
     }
     svc().on("logout", okReply());
     QFile preview(TempFolder::filePath(QStringLiteral("preview.jpg")));

@@ -44,7 +44,7 @@ QStringList marked(const QTextEdit* edit) {
 
 class TestComposer : public WindowTest {
     Q_OBJECT
-    Composer* composer() { return qobject_cast<Composer*>(w()->composer()); }
+    Composer* composer() const { return control<Composer>("composer"); }
     Speller* speller() { return composer()->spellHighlighter()->speller(); }
 
     // Opens the composer's real context menu over the word starting at `position` and runs `act` on it.
@@ -241,7 +241,7 @@ void TestComposer::onlyComposerChecksSpelling() {
     for (QWidget* top : QApplication::topLevelWidgets())
         checking += top->findChildren<SpellHighlighter*>();
     QCOMPARE(checking.size(), 1);
-    QCOMPARE(checking.first()->document(), w()->composer()->document());
+    QCOMPARE(checking.first()->document(), composer()->document());
     for (const char* field : {"profileReq", "searchReq", "authCode"}) {
         bool found = false;
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -277,10 +277,10 @@ void TestComposer::returnPressesSend() {
     QFETCH(bool, sends);
     svc().on("send", okReply());
     w()->setPreviewID(QStringLiteral("77"));
-    w()->sendMessage()->setText(QStringLiteral("Send to 77"));
-    w()->sendMessage()->setEnabled(sendEnabled);
-    w()->composer()->setPlainText(QStringLiteral("Hello"));
-    w()->composer()->moveCursor(QTextCursor::End);
+    sendMessage()->setText(QStringLiteral("Send to 77"));
+    sendMessage()->setEnabled(sendEnabled);
+    composer()->setPlainText(QStringLiteral("Hello"));
+    composer()->moveCursor(QTextCursor::End);
     QWidget* control = w()->findChild<QWidget*>(focus);
     QVERIFY(control);
     control->setFocus();
@@ -292,8 +292,7 @@ void TestComposer::returnPressesSend() {
         QCOMPARE(svc().last("send").field("TEXT"), QStringLiteral("Hello"));
         QCOMPARE(svc().last("send").field("ID"), QStringLiteral("77"));
     }
-    if (focus == QStringLiteral("composer"))
-        QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("Hello\n"));
+    if (focus == QStringLiteral("composer")) QCOMPARE(composer()->toPlainText(), QStringLiteral("Hello\n"));
 }
 
 int main(int argc, char** argv) {

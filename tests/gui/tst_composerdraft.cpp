@@ -53,18 +53,18 @@ class TestComposerDraft : public WindowTest {
         entry.insert(QStringLiteral("deleted"), QStringLiteral("n"));
         svc().on(QStringLiteral("inbox"), listReply({entry}));
         f.signIn(WindowFixture::loginReply(QStringLiteral("KEY-") + member, member));
-        QTRY_COMPARE(w()->mBox()->rowCount(), 1);
+        QTRY_COMPARE(mBox()->rowCount(), 1);
     }
     // Shows the inbox message, which arms Send as an answer to it.
     void answerInboxMessage() {
-        clickRow(w()->mBox(), 0);
-        QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Text of 9001"));
-        QTRY_VERIFY(!w()->working()->isVisible());
-        QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 77"));
+        clickRow(mBox(), 0);
+        QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("Text of 9001"));
+        QTRY_VERIFY(!working()->isVisible());
+        QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 77"));
     }
     void type(const QString& text) {
-        w()->composer()->setFocus();
-        QTest::keyClicks(w()->composer(), text);
+        composer()->setFocus();
+        QTest::keyClicks(composer(), text);
     }
     // A new run of the program for the same folders: a fresh window.
     void restart() {
@@ -128,11 +128,11 @@ void TestComposerDraft::otherAddresseeSavedWithoutTyping() {
     }
     svc().on(QStringLiteral("inbox"), listReply(inbox));
     f.signIn(WindowFixture::loginReply(QStringLiteral("KEY-1234"), QStringLiteral("1234")));
-    QTRY_COMPARE(w()->mBox()->rowCount(), 2);
+    QTRY_COMPARE(mBox()->rowCount(), 2);
     const auto show = [this](const QString& id) {
-        clickRow(w()->mBox(), w()->mailboxRowById(id));
-        QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Text of ") + id);
-        QTRY_VERIFY(!w()->working()->isVisible());
+        clickRow(mBox(), w()->mailboxRowById(id));
+        QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("Text of ") + id);
+        QTRY_VERIFY(!working()->isVisible());
     };
     show(QStringLiteral("9001"));
     type(QStringLiteral("See you at eight"));
@@ -143,7 +143,7 @@ void TestComposerDraft::otherAddresseeSavedWithoutTyping() {
     answerAfterStep(
         svc(), actionIs(QStringLiteral("message")), [this] { w()->draftKeeper()->saveNow(); }, messageById);
     show(QStringLiteral("9002"));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 78"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 78"));
     QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("1234")).value(QStringLiteral("to")).toString(),
                               QStringLiteral("78"), DraftKeeper::kLongestWaitMs * 5);
     QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("irt")).toString(),
@@ -159,15 +159,15 @@ void TestComposerDraft::comesBackAfterSignInAndIsSentAsAnswer() {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fileOf(QStringLiteral("1234"))), DraftKeeper::kLongestWaitMs * 5);
 
     restart();
-    QCOMPARE(w()->composer()->toPlainText(), QString()); // nothing before the member is known
+    QCOMPARE(composer()->toPlainText(), QString()); // nothing before the member is known
     signInAs(QStringLiteral("1234"));
-    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("Yes, gladly"));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 77"));
-    QVERIFY(w()->sendMessage()->isEnabled());
+    QCOMPARE(composer()->toPlainText(), QStringLiteral("Yes, gladly"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 77"));
+    QVERIFY(sendMessage()->isEnabled());
 
     svc().on(QStringLiteral("send"), okReply());
-    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message sent"));
+    QTest::mouseClick(sendMessage(), Qt::LeftButton);
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Message sent"));
     const FakeService::Request sent = svc().last("send");
     QCOMPARE(sent.field("ID"), QStringLiteral("77"));
     QCOMPARE(sent.field("IRT"), QStringLiteral("9001"));
@@ -176,28 +176,28 @@ void TestComposerDraft::comesBackAfterSignInAndIsSentAsAnswer() {
     QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
     restart();
     signInAs(QStringLiteral("1234"));
-    QCOMPARE(w()->composer()->toPlainText(), QString());
+    QCOMPARE(composer()->toPlainText(), QString());
 }
 
 void TestComposerDraft::newMessageComesBackWithoutAddressee() {
     signInAs(QStringLiteral("1234"));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
     type(QStringLiteral("Note to self"));
     w()->draftKeeper()->saveNow();
     QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("to")).toString(), QString());
 
     restart();
     signInAs(QStringLiteral("1234"));
-    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("Note to self"));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
-    QVERIFY(!w()->sendMessage()->isEnabled());
+    QCOMPARE(composer()->toPlainText(), QStringLiteral("Note to self"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(!sendMessage()->isEnabled());
 }
 
 void TestComposerDraft::typedSinceStartIsKeptOverTheFile() {
     QVERIFY(Drafts::save(Drafts::folder(), QStringLiteral("1234"), Draft{QStringLiteral("old"), {}, {}}));
     type(QStringLiteral("new"));
     signInAs(QStringLiteral("1234"));
-    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("new"));
+    QCOMPARE(composer()->toPlainText(), QStringLiteral("new"));
     QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
              QStringLiteral("new"));
 }
@@ -207,8 +207,8 @@ void TestComposerDraft::failedSendKeepsTheDraft() {
     answerInboxMessage();
     type(QStringLiteral("Maybe"));
     svc().on(QStringLiteral("send"), errorReply(QStringLiteral("Member not found")));
-    QTest::mouseClick(w()->sendMessage(), Qt::LeftButton);
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Member not found"));
+    QTest::mouseClick(sendMessage(), Qt::LeftButton);
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Member not found"));
     QTRY_COMPARE_WITH_TIMEOUT(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
                               QStringLiteral("Maybe"), DraftKeeper::kLongestWaitMs * 5);
 }
@@ -218,9 +218,9 @@ void TestComposerDraft::emptiedComposerLeavesNoDraftAtOnce() {
     type(QStringLiteral("oops"));
     w()->draftKeeper()->saveNow();
     QVERIFY(QFile::exists(fileOf(QStringLiteral("1234"))));
-    QTest::keyClick(w()->composer(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(w()->composer(), Qt::Key_Delete);
-    QCOMPARE(w()->composer()->toPlainText(), QString());
+    QTest::keyClick(composer(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(composer(), Qt::Key_Delete);
+    QCOMPARE(composer()->toPlainText(), QString());
     QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
     QVERIFY(!w()->draftKeeper()->pending());
 }
@@ -246,13 +246,13 @@ void TestComposerDraft::anotherMembersDraftIsNeverShown() {
         Drafts::save(Drafts::folder(), QStringLiteral("5678"),
                      Draft{QStringLiteral("for 5678 only"), QStringLiteral("77"), QStringLiteral("9001")}));
     signInAs(QStringLiteral("1234"));
-    QCOMPARE(w()->composer()->toPlainText(), QString());
+    QCOMPARE(composer()->toPlainText(), QString());
     type(QStringLiteral("from 1234"));
     f.signOut();
 
     // The next member at this window sees that member's own draft, not the text left in the composer.
     signInAs(QStringLiteral("5678"));
-    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("for 5678 only"));
+    QCOMPARE(composer()->toPlainText(), QStringLiteral("for 5678 only"));
     QCOMPARE(fileContent(QStringLiteral("1234")).value(QStringLiteral("text")).toString(),
              QStringLiteral("from 1234"));
     type(QStringLiteral("!"));
@@ -260,12 +260,12 @@ void TestComposerDraft::anotherMembersDraftIsNeverShown() {
 
     // A member without a draft gets an empty composer.
     signInAs(QStringLiteral("4321"));
-    QCOMPARE(w()->composer()->toPlainText(), QString());
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QCOMPARE(composer()->toPlainText(), QString());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
     f.signOut();
 
     signInAs(QStringLiteral("1234"));
-    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("from 1234"));
+    QCOMPARE(composer()->toPlainText(), QStringLiteral("from 1234"));
     QCOMPARE(fileContent(QStringLiteral("5678")).value(QStringLiteral("text")).toString(),
              QStringLiteral("for 5678 only!"));
 }
@@ -296,23 +296,23 @@ void TestComposerDraft::fullDiskKeepsTheTextAndSaysSoOnce() {
     signInAs(QStringLiteral("1234"));
     answerInboxMessage();
     type(QStringLiteral("See you at"));
-    QTRY_COMPARE_WITH_TIMEOUT(w()->statusInfo()->text(), DraftKeeper::notSavedText(),
+    QTRY_COMPARE_WITH_TIMEOUT(statusInfo()->text(), DraftKeeper::notSavedText(),
                               DraftKeeper::kLongestWaitMs * 5);
-    QVERIFY(w()->statusInfo()->fontMetrics().horizontalAdvance(DraftKeeper::notSavedText()) <=
-            w()->statusInfo()->width());
-    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("See you at"));
+    QVERIFY(statusInfo()->fontMetrics().horizontalAdvance(DraftKeeper::notSavedText()) <=
+            statusInfo()->width());
+    QCOMPARE(composer()->toPlainText(), QStringLiteral("See you at"));
     QVERIFY(!QFile::exists(fileOf(QStringLiteral("1234"))));
     // Once: the next request clears the line, and the saves that fail after it leave it alone.
-    w()->statusInfo()->clear();
+    statusInfo()->clear();
     type(QStringLiteral(" eight"));
     QTRY_VERIFY_WITH_TIMEOUT(!w()->draftKeeper()->pending(), DraftKeeper::kLongestWaitMs * 5);
-    QCOMPARE(w()->statusInfo()->text(), QString());
+    QCOMPARE(statusInfo()->text(), QString());
 
     // Another member signing in at this window does not take the text away: it is nowhere else.
     f.signOut();
     signInAs(QStringLiteral("5678"));
-    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("See you at eight"));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QCOMPARE(composer()->toPlainText(), QStringLiteral("See you at eight"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
 
     // With room again, the text is saved at the next pause.
     QVERIFY(::unlink(ballast.constData()) == 0);

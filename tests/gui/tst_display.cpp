@@ -5,6 +5,8 @@
 #include "widgetprobes.h"
 #include "windowtest.h"
 
+#include "service/listcolumns.h"
+
 #include "shell/orvelle.h"
 #include "ui/messagebox.h"
 #include "ui/widgets.h"
@@ -49,9 +51,9 @@ class TestDisplay : public WindowTest {
     int addRow(const QString& marker, const QString& member, const QString& id, const QString& other) {
         return f.addToMailbox(entry(marker, member, id, other));
     }
-    void click(int row) { clickRow(w()->mBox(), row); }
+    void click(int row) { clickRow(mBox(), row); }
     void chooseView(int index) {
-        w()->msgView()->setCurrentIndex(index);
+        msgView()->setCurrentIndex(index);
         svc().clearRequests();
     }
 
@@ -85,23 +87,23 @@ void TestDisplay::showsMessageAndArmsReply() {
     svc().on("preview", previewReply(sam()));
     addRow(QString(), "777", "m0", "777");
     int row = addRow(kUnread, "555", "m1", "555");
-    w()->composer()->setPlainText("half-typed reply");
+    composer()->setPlainText("half-typed reply");
 
     click(row);
 
-    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Hello there"));
+    QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("Hello there"));
     const FakeService::Request req = svc().last("message");
     QCOMPARE(req.fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "message"}, {"ID", "m1"}}));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 555"));
-    QVERIFY(w()->sendMessage()->isEnabled());
-    QVERIFY(w()->msgDelete()->isEnabled());
-    QVERIFY(w()->noteAdd()->isEnabled());
-    QCOMPARE(w()->composer()->toPlainText(), QStringLiteral("half-typed reply"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 555"));
+    QVERIFY(sendMessage()->isEnabled());
+    QVERIFY(msgDelete()->isEnabled());
+    QVERIFY(noteAdd()->isEnabled());
+    QCOMPARE(composer()->toPlainText(), QStringLiteral("half-typed reply"));
     QCOMPARE(w()->messageIRT(), QStringLiteral("m1"));
     QCOMPARE(w()->mailboxRowById(w()->messageIRT()), 1);
     QCOMPARE(w()->previewID(), QStringLiteral("555"));
     QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("555"));
-    QCOMPARE(w()->previewInfo()->text(), QStringLiteral("Sam from UK. Online now"));
+    QCOMPARE(previewInfo()->text(), QStringLiteral("Sam from UK. Online now"));
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -132,11 +134,11 @@ void TestDisplay::readMarkerAndCountOnlyInInbox() {
 
     click(row);
     QTRY_COMPARE(svc().count("message"), 1);
-    QCOMPARE(w()->mBox()->cellText(row, 0), marker);
-    QCOMPARE(w()->mBox()->helpTag(row, 0), marker.isEmpty() ? QString() : QStringLiteral("Unread"));
+    QCOMPARE(mBox()->cellText(row, MailboxColumn::Marker), marker);
+    QCOMPARE(mBox()->helpTag(row, MailboxColumn::Marker),
+             marker.isEmpty() ? QString() : QStringLiteral("Unread"));
     QCOMPARE(w()->unreadMsgs(), unread);
-    if (view == 0)
-        QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have %1 new messages").arg(unread));
+    if (view == 0) QCOMPARE(newMsgInfo()->text(), QStringLiteral("You have %1 new messages").arg(unread));
 
     // Shown again on every selection, but read only once.
     click(other);
@@ -151,14 +153,14 @@ void TestDisplay::alertCannotBeAnswered() {
 
     click(alert);
 
-    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Scheduled maintenance"));
-    QCOMPARE(w()->previewInfo()->text(),
+    QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("Scheduled maintenance"));
+    QCOMPARE(previewInfo()->text(),
              QStringLiteral("You have received an alert from SKEV. You cannot reply to this message:"));
     QCOMPARE(w()->previewID(), QStringLiteral("0"));
-    QVERIFY(!w()->sendMessage()->isEnabled());
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
-    QVERIFY(w()->msgDelete()->isEnabled());
-    QVERIFY(!w()->noteAdd()->isEnabled()); // as it was before the alert
+    QVERIFY(!sendMessage()->isEnabled());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(msgDelete()->isEnabled());
+    QVERIFY(!noteAdd()->isEnabled()); // as it was before the alert
     QCOMPARE(svc().count("preview"), 0);
     QCOMPARE(svc().requestsTo(QStringLiteral("/v4/previews/KEY-1/0")).size(), 0);
 }
@@ -182,18 +184,18 @@ void TestDisplay::previewFetchedOncePerMember() {
 void TestDisplay::historyKeepsPreviewAndAddressee() {
     chooseView(4);
     w()->setPreviewID(QStringLiteral("555"));
-    w()->previewInfo()->setText(QStringLiteral("Sam from UK. Online now"));
+    previewInfo()->setText(QStringLiteral("Sam from UK. Online now"));
     svc().on("message", messageReply("m1", "Old letter"));
     int row = addRow(kUnread, "1234", "m1", "555");
     w()->setUnreadMsgs(4);
 
     click(row);
 
-    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Old letter"));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 555"));
+    QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("Old letter"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 555"));
     QCOMPARE(w()->previewID(), QStringLiteral("555"));
-    QCOMPARE(w()->previewInfo()->text(), QStringLiteral("Sam from UK. Online now"));
-    QCOMPARE(w()->mBox()->cellText(row, 0), kUnread);
+    QCOMPARE(previewInfo()->text(), QStringLiteral("Sam from UK. Online now"));
+    QCOMPARE(mBox()->cellText(row, MailboxColumn::Marker), kUnread);
     QCOMPARE(w()->unreadMsgs(), 4);
     QCOMPARE(svc().count("preview"), 0);
 }
@@ -206,14 +208,14 @@ void TestDisplay::errorKeepsShownMessage() {
     int second = addRow(QString(), "666", "m2", "666");
 
     click(first);
-    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("First"));
+    QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("First"));
     click(second);
 
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Message not found"));
-    QCOMPARE(w()->messageText()->toPlainText(), QStringLiteral("First"));
-    QVERIFY(!w()->launchCalendar()->isHidden());
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Message not found"));
+    QCOMPARE(messageText()->toPlainText(), QStringLiteral("First"));
+    QVERIFY(!launchCalendar()->isHidden());
     QCOMPARE(w()->messageIRT(), QStringLiteral("m1"));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 666")); // armed before the request
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 666")); // armed before the request
     QCOMPARE(svc().count("preview"), 1);
     QVERIFY(f.boxes().isEmpty());
 }
@@ -259,15 +261,15 @@ void TestDisplay::unusableRepliesAreReported() {
     const int first = addRow(QString(), "555", "m1", "555");
     const int second = addRow(QString(), "666", "m2", "666");
     click(first);
-    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("before"));
+    QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("before"));
 
     click(second);
 
     QTRY_COMPARE(svc().count("message"), 2);
-    QTRY_VERIFY(!w()->working()->isVisible());
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QTRY_VERIFY(!working()->isVisible());
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
-    QCOMPARE(w()->messageText()->toPlainText(), text);
+    QCOMPARE(messageText()->toPlainText(), text);
     QCOMPARE(w()->messageIRT(), QStringLiteral("m1"));
     QCOMPARE(w()->mailboxRowById(w()->messageIRT()), 0);
     QCOMPARE(svc().count("preview"), 1);
@@ -277,15 +279,15 @@ void TestDisplay::emptySelectionDisablesActions() {
     svc().on("message", messageReply("m1", "Shown"));
     svc().on("preview", previewReply(sam()));
     click(addRow(QString(), "555", "m1", "555"));
-    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Shown"));
+    QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("Shown"));
 
-    w()->mBox()->clearSelection();
+    mBox()->clearSelection();
 
-    QVERIFY(!w()->sendMessage()->isEnabled());
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
-    QVERIFY(!w()->msgDelete()->isEnabled());
-    QVERIFY(!w()->noteAdd()->isEnabled());
-    QCOMPARE(w()->messageText()->toPlainText(), QStringLiteral("Shown"));
+    QVERIFY(!sendMessage()->isEnabled());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(!msgDelete()->isEnabled());
+    QVERIFY(!noteAdd()->isEnabled());
+    QCOMPARE(messageText()->toPlainText(), QStringLiteral("Shown"));
     QCOMPARE(svc().count("message"), 1);
 }
 
@@ -355,23 +357,23 @@ void TestDisplay::attachmentButtons() {
     const int first = addRow(QString(), "555", "m0", "555");
     const int second = addRow(QString(), "555", "m1", "555");
     click(first);
-    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("first"));
+    QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("first"));
 
     click(second);
 
-    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("second"));
-    QCOMPARE(!w()->attachmentList()->isHidden(), profilesShown);
-    QCOMPARE(!w()->attachProfile()->isHidden(), profilesShown);
+    QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("second"));
+    QCOMPARE(!attachmentList()->isHidden(), profilesShown);
+    QCOMPARE(!attachProfile()->isHidden(), profilesShown);
     if (profilesShown) {
         QStringList shown;
-        for (int i = 0; i < w()->attachmentList()->count(); ++i)
-            shown.append(w()->attachmentList()->itemText(i));
+        for (int i = 0; i < attachmentList()->count(); ++i)
+            shown.append(attachmentList()->itemText(i));
         QCOMPARE(shown, entries);
-        QCOMPARE(w()->attachmentList()->currentIndex(), entries.isEmpty() ? -1 : 0);
+        QCOMPARE(attachmentList()->currentIndex(), entries.isEmpty() ? -1 : 0);
     }
-    QCOMPARE(!w()->launchCalendar()->isHidden(), calendarShown);
-    QCOMPARE(!w()->launchWeb()->isHidden(), !linkTag.isEmpty());
-    if (!linkTag.isEmpty()) QCOMPARE(w()->launchWeb()->toolTip(), linkTag);
+    QCOMPARE(!launchCalendar()->isHidden(), calendarShown);
+    QCOMPARE(!launchWeb()->isHidden(), !linkTag.isEmpty());
+    if (!linkTag.isEmpty()) QCOMPARE(launchWeb()->toolTip(), linkTag);
     QVERIFY(f.boxes().isEmpty());
 
     // Run even where the button is hidden: a foreign address never reaches the browser, and an empty
@@ -388,10 +390,10 @@ void TestDisplay::referenceButtonsOpen() {
     const int first = addRow(QString(), "555", "m1", "555");
     const int second = addRow(QString(), "555", "m2", "555");
     click(first);
-    QTRY_VERIFY(!w()->launchCalendar()->isHidden());
+    QTRY_VERIFY(!launchCalendar()->isHidden());
 
-    QTest::mouseClick(w()->launchCalendar(), Qt::LeftButton);
-    QTest::mouseClick(w()->launchWeb(), Qt::LeftButton);
+    QTest::mouseClick(launchCalendar(), Qt::LeftButton);
+    QTest::mouseClick(launchWeb(), Qt::LeftButton);
 
     const QString web = QString::fromLocal8Bit(qgetenv("ORVELLE_WEB_URL"));
     QCOMPARE(f.openedUrls(), (QList<QUrl>{QUrl(web + "/e/77"), QUrl("http://www.x.org/a")}));
@@ -399,8 +401,8 @@ void TestDisplay::referenceButtonsOpen() {
     // Another member writes the calendar id: it stays one segment of the event page's address.
     svc().on("message", messageReply("m2", "x", {{"calendar", "../../admin?x=1"}}));
     click(second);
-    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("x"));
-    QTest::mouseClick(w()->launchCalendar(), Qt::LeftButton);
+    QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("x"));
+    QTest::mouseClick(launchCalendar(), Qt::LeftButton);
     QCOMPARE(f.openedUrls().size(), 3);
     QCOMPARE(f.openedUrls().last().toString(QUrl::FullyEncoded), web + "/e/..%2F..%2Fadmin%3Fx%3D1");
 }
@@ -421,11 +423,11 @@ void TestDisplay::rowMovedByPollDuringFetch() {
 
     click(row);
 
-    QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Text of m1"));
+    QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("Text of m1"));
     QVERIFY(arrived);
     QCOMPARE(w()->mailboxRowById(w()->messageIRT()), 2);
-    QCOMPARE(w()->mBox()->cellText(w()->mailboxRowById("m1"), 0), QString());
-    QCOMPARE(w()->mBox()->cellText(w()->mailboxRowById("m9"), 0), kUnread);
+    QCOMPARE(mBox()->cellText(w()->mailboxRowById("m1"), MailboxColumn::Marker), QString());
+    QCOMPARE(mBox()->cellText(w()->mailboxRowById("m9"), MailboxColumn::Marker), kUnread);
     QCOMPARE(w()->unreadMsgs(), 0);
 }
 
@@ -438,8 +440,8 @@ void TestDisplay::rowGoneDuringFetch() {
     click(row);
 
     QTRY_COMPARE(svc().count("message"), 1);
-    QTRY_VERIFY(!w()->working()->isVisible());
-    QCOMPARE(w()->messageText()->toPlainText(), QString());
+    QTRY_VERIFY(!working()->isVisible());
+    QCOMPARE(messageText()->toPlainText(), QString());
     QCOMPARE(w()->unreadMsgs(), 1);
     QCOMPARE(svc().count("preview"), 0);
     QVERIFY(f.boxes().isEmpty());
@@ -456,11 +458,11 @@ void TestDisplay::otherRowSelectedDuringFetch() {
     click(first);
 
     QTRY_COMPARE(svc().count("message"), 2);
-    QTRY_VERIFY(!w()->working()->isVisible());
-    QCOMPARE(w()->messageText()->toPlainText(), QStringLiteral("Text of m2"));
+    QTRY_VERIFY(!working()->isVisible());
+    QCOMPARE(messageText()->toPlainText(), QStringLiteral("Text of m2"));
     QCOMPARE(w()->messageIRT(), QStringLiteral("m2"));
     QCOMPARE(w()->mailboxRowById(w()->messageIRT()), 1);
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 666"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 666"));
     QCOMPARE(w()->previewID(), QStringLiteral("666"));
 }
 
@@ -485,7 +487,7 @@ void TestDisplay::screenshot() {
     w()->setUnreadMsgs(2);
     w()->updateCounters();
     click(row);
-    QTRY_VERIFY(!w()->launchWeb()->isHidden());
+    QTRY_VERIFY(!launchWeb()->isHidden());
     QDir().mkpath(shots);
     QVERIFY(w()->grab().save(shots + "/message-displayed.png"));
 }

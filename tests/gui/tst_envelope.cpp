@@ -89,7 +89,7 @@ void TestEnvelope::unusableAnswersBecomeConnectionFailed() {
     const QJsonObject reply = call({{"AUTH", "k"}, {"ACTION", "inbox"}});
     QCOMPARE(reply, QJsonDocument::fromJson(R"({"status":"error","info":"Connection failed"})").object());
     QVERIFY(f.boxes().isEmpty());
-    QVERIFY(!f.window()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
 }
 
 void TestEnvelope::replyWithoutStatusShowsKeyError() {
@@ -98,7 +98,7 @@ void TestEnvelope::replyWithoutStatusShowsKeyError() {
     QCOMPARE(f.boxes(), QStringList{"Key error in callSKEVapi; result = {}"});
     // Callers always get an object they can read.
     QCOMPARE(reply.value("status").toString(), QStringLiteral("error"));
-    QVERIFY(!f.window()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
 }
 
 void TestEnvelope::timeOutGivesConnectionFailed() {
@@ -106,7 +106,7 @@ void TestEnvelope::timeOutGivesConnectionFailed() {
     svc().on("inbox", Reply::stalled());
     const QJsonObject reply = call({{"AUTH", "k"}, {"ACTION", "inbox"}});
     QCOMPARE(reply.value("info").toString(), QStringLiteral("Connection failed"));
-    QVERIFY(!f.window()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
 
     // Progress restarts the time-out: a slow drip that never pauses for long is read whole. It takes
     // longer than the time-out in all, and each pause is a tenth of it, so a busy machine is no cause to
@@ -118,21 +118,20 @@ void TestEnvelope::timeOutGivesConnectionFailed() {
 }
 
 void TestEnvelope::statusLineEmptyAndBusyWhileWaiting() {
-    Orvelle* w = f.window();
-    w->statusInfo()->setText("old text");
+    statusInfo()->setText("old text");
     QString seenStatus = "not seen";
     bool seenBusy = false;
     answerAfterStep(
         svc(), actionIs("inbox"),
         [&] {
-            seenStatus = w->statusInfo()->text();
-            seenBusy = w->working()->isVisible();
+            seenStatus = statusInfo()->text();
+            seenBusy = working()->isVisible();
         },
         [](const FakeService::Request&) { return okReply(); });
     call({{"AUTH", "k"}, {"ACTION", "inbox"}});
     QCOMPARE(seenStatus, QString());
     QVERIFY(seenBusy);
-    QVERIFY(!w->working()->isVisible());
+    QVERIFY(!working()->isVisible());
 }
 
 void TestEnvelope::waitYieldsToTimers() {
@@ -178,9 +177,9 @@ void TestEnvelope::reauthWithFailedSignInReturnsReauth() {
     const QJsonObject reply = call({{"AUTH", "OLD"}, {"ACTION", "version"}});
     QCOMPARE(reply.value("status").toString(), QStringLiteral("reauth"));
     QCOMPARE(f.boxes(), QStringList{"Error: unable to connect to SKEV"});
-    QCOMPARE(f.window()->statusInfo()->text(), QStringLiteral("Unknown auth code"));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Unknown auth code"));
     QVERIFY(!f.window()->SKEVconnected());
-    QVERIFY(!f.window()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
 }
 
 void TestEnvelope::endlessReauthIsBounded() {
@@ -191,7 +190,7 @@ void TestEnvelope::endlessReauthIsBounded() {
     QCOMPARE(svc().count("login"), 3);
     QCOMPARE(svc().count("version"), 4);
     QCOMPARE(f.boxes(), QStringList{"Error: unable to connect to SKEV"});
-    QVERIFY(!f.window()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
 }
 
 void TestEnvelope::stuckServiceSignsInThreeTimesInAll() {
@@ -209,7 +208,7 @@ void TestEnvelope::stuckServiceSignsInThreeTimesInAll() {
     QCOMPARE(reply.value("status").toString(), QStringLiteral("reauth"));
     QCOMPARE(svc().count("login"), 3);
     QCOMPARE(f.boxes(), QStringList{"Error: unable to connect to SKEV"});
-    QVERIFY(!f.window()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
 
     // Once some request gets through, a later "reauth" may sign in again.
     *stuck = false;

@@ -92,7 +92,7 @@ void TestFileSafety::hostileValuesStayInTemporaryFolder() {
     download.prepare(f, value);
     svc().on(download.action, download.answer(value));
     download.run(f, value);
-    QTRY_VERIFY(!f.window()->working()->isVisible());
+    QTRY_VERIFY(!working()->isVisible());
 
     const QString own = QDir(scratch.path()).relativeFilePath(TempFolder::path());
     const QString tempPrefix = own + QLatin1Char('/');

@@ -12,6 +12,7 @@
 #include "messages/messagesearch.h"
 #include "messages/rows.h"
 #include "service/http.h"
+#include "service/listcolumns.h"
 #include "service/tempfolder.h"
 #include "settings/aboutwindow.h"
 #include "shell/orvelle.h"
@@ -203,9 +204,9 @@ class TestHostile : public WindowTest {
     // writes outside its own folder shows.
     QTemporaryDir m_world;
 
-    QString status() { return w()->statusInfo()->text(); }
-    QString mailIds() { return valueTexts(w()->mBox(), 4).join(QLatin1Char(',')); }
-    QString memberIds() { return columnTexts(w()->memberResults(), 1).join(QLatin1Char(',')); }
+    QString status() { return statusInfo()->text(); }
+    QString mailIds() { return valueTexts(mBox(), MailboxValue::MessageId).join(QLatin1Char(',')); }
+    QString memberIds() { return columnTexts(memberResults(), MemberColumn::Number).join(QLatin1Char(',')); }
 
     // The side requests of a signed-in window answered well, so that only the operation's own answer is
     // hostile; a re-sign-in after "reauth" succeeds.
@@ -227,7 +228,7 @@ class TestHostile : public WindowTest {
         window->setSKEVconnected(true);
         window->showMailboxListing(QJsonDocument::fromJson(listReply(inbox).body).object(),
                                    MailboxView::Inbox);
-        QTRY_COMPARE(window->mBox()->rowCount(), inbox.size());
+        QTRY_COMPARE(mBox()->rowCount(), inbox.size());
     }
     void clickRow(ListBox* list, int row) {
         const QRect rect = list->rowRect(row);
@@ -240,15 +241,15 @@ class TestHostile : public WindowTest {
         const QJsonArray mixed{mailEntry("m1", "77", kOwnId)};
         svc().on("outbox", listReply({mailEntry("m1", kOwnId, "77")}));
         svc().on("starmsgs", listReply(mixed));
-        w()->msgView()->setCurrentIndex(view);
+        msgView()->setCurrentIndex(view);
         QTRY_COMPARE(mailIds(), QStringLiteral("m1"));
-        clickRow(w()->mBox(), 0);
-        QTRY_COMPARE(w()->messageText()->toPlainText(), QStringLiteral("Hello"));
+        clickRow(mBox(), 0);
+        QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("Hello"));
         svc().clearRequests();
         MessageBox::clearShown();
     }
     void chooseTab(int tab) {
-        QTabBar* bar = w()->modePanel()->tabBar();
+        QTabBar* bar = modePanel()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
     }
     void uploadPhoto() {
@@ -293,9 +294,9 @@ void TestHostile::addMailbox(const QString& name, const QString& action, int vie
     op.prepare = [this] { signedIn(); };
     op.run = [this, view] {
         if (view == 0)
-            QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+            QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
         else
-            w()->msgView()->setCurrentIndex(view);
+            msgView()->setCurrentIndex(view);
     };
     op.seen = [this] { return status() + QLatin1Char('|') + mailIds(); };
     op.okSeen = QStringLiteral("|m1");
@@ -328,7 +329,7 @@ void TestHostile::addMemberList(const QString& kind, int entry) {
     const QString key = kind == QLatin1String("visitors") ? kind : QStringLiteral("members");
     op.good = ok({{"info", kind}, {key, QJsonArray{memberEntry()}}});
     op.prepare = [this] { signedIn(); };
-    op.run = [this, entry] { w()->memberView()->setCurrentIndex(entry); };
+    op.run = [this, entry] { memberView()->setCurrentIndex(entry); };
     op.seen = [this] { return status() + QLatin1Char('|') + memberIds(); };
     op.okSeen = membersFoundLine(1) + QStringLiteral("|555");
     op.failedSeen = kFailed + QLatin1Char('|');
@@ -357,7 +358,7 @@ void TestHostile::addOperations() {
             svc().clearRequests();
         };
         op.run = [this] { f.signInWithCode(QStringLiteral("ABCD1234")); };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->userInfo()->text(); };
+        op.seen = [this] { return status() + QLatin1Char('|') + userInfo()->text(); };
         op.okSeen = QStringLiteral("|Welcome to Orvelle, Bob (1234)");
         op.failedSeen = QStringLiteral("Connection failed in login|");
         op.keyError = QStringLiteral("Key error in SKEVlogin");
@@ -389,7 +390,7 @@ void TestHostile::addOperations() {
         op.good = listing(mailEntry("m9", "77", kOwnId));
         op.prepare = [this] { signedIn(); };
         op.run = [this] { w()->msgCheck_Action(); };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->newMsgInfo()->text(); };
+        op.seen = [this] { return status() + QLatin1Char('|') + newMsgInfo()->text(); };
         op.okSeen = QLatin1Char('|') + counterLine(1);
         op.failedSeen = kFailed + QLatin1Char('|') + counterLine(0);
         op.reauthSeen = kUnable + QLatin1Char('|'); // each sign-in clears the counter line
@@ -418,10 +419,10 @@ void TestHostile::addOperations() {
             svc().on(
                 "listfolders",
                 Reply::json(ok({{"folderlist", QJsonArray{QJsonObject{{"name", "Work"}, {"id", "9"}}}}})));
-            w()->msgView()->setCurrentIndex(w()->msgView()->count() - 1);
-            QTRY_COMPARE(w()->msgView()->itemText(6), QStringLiteral("Work"));
+            msgView()->setCurrentIndex(msgView()->count() - 1);
+            QTRY_COMPARE(msgView()->itemText(6), QStringLiteral("Work"));
         };
-        op.run = [this] { w()->msgView()->setCurrentIndex(6); };
+        op.run = [this] { msgView()->setCurrentIndex(6); };
         op.seen = [this] { return status() + QLatin1Char('|') + mailIds(); };
         op.okSeen = QStringLiteral("|m1");
         op.failedSeen = kFailed + QLatin1Char('|');
@@ -437,9 +438,9 @@ void TestHostile::addOperations() {
         op.answeredAt = QStringLiteral("listfolders");
         op.good = ok({{"folderlist", QJsonArray{QJsonObject{{"name", "Work"}, {"id", "9"}}}}});
         op.prepare = [this] { signedIn(); };
-        op.run = [this] { w()->msgView()->setCurrentIndex(w()->msgView()->count() - 1); };
+        op.run = [this] { msgView()->setCurrentIndex(msgView()->count() - 1); };
         op.seen = [this] {
-            return status() + QLatin1Char('|') + comboTexts(w()->msgView()).join(QLatin1Char(','));
+            return status() + QLatin1Char('|') + comboTexts(msgView()).join(QLatin1Char(','));
         };
         const QString views = QStringLiteral("Inbox,Sent,Starred,Favourites,History,Search ...,");
         op.okSeen = QLatin1Char('|') + views + QStringLiteral("Work,Get folders...");
@@ -476,8 +477,8 @@ void TestHostile::addOperations() {
         op.answeredAt = QStringLiteral("message");
         op.good = ok({{"message", QJsonObject{{"msgid", "m1"}, {"content", "Hello"}}}});
         op.prepare = [this] { signedIn({mailEntry("m1", "77", kOwnId)}); };
-        op.run = [this] { clickRow(w()->mBox(), 0); };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->messageText()->toPlainText(); };
+        op.run = [this] { clickRow(mBox(), 0); };
+        op.seen = [this] { return status() + QLatin1Char('|') + messageText()->toPlainText(); };
         op.okSeen = QStringLiteral("|Hello");
         op.failedSeen = kFailed + QLatin1Char('|');
         op.keyError = QStringLiteral("Key error in mBox.change");
@@ -492,10 +493,10 @@ void TestHostile::addOperations() {
         op.good = ok({});
         op.prepare = [this] {
             showingMessage();
-            w()->composer()->setPlainText(QStringLiteral("Hi"));
+            composer()->setPlainText(QStringLiteral("Hi"));
         };
-        op.run = [this] { QTest::mouseClick(w()->sendMessage(), Qt::LeftButton); };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->composer()->toPlainText(); };
+        op.run = [this] { QTest::mouseClick(sendMessage(), Qt::LeftButton); };
+        op.seen = [this] { return status() + QLatin1Char('|') + composer()->toPlainText(); };
         op.okSeen = QStringLiteral("Message sent|");
         op.failedSeen = kFailed + QStringLiteral("|Hi");
         op.keyError = QStringLiteral("Key error in sendMessage");
@@ -507,7 +508,7 @@ void TestHostile::addOperations() {
         op.answeredAt = QStringLiteral("delmsg");
         op.good = ok({});
         op.prepare = [this] { showingMessage(); };
-        op.run = [this] { QTest::mouseClick(w()->msgDelete(), Qt::LeftButton); };
+        op.run = [this] { QTest::mouseClick(msgDelete(), Qt::LeftButton); };
         op.seen = [this] { return status() + QLatin1Char('|') + mailIds(); };
         op.okSeen = QStringLiteral("|");
         op.failedSeen = kFailed + QStringLiteral("|m1");
@@ -520,7 +521,7 @@ void TestHostile::addOperations() {
         op.answeredAt = QStringLiteral("msgtonote");
         op.good = ok({});
         op.prepare = [this] { showingMessage(); };
-        op.run = [this] { QTest::mouseClick(w()->noteAdd(), Qt::LeftButton); };
+        op.run = [this] { QTest::mouseClick(noteAdd(), Qt::LeftButton); };
         op.seen = [this] { return status(); };
         op.okSeen = QStringLiteral("Message saved to your notes");
         op.failedSeen = kFailed;
@@ -631,7 +632,7 @@ void TestHostile::addOperations() {
         op.good = ok({{"preview", memberPreview()}});
         op.prepare = [this] { signedIn(); };
         op.run = [this] { w()->getSKEVpreview(QStringLiteral("555")); };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->previewInfo()->text(); };
+        op.seen = [this] { return status() + QLatin1Char('|') + previewInfo()->text(); };
         op.okSeen = QStringLiteral("|Kim from Leeds, UK. Online now");
         op.failedSeen = kFailed + QLatin1Char('|');
         op.keyError = QStringLiteral("Key error in getSKEVpreview");
@@ -698,9 +699,10 @@ void TestHostile::addOperations() {
         op.answeredAt = QStringLiteral("calendar");
         op.good = ok({{"calendar", QJsonArray{calendarEntry(QStringLiteral("Yule"))}}});
         op.prepare = [this] { signedIn(); };
-        op.run = [this] { QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton); };
+        op.run = [this] { QTest::mouseClick(refreshCalendar(), Qt::LeftButton); };
         op.seen = [this] {
-            return status() + QLatin1Char('|') + columnTexts(w()->eventList(), 0).join(QLatin1Char(','));
+            return status() + QLatin1Char('|') +
+                   columnTexts(eventList(), EventColumn::Title).join(QLatin1Char(','));
         };
         op.okSeen = QStringLiteral("|Yule");
         op.failedSeen = kFailed + QLatin1Char('|');
@@ -717,10 +719,10 @@ void TestHostile::addOperations() {
         op.good = ok({{"calendar", QJsonArray{calendarEntry(QStringLiteral("Yule"))}}});
         op.prepare = [this] { signedIn(); };
         op.run = [this] {
-            QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton);
-            if (w()->eventList()->rowCount() > 0) clickRow(w()->eventList(), 0);
+            QTest::mouseClick(refreshCalendar(), Qt::LeftButton);
+            if (eventList()->rowCount() > 0) clickRow(eventList(), 0);
         };
-        op.seen = [this] { return status() + QLatin1Char('|') + w()->eventName()->text(); };
+        op.seen = [this] { return status() + QLatin1Char('|') + eventName()->text(); };
         op.okSeen = QStringLiteral("|Yule");
         op.failedSeen = kFailed + QLatin1Char('|');
         op.keyError = QStringLiteral("Key error in eventList_Change");
@@ -777,7 +779,7 @@ void TestHostile::addOperations() {
         op.prepare = [this] { signedIn(); };
         op.run = [this] { w()->getSKEVpreview(QStringLiteral("555")); };
         op.seen = [this] {
-            return pictureState(w()->thumbnail(), QStringLiteral("Orvellethumb2.png"),
+            return pictureState(thumbnail(), QStringLiteral("Orvellethumb2.png"),
                                 QStringLiteral("placeholder"));
         };
         op.okSeen = QStringLiteral("48x36");
@@ -796,13 +798,13 @@ void TestHostile::addOperations() {
             signedIn();
             svc().on("calendar", Reply::json(ok({{"calendar", QJsonArray{calendarEntry("Yule", img)}}})));
             chooseTab(2);
-            QTRY_COMPARE(w()->eventList()->rowCount(), 1);
+            QTRY_COMPARE(eventList()->rowCount(), 1);
         };
         op.run = [this, img] {
-            clickRow(w()->eventList(), 0);
+            clickRow(eventList(), 0);
             QFile::remove(TempFolder::filePath(img));
         };
-        op.seen = [this] { return pictureState(w()->eventCanvas(), QString(), QString()); };
+        op.seen = [this] { return pictureState(eventCanvas(), QString(), QString()); };
         op.okSeen = QStringLiteral("200x200"); // fitted to the canvas
         op.notPictureSeen = QStringLiteral("hidden");
         op.noAnswerSeen = QStringLiteral("no picture");
@@ -864,8 +866,8 @@ void TestHostile::stillAnswers() {
     svc().on("calendar",
              Reply::json(ok({{"calendar", QJsonArray{calendarEntry(QStringLiteral("Still here"))}}})));
     chooseTab(2);
-    QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton);
-    QTRY_COMPARE(columnTexts(w()->eventList(), 0), QStringList{QStringLiteral("Still here")});
+    QTest::mouseClick(refreshCalendar(), Qt::LeftButton);
+    QTRY_COMPARE(columnTexts(eventList(), EventColumn::Title), QStringList{QStringLiteral("Still here")});
 }
 
 void TestHostile::hostileAnswer_data() {
@@ -1058,7 +1060,7 @@ void TestHostile::hostileAnswer() {
 
     operation.run();
     if (QTest::currentTestFailed()) return;
-    QVERIFY(!w()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
     if (checkSeen) QCOMPARE(operation.seen(), seen);
     QCOMPARE(f.boxes(), boxes);
 
@@ -1091,8 +1093,8 @@ void TestHostile::showEventPicture(const QString& img) {
     signedIn();
     svc().on("calendar", Reply::json(ok({{"calendar", QJsonArray{calendarEntry("Yule", img)}}})));
     chooseTab(2);
-    QTRY_COMPARE(w()->eventList()->rowCount(), 1);
-    clickRow(w()->eventList(), 0);
+    QTRY_COMPARE(eventList()->rowCount(), 1);
+    clickRow(eventList(), 0);
 }
 
 // A member's file, a named pipe or a folder under a name.
@@ -1113,7 +1115,7 @@ QList<ContentCase> TestHostile::contentCases() {
     const auto page = [this](const QString& html) { return [this, html] { showProfilePage(html); }; };
     const auto pageSeen = [this] { return profilePageSeen(); };
     const QString shownPage = QStringLiteral("Profile Viewer: Sam #555 (0 photos)|The end");
-    const auto eventSeen = [this] { return pictureState(w()->eventCanvas(), QString(), QString()); };
+    const auto eventSeen = [this] { return pictureState(eventCanvas(), QString(), QString()); };
     QList<ContentCase> cases;
     // The text browser read these itself: /dev/zero until memory ran out.
     cases.append({QStringLiteral("local-link page"),
@@ -1172,11 +1174,11 @@ QList<ContentCase> TestHostile::contentCases() {
                       body.chop(1);
                       body += ",\"padding\":\"" + QByteArray(Http::kMaxReplyBytes, 'x') + "\"}";
                       svc().on("calendar", Reply::json(body).dripped(4 << 20, 1));
-                      QTest::mouseClick(w()->refreshCalendar(), Qt::LeftButton);
+                      QTest::mouseClick(refreshCalendar(), Qt::LeftButton);
                   },
                   [this] {
                       return status() + QLatin1Char('|') +
-                             columnTexts(w()->eventList(), 0).join(QLatin1Char(','));
+                             columnTexts(eventList(), EventColumn::Title).join(QLatin1Char(','));
                   },
                   kFailed + QLatin1Char('|'),
                   {}});
@@ -1222,7 +1224,7 @@ void TestHostile::hostileContent() {
 
     c.run();
     if (QTest::currentTestFailed()) return;
-    QTRY_VERIFY(!w()->working()->isVisible());
+    QTRY_VERIFY(!working()->isVisible());
     QCOMPARE(c.seen(), c.expected);
 
     // Nothing outside the program's own folder changed; what lay in it before is still there as it was.

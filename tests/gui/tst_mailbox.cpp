@@ -9,6 +9,8 @@
 #include "widgetprobes.h"
 #include "windowtest.h"
 
+#include "service/listcolumns.h"
+
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
@@ -72,21 +74,22 @@ void TestMailbox::signInListsInbox() {
     QCOMPARE(svc().requests(QStringLiteral("inbox")).size(), 1);
     QCOMPARE(svc().last(QStringLiteral("inbox")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "inbox"}}));
-    ListBox* box = w()->mBox();
-    QCOMPARE(columnTexts(box, 0), (QStringList{kDot, "\u2714", kDot, ""}));
-    QCOMPARE(columnTexts(box, 1), (QStringList{"77", "88", "SKEV", "99"}));
-    QCOMPARE(columnTexts(box, 3), (QStringList{"about m1", "about m2", "about m3", "about m4"}));
-    QCOMPARE(valueTexts(box, 4), (QStringList{"m1", "m2", "m3", "m4"}));
-    QCOMPARE(valueTexts(box, 5), (QStringList{"77", "88", "0", "99"}));
-    QCOMPARE(box->helpTag(0, 0), QStringLiteral("Unread"));
-    QCOMPARE(box->helpTag(2, 0), QStringLiteral("Unread"));
-    QCOMPARE(box->helpTag(1, 0), QString());
+    ListBox* box = mBox();
+    QCOMPARE(columnTexts(box, MailboxColumn::Marker), (QStringList{kDot, "\u2714", kDot, ""}));
+    QCOMPARE(columnTexts(box, MailboxColumn::Member), (QStringList{"77", "88", "SKEV", "99"}));
+    QCOMPARE(columnTexts(box, MailboxColumn::Preview),
+             (QStringList{"about m1", "about m2", "about m3", "about m4"}));
+    QCOMPARE(valueTexts(box, MailboxValue::MessageId), (QStringList{"m1", "m2", "m3", "m4"}));
+    QCOMPARE(valueTexts(box, MailboxValue::OtherParty), (QStringList{"77", "88", "0", "99"}));
+    QCOMPARE(box->helpTag(0, MailboxColumn::Marker), QStringLiteral("Unread"));
+    QCOMPARE(box->helpTag(2, MailboxColumn::Marker), QStringLiteral("Unread"));
+    QCOMPARE(box->helpTag(1, MailboxColumn::Marker), QString());
     QCOMPARE(box->cellTag(0, 2).toLongLong(), 1700000300);
-    QCOMPARE(box->cellText(0, 2), DateText()(w()->UTCtoDate(1700000300)));
+    QCOMPARE(box->cellText(0, MailboxColumn::Date), DateText()(w()->UTCtoDate(1700000300)));
     QCOMPARE(box->headingText(1), QStringLiteral("From"));
     QVERIFY(box->isColumnHidden(4) && box->isColumnHidden(5));
     QCOMPARE(w()->unreadMsgs(), 2);
-    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
+    QCOMPARE(newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
     QCOMPARE(w()->mailboxRowById(QStringLiteral("m3")), 2);
     saveShot(w(), "inbox");
 }
@@ -125,17 +128,17 @@ void TestMailbox::views() {
     QFETCH(QStringList, markers);
     f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
     w()->setPreviewID(QStringLiteral("77"));
-    w()->messageText()->setPlainText(QStringLiteral("old message"));
-    w()->launchWeb()->show();
+    messageText()->setPlainText(QStringLiteral("old message"));
+    launchWeb()->show();
     svc().on(action, listReply(list));
-    w()->msgView()->setCurrentIndex(view);
+    msgView()->setCurrentIndex(view);
     QCOMPARE(svc().last(action).fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", action}}));
-    QCOMPARE(w()->mBox()->headingText(1), heading);
-    QCOMPARE(columnTexts(w()->mBox(), 1), shown);
-    QCOMPARE(valueTexts(w()->mBox(), 5), others);
-    QCOMPARE(columnTexts(w()->mBox(), 0), markers);
-    QCOMPARE(w()->messageText()->toPlainText(), QString());
-    QVERIFY(w()->launchWeb()->isHidden());
+    QCOMPARE(mBox()->headingText(1), heading);
+    QCOMPARE(columnTexts(mBox(), MailboxColumn::Member), shown);
+    QCOMPARE(valueTexts(mBox(), MailboxValue::OtherParty), others);
+    QCOMPARE(columnTexts(mBox(), MailboxColumn::Marker), markers);
+    QCOMPARE(messageText()->toPlainText(), QString());
+    QVERIFY(launchWeb()->isHidden());
     QCOMPARE(w()->previewID(), QString());
     // Only the inbox recounts the unread messages.
     QCOMPARE(w()->unreadMsgs(), 1);
@@ -150,22 +153,22 @@ void TestMailbox::emptyInboxKeepsCounter() {
     f.signIn();
     QCOMPARE(w()->unreadMsgs(), 0);
     svc().on(QStringLiteral("inbox"), listReply({}));
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
-    QCOMPARE(w()->mBox()->rowCount(), 0);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
+    QCOMPARE(mBox()->rowCount(), 0);
     QCOMPARE(w()->unreadMsgs(), 0);
     w()->SKEVmsgCheck();
     QCOMPARE(w()->unreadMsgs(), 2);
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
     QCOMPARE(w()->unreadMsgs(), 2);
-    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
+    QCOMPARE(newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
 }
 
 void TestMailbox::errorReplyKeepsRows() {
     f.signInWithInbox({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
     svc().on(QStringLiteral("inbox"), errorReply(QStringLiteral("Server busy")));
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Server busy"));
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"m1"});
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Server busy"));
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"m1"});
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -202,18 +205,18 @@ void TestMailbox::faultyReplies() {
     QFETCH(QStringList, ids);
     f.signInWithInbox({msg(QStringLiteral("old"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
     svc().on(QStringLiteral("inbox"), reply);
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
-    QCOMPARE(w()->statusInfo()->text(), status);
-    QCOMPARE(valueTexts(w()->mBox(), 4), ids);
+    QCOMPARE(statusInfo()->text(), status);
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), ids);
     QVERIFY(w()->isVisible());
 }
 
 void TestMailbox::historyNeedsMember() {
     f.signInWithInbox({msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
-    w()->msgView()->setCurrentIndex(4);
-    QCOMPARE(w()->mBox()->headingText(1), QStringLiteral("Sender"));
-    QCOMPARE(w()->mBox()->rowCount(), 0);
+    msgView()->setCurrentIndex(4);
+    QCOMPARE(mBox()->headingText(1), QStringLiteral("Sender"));
+    QCOMPARE(mBox()->rowCount(), 0);
     QCOMPARE(svc().count(QStringLiteral("history")), 0);
     QCOMPARE(svc().count(QStringLiteral("folder")), 0);
 }
@@ -228,32 +231,32 @@ void TestMailbox::historyListsCorrespondence() {
         listReply({msg(QStringLiteral("h1"), kOwn, QStringLiteral("77"), QStringLiteral("y"), 1700000200),
                    deleted, msg(QStringLiteral("h3"), QStringLiteral("77"), kOwn, QStringLiteral("n"))}));
     w()->setPreviewID(QStringLiteral("77"));
-    w()->msgView()->setCurrentIndex(4);
+    msgView()->setCurrentIndex(4);
     QCOMPARE(svc().last(QStringLiteral("history")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "history"}, {"ID", "77"}}));
     QCOMPARE(svc().last(QStringLiteral("preview")).field("ID"), QStringLiteral("77"));
-    QCOMPARE(columnTexts(w()->mBox(), 0), (QStringList{"", "\u25CA", kDot}));
-    QCOMPARE(columnTexts(w()->mBox(), 1), (QStringList{kOwn, "77", "77"}));
-    QCOMPARE(valueTexts(w()->mBox(), 5), (QStringList{"77", "77", "77"}));
-    QCOMPARE(w()->mBox()->helpTag(2, 0), QString());
+    QCOMPARE(columnTexts(mBox(), MailboxColumn::Marker), (QStringList{"", "\u25CA", kDot}));
+    QCOMPARE(columnTexts(mBox(), MailboxColumn::Member), (QStringList{kOwn, "77", "77"}));
+    QCOMPARE(valueTexts(mBox(), MailboxValue::OtherParty), (QStringList{"77", "77", "77"}));
+    QCOMPARE(mBox()->helpTag(2, MailboxColumn::Marker), QString());
     QCOMPARE(w()->previewID(), QStringLiteral("77"));
     QCOMPARE(w()->unreadMsgs(), 0);
 
     // An empty history leaves the list alone; a faulty one says so and keeps the rows before the fault.
     svc().on(QStringLiteral("history"), listReply({}));
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
-    QCOMPARE(w()->mBox()->rowCount(), 3);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
+    QCOMPARE(mBox()->rowCount(), 3);
     svc().on(QStringLiteral("history"), Reply::json(QByteArray(R"({"status":"ok","msglist":[
         {"msgid":"x1","created":"1","opened":"y","preview":"p","sender":"77","deleted":"n"},
         {"msgid":"x2","created":"1","opened":"y","preview":"p","sender":"77"}]})")));
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
     QCOMPARE(f.boxes(), QStringList{"Key error in historyFetch"});
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"x1"});
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"x1"});
     svc().on(QStringLiteral("history"), Reply::json(QByteArray(R"({"status":"ok","msglist":"none"})")));
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
     QCOMPARE(f.boxes().size(), 2);
     QCOMPARE(f.boxes().last(), QStringLiteral("Key error in historyFetch"));
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"x1"});
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"x1"});
 }
 
 void TestMailbox::refreshNeverSendsFolderWithoutId() {
@@ -261,24 +264,24 @@ void TestMailbox::refreshNeverSendsFolderWithoutId() {
     svc().on(QStringLiteral("history"),
              listReply({msg(QStringLiteral("h1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
     w()->setPreviewID(QStringLiteral("77"));
-    w()->msgView()->setCurrentIndex(4);
+    msgView()->setCurrentIndex(4);
     svc().on(QStringLiteral("history"),
              listReply({msg(QStringLiteral("h1"), QStringLiteral("77"), kOwn, QStringLiteral("y")),
                         msg(QStringLiteral("h2"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
     QCOMPARE(svc().count(QStringLiteral("history")), 2);
     QCOMPARE(svc().last(QStringLiteral("history")).field("ID"), QStringLiteral("77"));
-    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"h1", "h2"}));
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), (QStringList{"h1", "h2"}));
 
     // Search results stay as they are: nothing is sent at all.
-    w()->msgView()->setCurrentIndex(5);
+    msgView()->setCurrentIndex(5);
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top != w() && top->isVisible()) top->close();
     f.listMailbox({readEntry(QStringLiteral("s1"), QStringLiteral("77"), kOwn)});
     const int sent = int(svc().requests().size());
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
     QCOMPARE(int(svc().requests().size()), sent);
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"s1"});
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"s1"});
     QCOMPARE(svc().count(QStringLiteral("folder")), 0);
 }
 
@@ -288,30 +291,30 @@ void TestMailbox::getFoldersThenInbox() {
              Reply::json(QByteArray(
                  R"({"status":"ok","folderlist":[{"name":"Work","id":"3"},{"name":"Fun","id":17}]})")));
     const int inboxBefore = svc().count(QStringLiteral("inbox"));
-    w()->msgView()->setCurrentIndex(6); // "Get folders..."
+    msgView()->setCurrentIndex(6); // "Get folders..."
     QCOMPARE(svc().last(QStringLiteral("listfolders")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "listfolders"}}));
-    QCOMPARE(comboTexts(w()->msgView()), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History",
-                                                      "Search ...", "Work", "Fun", "Get folders..."}));
-    QCOMPARE(w()->msgView()->currentIndex(), 0);
+    QCOMPARE(comboTexts(msgView()), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History",
+                                                 "Search ...", "Work", "Fun", "Get folders..."}));
+    QCOMPARE(msgView()->currentIndex(), 0);
     QCOMPARE(svc().count(QStringLiteral("inbox")), inboxBefore + 1);
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"i1"});
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"i1"});
 
     svc().on(QStringLiteral("folder"),
              listReply({msg(QStringLiteral("f1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
-    w()->msgView()->setCurrentIndex(7);
+    msgView()->setCurrentIndex(7);
     QCOMPARE(svc().last(QStringLiteral("folder")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "folder"}, {"ID", "17"}}));
-    QCOMPARE(w()->mBox()->headingText(1), QStringLiteral("From")); // a folder keeps the heading
-    QCOMPARE(columnTexts(w()->mBox(), 1), QStringList{"\u00BB 55"});
+    QCOMPARE(mBox()->headingText(1), QStringLiteral("From")); // a folder keeps the heading
+    QCOMPARE(columnTexts(mBox(), MailboxColumn::Member), QStringList{"\u00BB 55"});
 
     // The menu command does the same from any view.
     svc().on(QStringLiteral("listfolders"), Reply::json(QByteArray(R"({"status":"ok","folderlist":[]})")));
     w()->menuItem(QStringLiteral("getFolders"))->trigger();
-    QCOMPARE(comboTexts(w()->msgView()), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History",
-                                                      "Search ...", "Get folders..."}));
-    QCOMPARE(w()->msgView()->currentIndex(), 0);
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"i1"});
+    QCOMPARE(comboTexts(msgView()), (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History",
+                                                 "Search ...", "Get folders..."}));
+    QCOMPARE(msgView()->currentIndex(), 0);
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"i1"});
 }
 
 void TestMailbox::folderFaultsKeepPopup_data() {
@@ -335,27 +338,27 @@ void TestMailbox::folderFaultsKeepPopup() {
     f.signInWithInbox({msg(QStringLiteral("i1"), QStringLiteral("77"), kOwn, QStringLiteral("y"))});
     svc().queue(QStringLiteral("listfolders"),
                 Reply::json(QByteArray(R"({"status":"ok","folderlist":[{"name":"Work","id":"3"}]})")));
-    w()->msgView()->setCurrentIndex(6);
-    const QStringList before = comboTexts(w()->msgView());
+    msgView()->setCurrentIndex(6);
+    const QStringList before = comboTexts(msgView());
     QCOMPARE(before.size(), 8);
     svc().on(QStringLiteral("listfolders"), reply);
     svc().on(QStringLiteral("inbox"),
              listReply({msg(QStringLiteral("i2"), QStringLiteral("77"), kOwn, QStringLiteral("y"))}));
-    w()->msgView()->setCurrentIndex(7); // "Get folders..."
+    msgView()->setCurrentIndex(7); // "Get folders..."
     QCOMPARE(svc().count(QStringLiteral("listfolders")), 2);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
-    QCOMPARE(comboTexts(w()->msgView()), before);
+    QCOMPARE(comboTexts(msgView()), before);
     // The inbox is listed all the same.
-    QCOMPARE(w()->msgView()->currentIndex(), 0);
+    QCOMPARE(msgView()->currentIndex(), 0);
     QCOMPARE(svc().last().action, QStringLiteral("inbox"));
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"i2"});
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"i2"});
 }
 
 void TestMailbox::longRowNeverScrollsSideways() {
     QJsonObject longRow = msg(QStringLiteral("m1"), QStringLiteral("77"), kOwn, QStringLiteral("y"));
     longRow[QStringLiteral("preview")] = QString(300, QLatin1Char('x'));
     f.signInWithInbox({longRow});
-    ListBox* box = w()->mBox();
+    ListBox* box = mBox();
     QHeaderView* heading = box->header();
     QCOMPARE(heading->length(), box->viewport()->width());
 
@@ -374,21 +377,22 @@ void TestMailbox::headingClicksSort() {
          msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 1690000000),
          msg(QStringLiteral("c"), QStringLiteral("-1"), kOwn, QStringLiteral("y"), 1695000000),
          msg(QStringLiteral("d"), QStringLiteral("5"), kOwn, QStringLiteral("y"), 1699000000)});
-    ListBox* box = w()->mBox();
+    ListBox* box = mBox();
     QVERIFY(!box->header()->isSortIndicatorShown()); // listed in the service's order
     clickHeading(box, 2);
-    QCOMPARE(valueTexts(box, 4), (QStringList{"b", "c", "d", "a"}));
+    QCOMPARE(valueTexts(box, MailboxValue::MessageId), (QStringList{"b", "c", "d", "a"}));
     QVERIFY(box->header()->isSortIndicatorShown());
     QCOMPARE(box->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     clickHeading(box, 2);
-    QCOMPARE(valueTexts(box, 4), (QStringList{"a", "d", "c", "b"}));
+    QCOMPARE(valueTexts(box, MailboxValue::MessageId), (QStringList{"a", "d", "c", "b"}));
     QCOMPARE(box->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     clickHeading(box, 1);
-    QCOMPARE(columnTexts(box, 1), (QStringList{"SKEV", "5", "900", "1000"}));
+    QCOMPARE(columnTexts(box, MailboxColumn::Member), (QStringList{"SKEV", "5", "900", "1000"}));
     clickHeading(box, 1);
-    QCOMPARE(columnTexts(box, 1), (QStringList{"1000", "900", "5", "SKEV"}));
+    QCOMPARE(columnTexts(box, MailboxColumn::Member), (QStringList{"1000", "900", "5", "SKEV"}));
     clickHeading(box, 3);
-    QCOMPARE(columnTexts(box, 3), (QStringList{"about a", "about b", "about c", "about d"}));
+    QCOMPARE(columnTexts(box, MailboxColumn::Preview),
+             (QStringList{"about a", "about b", "about c", "about d"}));
     clickHeading(box, 2);
     saveShot(w(), "sorted-by-date");
 
@@ -396,14 +400,14 @@ void TestMailbox::headingClicksSort() {
     svc().on(QStringLiteral("newmsgs"),
              listReply({msg(QStringLiteral("new"), QStringLiteral("1"), kOwn, QStringLiteral("n"))}));
     w()->SKEVmsgCheck();
-    QCOMPARE(valueTexts(box, 4), (QStringList{"new", "b", "c", "d", "a"}));
+    QCOMPARE(valueTexts(box, MailboxValue::MessageId), (QStringList{"new", "b", "c", "d", "a"}));
 }
 
 void TestMailbox::compareRowsByNumber() {
     f.signInWithInbox({msg(QStringLiteral("a"), QStringLiteral("900"), kOwn, QStringLiteral("y"), 5),
                        msg(QStringLiteral("b"), QStringLiteral("1000"), kOwn, QStringLiteral("y"), 5)});
     // The rows carry the keys a heading click orders them by; columns without keys go by their texts.
-    const ListBox* box = w()->mBox();
+    const ListBox* box = mBox();
     QVERIFY(box->cellTag(0, 1).toDouble() < box->cellTag(1, 1).toDouble());
     QCOMPARE(box->cellTag(0, 2).toDouble(), box->cellTag(1, 2).toDouble());
     QVERIFY(!box->cellTag(0, 3).isValid());
@@ -421,18 +425,18 @@ void TestMailbox::viewChangeDuringFillStopsIt() {
     ListBox::setFillBudgetForTesting(0);
     // The member picks "Sent" while the inbox is still being filled.
     bool picked = false;
-    connect(w()->mBox(), &ListBox::rowsInserted, w(), [&] {
+    connect(mBox(), &ListBox::rowsInserted, w(), [&] {
         if (!picked) {
             picked = true;
-            QTimer::singleShot(0, w(), [this] { w()->msgView()->setCurrentIndex(1); });
+            QTimer::singleShot(0, w(), [this] { msgView()->setCurrentIndex(1); });
         }
     });
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
     QVERIFY(picked);
-    QCOMPARE(w()->msgView()->currentIndex(), 1);
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"s1"});
+    QCOMPARE(msgView()->currentIndex(), 1);
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"s1"});
     QCOMPARE(w()->unreadMsgs(), 0);
-    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 0 new messages"));
+    QCOMPARE(newMsgInfo()->text(), QStringLiteral("You have 0 new messages"));
 }
 
 void TestMailbox::overtakenListingIsDropped() {
@@ -444,14 +448,14 @@ void TestMailbox::overtakenListingIsDropped() {
              listReply({msg(QStringLiteral("s1"), kOwn, QStringLiteral("55"), QStringLiteral("y"))}));
     // The member picks "Sent" while the refreshed inbox is still on its way.
     answerAfterStep(
-        svc(), actionIs(QStringLiteral("inbox")), [this] { w()->msgView()->setCurrentIndex(1); },
+        svc(), actionIs(QStringLiteral("inbox")), [this] { msgView()->setCurrentIndex(1); },
         [](const FakeService::Request&) {
             return listReply({msg(QStringLiteral("late"), QStringLiteral("77"), kOwn, QStringLiteral("n"))});
         });
-    QTest::mouseClick(w()->refreshMailbox(), Qt::LeftButton);
+    QTest::mouseClick(refreshMailbox(), Qt::LeftButton);
     QCOMPARE(svc().count(QStringLiteral("inbox")), 2);
-    QCOMPARE(w()->msgView()->currentIndex(), 1);
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"s1"});
+    QCOMPARE(msgView()->currentIndex(), 1);
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"s1"});
     QCOMPARE(w()->unreadMsgs(), 0);
 }
 

@@ -58,44 +58,43 @@ private slots:
 };
 
 void TestMainWindow::initialStates() {
-    QCOMPARE(w()->modePanel()->count(), 3);
-    QCOMPARE(w()->modePanel()->tabText(0), QStringLiteral("Messages"));
-    QCOMPARE(w()->modePanel()->tabText(1), QStringLiteral("Members"));
-    QCOMPARE(w()->modePanel()->tabText(2), QStringLiteral("Events"));
+    QCOMPARE(modePanel()->count(), 3);
+    QCOMPARE(modePanel()->tabText(0), QStringLiteral("Messages"));
+    QCOMPARE(modePanel()->tabText(1), QStringLiteral("Members"));
+    QCOMPARE(modePanel()->tabText(2), QStringLiteral("Events"));
     QCOMPARE(shownTab(), Tab::Messages);
     QStringList views;
-    for (int i = 0; i < w()->msgView()->count(); ++i)
-        views << w()->msgView()->itemText(i);
+    for (int i = 0; i < msgView()->count(); ++i)
+        views << msgView()->itemText(i);
     QCOMPARE(views, (QStringList{"Inbox", "Sent", "Starred", "Favourites", "History", "Search ...",
                                  "Get folders..."}));
-    QCOMPARE(w()->mBox()->fieldCount(), 6);
-    QCOMPARE(w()->mBox()->columnCount(), 4);
-    QVERIFY(w()->mBox()->isColumnHidden(4) && w()->mBox()->isColumnHidden(5));
-    QCOMPARE(w()->mBox()->headingText(1), QStringLiteral("From"));
-    QCOMPARE(w()->mBox()->headingText(3), QStringLiteral("Message"));
-    QCOMPARE(w()->memberResults()->headingText(4), QStringLiteral("Last online"));
-    QVERIFY(w()->eventList()->isColumnHidden(2));
-    QVERIFY(!w()->msgDelete()->isEnabled());
-    QVERIFY(!w()->noteAdd()->isEnabled());
-    QVERIFY(!w()->sendMessage()->isEnabled());
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
-    QVERIFY(w()->sendMessage()->isDefault());
-    QVERIFY(w()->launchCalendar()->isHidden() && w()->attachProfile()->isHidden() &&
-            w()->attachmentList()->isHidden() && w()->launchWeb()->isHidden() && w()->working()->isHidden() &&
-            w()->eventDesc()->isHidden());
-    QVERIFY(!w()->calView()->isEnabled());
-    QCOMPARE(w()->calView()->text(), QStringLiteral("View on SKEV"));
-    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 0 new messages"));
-    QCOMPARE(w()->msgDelete()->toolTip(), QStringLiteral("Delete highlighted message from mailbox"));
-    QCOMPARE(w()->msgDelete()->accessibleDescription(), w()->msgDelete()->toolTip());
-    QCOMPARE(w()->refreshMailbox()->toolTip(), QStringLiteral("Refresh mailbox"));
-    QCOMPARE(w()->previewPic()->toolTip(), QStringLiteral("Double click to view profile"));
-    QVERIFY(!w()->thumbnail()->backdrop().isNull());
-    QVERIFY(!w()->refreshMailbox()->icon().isNull());
-    QVERIFY(!w()->msgCheck()->isActive());
-    QCOMPARE(w()->msgCheck()->interval(), 30000);
-    QVERIFY(w()->statusInfo()->font().italic());
-    QVERIFY(w()->userInfo()->font().bold());
+    QCOMPARE(mBox()->fieldCount(), 6);
+    QCOMPARE(mBox()->columnCount(), 4);
+    QVERIFY(mBox()->isColumnHidden(4) && mBox()->isColumnHidden(5));
+    QCOMPARE(mBox()->headingText(1), QStringLiteral("From"));
+    QCOMPARE(mBox()->headingText(3), QStringLiteral("Message"));
+    QCOMPARE(memberResults()->headingText(4), QStringLiteral("Last online"));
+    QVERIFY(eventList()->isColumnHidden(2));
+    QVERIFY(!msgDelete()->isEnabled());
+    QVERIFY(!noteAdd()->isEnabled());
+    QVERIFY(!sendMessage()->isEnabled());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(sendMessage()->isDefault());
+    QVERIFY(launchCalendar()->isHidden() && attachProfile()->isHidden() && attachmentList()->isHidden() &&
+            launchWeb()->isHidden() && working()->isHidden() && eventDesc()->isHidden());
+    QVERIFY(!calView()->isEnabled());
+    QCOMPARE(calView()->text(), QStringLiteral("View on SKEV"));
+    QCOMPARE(newMsgInfo()->text(), QStringLiteral("You have 0 new messages"));
+    QCOMPARE(msgDelete()->toolTip(), QStringLiteral("Delete highlighted message from mailbox"));
+    QCOMPARE(msgDelete()->accessibleDescription(), msgDelete()->toolTip());
+    QCOMPARE(refreshMailbox()->toolTip(), QStringLiteral("Refresh mailbox"));
+    QCOMPARE(previewPic()->toolTip(), QStringLiteral("Double click to view profile"));
+    QVERIFY(!thumbnail()->backdrop().isNull());
+    QVERIFY(!refreshMailbox()->icon().isNull());
+    QVERIFY(!msgCheck()->isActive());
+    QCOMPARE(msgCheck()->interval(), 30000);
+    QVERIFY(statusInfo()->font().italic());
+    QVERIFY(userInfo()->font().bold());
     QCOMPARE(w()->SKEVmemberid(), QStringLiteral("0"));
 }
 
@@ -128,13 +127,13 @@ void TestMainWindow::dateCellsFitTheirColumns() {
     svc().on("online", Reply::json(QJsonObject{{"status", "ok"}, {"info", "online"}, {"members", members}}));
     w()->showMemberList("online");
     QLocale::setDefault(QLocale::system());
-    QCOMPARE(w()->mBox()->rowCount(), 12);
-    QCOMPARE(w()->memberResults()->rowCount(), 12);
+    QCOMPARE(mBox()->rowCount(), 12);
+    QCOMPARE(memberResults()->rowCount(), 12);
 
     const struct {
         ListBox* list;
         int column;
-    } cells[] = {{w()->mBox(), MailboxColumn::Date}, {w()->memberResults(), MemberColumn::LastOnline}};
+    } cells[] = {{mBox(), MailboxColumn::Date}, {memberResults(), MemberColumn::LastOnline}};
     for (const auto& c : cells) {
         QWidget* view = c.list->widget();
         // What an item view leaves of a column for its text: a margin each side.
@@ -156,12 +155,12 @@ void TestMainWindow::captionsAreNotClipped() {
     const auto fits = [](QWidget* widget, const QString& text, int extra) {
         return widget->fontMetrics().horizontalAdvance(text) + extra <= widget->width();
     };
-    QVERIFY(fits(w()->newMsgInfo(), "You have 999 new messages", 0));
-    QVERIFY(fits(w()->calView(), w()->calView()->text(), 8));
-    QVERIFY(fits(w()->sendMessage(), "Send to 1234567", 8));
-    QVERIFY(w()->msgView()->sizeHint().height() <= w()->msgView()->height() + 6);
+    QVERIFY(fits(newMsgInfo(), "You have 999 new messages", 0));
+    QVERIFY(fits(calView(), calView()->text(), 8));
+    QVERIFY(fits(sendMessage(), "Send to 1234567", 8));
+    QVERIFY(msgView()->sizeHint().height() <= msgView()->height() + 6);
     for (int i = 0; i < 3; ++i)
-        QVERIFY(w()->modePanel()->tabBar()->tabRect(i).right() < w()->modePanel()->width());
+        QVERIFY(modePanel()->tabBar()->tabRect(i).right() < modePanel()->width());
 }
 
 void TestMainWindow::windowCannotBeClosed() {
@@ -180,7 +179,7 @@ void TestMainWindow::windowGoesCleanlyWithTypingAndSettingsOpen() {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->objectName() == QLatin1String("Settings")) settings = top;
     QVERIFY(settings && settings->isVisible());
-    QTest::keyClicks(w()->composer(), QStringLiteral("half a reply"));
+    QTest::keyClicks(composer(), QStringLiteral("half a reply"));
     QVERIFY(w()->draftKeeper()->pending());
     f.destroy();
     QVERIFY(settings.isNull());
@@ -189,15 +188,15 @@ void TestMainWindow::windowGoesCleanlyWithTypingAndSettingsOpen() {
 void TestMainWindow::eventsTabFetchesCalendarOnce() {
     svc().on("calendar", errorReply("none"));
     showTab(Tab::Events);
-    QVERIFY(w()->composer()->isHidden() && !w()->composer()->isEnabled());
-    QVERIFY(w()->sendMessage()->isHidden() && !w()->sendMessage()->isEnabled());
-    QVERIFY(w()->eventDesc()->isVisible());
+    QVERIFY(composer()->isHidden() && !composer()->isEnabled());
+    QVERIFY(sendMessage()->isHidden() && !sendMessage()->isEnabled());
+    QVERIFY(eventDesc()->isVisible());
     showTab(Tab::Messages);
-    QVERIFY(w()->composer()->isVisible() && w()->composer()->isEnabled());
-    QVERIFY(w()->eventDesc()->isHidden());
+    QVERIFY(composer()->isVisible() && composer()->isEnabled());
+    QVERIFY(eventDesc()->isHidden());
     // Leaving Events for Messages with no row selected: Send enabled, caption "Send".
-    QVERIFY(w()->sendMessage()->isVisible() && w()->sendMessage()->isEnabled());
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(sendMessage()->isVisible() && sendMessage()->isEnabled());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
 }
 
 void TestMainWindow::tabChangeEndsReply() {
@@ -213,20 +212,20 @@ void TestMainWindow::membersTabArmsSendForSelectedMember() {
     w()->setCurrentMember("5150");
     showTab(Tab::Members);
     QCOMPARE(w()->previewID(), QStringLiteral("5150"));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 5150"));
-    QVERIFY(w()->sendMessage()->isEnabled());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 5150"));
+    QVERIFY(sendMessage()->isEnabled());
 }
 
 void TestMainWindow::messagesTabFollowsSelectedRow() {
     showTab(Tab::Members);
     int row = f.addToMailbox(readEntry("m1", "77", w()->SKEVmemberid()));
-    QSignalBlocker block(w()->mBox());
-    w()->mBox()->selectRow(row);
+    QSignalBlocker block(mBox());
+    mBox()->selectRow(row);
     block.unblock();
     showTab(Tab::Messages);
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 77"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 77"));
     QCOMPARE(w()->previewID(), QStringLiteral("77"));
-    QVERIFY(w()->sendMessage()->isEnabled() && w()->msgDelete()->isEnabled() && w()->noteAdd()->isEnabled());
+    QVERIFY(sendMessage()->isEnabled() && msgDelete()->isEnabled() && noteAdd()->isEnabled());
 }
 
 void TestMainWindow::menuItems_data() {

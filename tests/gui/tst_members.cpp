@@ -8,6 +8,7 @@
 #include "members/profileviewer.h"
 #include "members/searchentry.h"
 #include "samplemember.h"
+#include "service/listcolumns.h"
 #include "service/timefmt.h"
 #include "shell/orvelle.h"
 #include "ui/messagebox.h"
@@ -56,14 +57,14 @@ Reply searchReply(const QJsonArray& members) {
 
 class TestMembers : public WindowTest {
     Q_OBJECT
-    ListBox* list() { return w()->memberResults(); }
+    ListBox* list() { return memberResults(); }
 
     // Three members listed as online, to see what later requests keep.
     void listThree() {
         svc().on("online",
                  memberListReply("online", {member("11", "Ann"), member("12", "Ben"), member("13", "Cy")}));
         w()->showMemberList("online");
-        QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
+        QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"11", "12", "13"}));
         svc().clearRequests();
         MessageBox::clearShown();
     }
@@ -73,14 +74,14 @@ class TestMembers : public WindowTest {
     }
     void selectRow(int row) {
         list()->selectRow(row);
-        QTRY_VERIFY(!w()->working()->isVisible());
+        QTRY_VERIFY(!working()->isVisible());
     }
 
 private slots:
     void init() {
         f.make();
         f.signIn();
-        QTRY_VERIFY(!w()->working()->isVisible());
+        QTRY_VERIFY(!working()->isVisible());
         svc().on("preview", Reply::json(QJsonObject{{"status", "ok"}, {"preview", member("0", "P")}}));
         svc().onPathPrefix("/v4/previews/", pictureReply(100, 150));
         svc().clearRequests();
@@ -144,13 +145,13 @@ void TestMembers::listsChosenList() {
     svc().on(kind, memberListReply(kind, {member("21", "Dee"), member("22", "Eve")},
                                    kind == "visitors" ? kind : "members"));
 
-    w()->memberView()->setCurrentIndex(entry);
+    memberView()->setCurrentIndex(entry);
 
     QCOMPARE(svc().requests(kind).size(), 1);
     QCOMPARE(svc().last(kind).fields, (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", kind}}));
-    QCOMPARE(w()->listInfo()->text(), title);
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"21", "22"}));
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("2 members found"));
+    QCOMPARE(listInfo()->text(), title);
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"21", "22"}));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("2 members found"));
     QCOMPARE(shownTab(), Tab::Members);
     QVERIFY(f.boxes().isEmpty());
 }
@@ -163,8 +164,8 @@ void TestMembers::rowsShowEntries() {
                                                   member("7", "Kim", "n", "1600000000", "France")}));
     // A picture and tags from an earlier member, which a new list replaces.
     showTab(Tab::Members);
-    w()->previewPic()->setBackdrop(QPixmap(20, 20));
-    QVERIFY(w()->sendMessage()->isEnabled());
+    previewPic()->setBackdrop(QPixmap(20, 20));
+    QVERIFY(sendMessage()->isEnabled());
 
     w()->showMemberList("online");
 
@@ -173,21 +174,22 @@ void TestMembers::rowsShowEntries() {
     QCOMPARE(list()->headingText(2), QStringLiteral("Nick"));
     QCOMPARE(list()->headingText(3), QStringLiteral("Country"));
     QCOMPARE(list()->headingText(4), QStringLiteral("Last online"));
-    QCOMPARE(columnTexts(list(), 0), (QStringList{kDot, "", ""}));
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"95", "1021", "7"}));
-    QCOMPARE(columnTexts(list(), 2), (QStringList{"Sam", "Ann Lee", "Kim"}));
-    QCOMPARE(columnTexts(list(), 3), (QStringList{"Wales", "UK", "France"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Online), (QStringList{kDot, "", ""}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"95", "1021", "7"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Nick), (QStringList{"Sam", "Ann Lee", "Kim"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Country), (QStringList{"Wales", "UK", "France"}));
     const QDateTime shown = w()->UTCtoDate(1700000000);
     const QLocale locale;
-    QCOMPARE(list()->cellText(0, 4), locale.toString(shown.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                                         locale.toString(shown.time(), shortTimeFormat(locale)));
-    QCOMPARE(list()->cellText(1, 4), QStringLiteral("never"));
-    QCOMPARE(list()->helpTag(0, 0), QStringLiteral("Online now"));
-    QVERIFY(list()->helpTag(1, 0).isEmpty());
+    QCOMPARE(list()->cellText(0, MemberColumn::LastOnline),
+             locale.toString(shown.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                 locale.toString(shown.time(), shortTimeFormat(locale)));
+    QCOMPARE(list()->cellText(1, MemberColumn::LastOnline), QStringLiteral("never"));
+    QCOMPARE(list()->helpTag(0, MemberColumn::Online), QStringLiteral("Online now"));
+    QVERIFY(list()->helpTag(1, MemberColumn::Online).isEmpty());
     QCOMPARE(list()->cellTag(0, 4).toDouble(), 1700000000.0);
     QCOMPARE(list()->cellTag(1, 4).toDouble(), 0.0);
-    QCOMPARE(w()->previewPic()->backdrop().size(), QSize(100, 150)); // the placeholder
-    QVERIFY(!w()->sendMessage()->isEnabled());
+    QCOMPARE(previewPic()->backdrop().size(), QSize(100, 150)); // the placeholder
+    QVERIFY(!sendMessage()->isEnabled());
     QVERIFY(!list()->header()->isSortIndicatorShown());
     QCOMPARE(list()->rowById("1021"), 1);
     saveShot(w(), "members-list");
@@ -219,21 +221,21 @@ void TestMembers::visitorsReadFromTheirKey() {
     QFETCH(Reply, reply);
     QFETCH(QStringList, rows);
     svc().on("visitors", reply);
-    w()->memberView()->setCurrentIndex(2);
-    QCOMPARE(columnTexts(list(), 1), rows);
+    memberView()->setCurrentIndex(2);
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), rows);
 }
 
 void TestMembers::menuCommands() {
     svc().on("online", memberListReply("online", {member("41", "On")}));
     svc().on("visitors", memberListReply("visitors", {member("42", "Vis")}, "visitors"));
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(w()->memberView()->currentIndex(), 1);
-    QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
+    QCOMPARE(memberView()->currentIndex(), 1);
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), QStringList{"41"});
     QCOMPARE(shownTab(), Tab::Members);
 
     QTest::keyClick(w(), Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(w()->memberView()->currentIndex(), 2);
-    QCOMPARE(columnTexts(list(), 1), QStringList{"42"});
+    QCOMPARE(memberView()->currentIndex(), 2);
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), QStringList{"42"});
     QCOMPARE(svc().count("online"), 1);
     QCOMPARE(svc().count("visitors"), 1);
 
@@ -241,7 +243,7 @@ void TestMembers::menuCommands() {
     svc().on("visitors", memberListReply("visitors", {member("43", "New visitor")}, "visitors"));
     QTest::keyClick(w(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(svc().count("visitors"), 2);
-    QCOMPARE(columnTexts(list(), 1), QStringList{"43"});
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), QStringList{"43"});
     svc().on("online", memberListReply("online", {member("44", "On again")}));
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
     QTest::keyClick(w(), Qt::Key_O, Qt::ControlModifier);
@@ -255,29 +257,29 @@ void TestMembers::menuCommands() {
 
 void TestMembers::listCommandFromEventsTabStays() {
     showTab(Tab::Events);
-    QTRY_VERIFY(!w()->working()->isVisible());
+    QTRY_VERIFY(!working()->isVisible());
     svc().on("online", memberListReply("online", {member("41", "On")}));
     w()->menuItem(QStringLiteral("membersOnline"))->trigger();
-    QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), QStringList{"41"});
     QCOMPARE(shownTab(), Tab::Events);
 
     // An error, too, moves from the Messages tab only.
     showTab(Tab::Messages);
     svc().on("visitors", errorReply("Visitors are private"));
     w()->menuItem(QStringLiteral("myVisitors"))->trigger();
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Visitors are private"));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Visitors are private"));
     QCOMPARE(shownTab(), Tab::Members);
-    QCOMPARE(columnTexts(list(), 1), QStringList{"41"});
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), QStringList{"41"});
 }
 
 void TestMembers::emptyListKeepsRows() {
     listThree();
     svc().on("recent", memberListReply("recent", {}));
-    w()->memberView()->setCurrentIndex(3);
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("0 members found"));
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
+    memberView()->setCurrentIndex(3);
+    QCOMPARE(statusInfo()->text(), QStringLiteral("0 members found"));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"11", "12", "13"}));
     // The title names the rows shown, which are still those of the online list.
-    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Members currently online"));
+    QCOMPARE(listInfo()->text(), QStringLiteral("Members currently online"));
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -323,14 +325,14 @@ void TestMembers::failuresKeepRows() {
     svc().on("login", errorReply("Auth code not valid"));
     svc().on("correspondents", reply);
 
-    w()->memberView()->setCurrentIndex(4);
+    memberView()->setCurrentIndex(4);
 
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"11", "12", "13"}));
     QCOMPARE(list()->rowById("12"), 1);
     if (!boxes.isEmpty() || status != QLatin1String("Error: unable to connect to SKEV"))
         QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(w()->statusInfo()->text(), status);
-    QCOMPARE(w()->modePanel()->currentIndex(), toMembersTab ? 1 : 0);
+    QCOMPARE(statusInfo()->text(), status);
+    QCOMPARE(modePanel()->currentIndex(), toMembersTab ? 1 : 0);
 }
 
 void TestMembers::brokenEntryKeepsEarlierRows() {
@@ -340,9 +342,9 @@ void TestMembers::brokenEntryKeepsEarlierRows() {
     broken.remove("country");
     svc().on("online", memberListReply("online", {member("51", "A"), broken, member("53", "C")}));
     w()->showMemberList("online");
-    QCOMPARE(columnTexts(list(), 1), QStringList{"51"});
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), QStringList{"51"});
     QCOMPARE(f.boxes(), QStringList{QStringLiteral("Key error in showMemberList")});
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("3 members found"));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("3 members found"));
     QCOMPARE(shownTab(), Tab::Messages);
 }
 
@@ -358,8 +360,8 @@ void TestMembers::eachAnswerShowsItsRowsUnderItsTitle() {
     QFETCH(QString, during);
     const QString visitorsTitle = QStringLiteral("Visitors to your profile in the last 14 days");
     svc().on("visitors", memberListReply("visitors", {member("62", "Vis")}, "visitors"));
-    w()->memberView()->setCurrentIndex(2);
-    QTRY_COMPARE(columnTexts(list(), 1), QStringList{"62"});
+    memberView()->setCurrentIndex(2);
+    QTRY_COMPARE(columnTexts(list(), MemberColumn::Number), QStringList{"62"});
     svc().on("search", searchReply({}));
     svc().on("visitors", memberListReply("visitors", {member("63", "Vis2")}, "visitors"));
     QStringList rowsMeanwhile;
@@ -370,29 +372,29 @@ void TestMembers::eachAnswerShowsItsRowsUnderItsTitle() {
             if (during == QLatin1String("search"))
                 w()->doSKEVsearch(QStringLiteral("nobody"));
             else
-                w()->memberView()->setCurrentIndex(2);
-            rowsMeanwhile = columnTexts(list(), 1);
-            titleMeanwhile = w()->listInfo()->text();
+                memberView()->setCurrentIndex(2);
+            rowsMeanwhile = columnTexts(list(), MemberColumn::Number);
+            titleMeanwhile = listInfo()->text();
         },
         [](const FakeService::Request&) { return memberListReply("online", {member("61", "On")}); });
-    w()->memberView()->setCurrentIndex(1);
-    QTRY_VERIFY(!w()->working()->isVisible());
+    memberView()->setCurrentIndex(1);
+    QTRY_VERIFY(!working()->isVisible());
     QCOMPARE(titleMeanwhile, visitorsTitle);
     QCOMPARE(rowsMeanwhile, during == QLatin1String("search") ? QStringList{"62"} : QStringList{"63"});
-    QCOMPARE(columnTexts(list(), 1), QStringList{"61"});
-    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Members currently online"));
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("1 members found"));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), QStringList{"61"});
+    QCOMPARE(listInfo()->text(), QStringLiteral("Members currently online"));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("1 members found"));
     QCOMPARE(svc().count("online"), 1);
 }
 
 void TestMembers::memberListedTwiceHasTwoRows() {
     svc().on("online",
              memberListReply("online", {member("11", "Ann"), member("11", "Ann"), member("12", "Ben")}));
-    w()->memberView()->setCurrentIndex(1);
-    QTRY_VERIFY(!w()->working()->isVisible());
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("3 members found"));
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "11", "12"}));
-    QCOMPARE(columnTexts(list(), 2), (QStringList{"Ann", "Ann", "Ben"}));
+    memberView()->setCurrentIndex(1);
+    QTRY_VERIFY(!working()->isVisible());
+    QCOMPARE(statusInfo()->text(), QStringLiteral("3 members found"));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"11", "11", "12"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Nick), (QStringList{"Ann", "Ann", "Ben"}));
 }
 
 void TestMembers::columnsKeepTheirShares() {
@@ -422,31 +424,31 @@ void TestMembers::headingsSort() {
                                                   member("95", "amy", "n", ""),
                                                   member("300", "Bob", "n", "1500000000")}));
     w()->showMemberList("online");
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"1021", "95", "300"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"1021", "95", "300"}));
 
     clickHeading(list(), 1);
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"95", "300", "1021"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"95", "300", "1021"}));
     clickHeading(list(), 1);
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"1021", "300", "95"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"1021", "300", "95"}));
     clickHeading(list(), 4);
-    QCOMPARE(columnTexts(list(), 4).first(), QStringLiteral("never"));
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"95", "300", "1021"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::LastOnline).first(), QStringLiteral("never"));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"95", "300", "1021"}));
     clickHeading(list(), 4);
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"1021", "300", "95"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"1021", "300", "95"}));
     // Names as people read them, not capitals first.
     clickHeading(list(), 2);
-    QCOMPARE(columnTexts(list(), 2), (QStringList{"amy", "Bob", "Zed"}));
-    QCOMPARE(list()->rowById("95"), columnTexts(list(), 1).indexOf("95"));
+    QCOMPARE(columnTexts(list(), MemberColumn::Nick), (QStringList{"amy", "Bob", "Zed"}));
+    QCOMPARE(list()->rowById("95"), columnTexts(list(), MemberColumn::Number).indexOf("95"));
 }
 
 void TestMembers::newListBackInReplyOrder() {
     listThree();
     clickHeading(list(), 1);
     clickHeading(list(), 1);
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"13", "12", "11"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"13", "12", "11"}));
     svc().on("recent", memberListReply("recent", {member("2", "B"), member("3", "C"), member("1", "A")}));
     w()->showMemberList("recent");
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"2", "3", "1"}));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"2", "3", "1"}));
     QVERIFY(!list()->header()->isSortIndicatorShown());
 }
 
@@ -465,25 +467,25 @@ void TestMembers::choosingMemberPreviewsAndArmsSend() {
     QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("12"));
     QCOMPARE(w()->previewID(), QStringLiteral("12"));
     QCOMPARE(w()->currentMember(), QStringLiteral("12"));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 12"));
-    QVERIFY(w()->sendMessage()->isEnabled());
-    QCOMPARE(w()->previewPic()->backdrop().size(), QSize(60, 90));
-    QVERIFY(w()->previewPic()->toolTip().startsWith(QStringLiteral("Boots")));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 12"));
+    QVERIFY(sendMessage()->isEnabled());
+    QCOMPARE(previewPic()->backdrop().size(), QSize(60, 90));
+    QVERIFY(previewPic()->toolTip().startsWith(QStringLiteral("Boots")));
 
     list()->clearSelection();
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
-    QVERIFY(!w()->sendMessage()->isEnabled());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
+    QVERIFY(!sendMessage()->isEnabled());
 }
 
 void TestMembers::returningToTabRearmsSend() {
     listThree();
     selectRow(2);
     showTab(Tab::Messages);
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send"));
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send"));
     showTab(Tab::Members);
     QCOMPARE(w()->previewID(), QStringLiteral("13"));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 13"));
-    QVERIFY(w()->sendMessage()->isEnabled());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 13"));
+    QVERIFY(sendMessage()->isEnabled());
 }
 
 void TestMembers::doubleClickOpensProfile() {
@@ -496,21 +498,21 @@ void TestMembers::doubleClickOpensProfile() {
     QTRY_COMPARE(svc().count("profile"), 1);
     QCOMPARE(svc().last("profile").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "profile"}, {"ID", "11"}}));
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Profile hidden"));
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Profile hidden"));
 }
 
 void TestMembers::searchEntryShowsHint() {
     listThree();
     {
-        QSignalBlocker quiet(w()->memberView());
-        w()->memberView()->setCurrentIndex(1);
+        QSignalBlocker quiet(memberView());
+        memberView()->setCurrentIndex(1);
     }
-    w()->previewPic()->setToolTip(QStringLiteral("Boots\rDouble click to view profile"));
-    w()->memberView()->setCurrentIndex(0);
-    QCOMPARE(w()->listInfo()->text(), kHint);
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
-    QVERIFY(w()->previewPic()->toolTip().isEmpty());
-    QCOMPARE(w()->previewPic()->backdrop().size(), QSize(100, 150));
+    previewPic()->setToolTip(QStringLiteral("Boots\rDouble click to view profile"));
+    memberView()->setCurrentIndex(0);
+    QCOMPARE(listInfo()->text(), kHint);
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"11", "12", "13"}));
+    QVERIFY(previewPic()->toolTip().isEmpty());
+    QCOMPARE(previewPic()->backdrop().size(), QSize(100, 150));
     QVERIFY(svc().requests().isEmpty());
     QVERIFY(!w()->searchEntryWindow());
 }
@@ -574,7 +576,7 @@ void TestMembers::searchRunsToItsEndBeforeClosing() {
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
     QTRY_VERIFY(!w()->searchEntryWindow());
     QVERIFY(openDuringRequest);
-    QCOMPARE(columnTexts(list(), 1), QStringList{"71"});
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), QStringList{"71"});
 }
 
 void TestMembers::searchListsResults_data() {
@@ -588,37 +590,37 @@ void TestMembers::searchListsResults() {
     QFETCH(int, tab);
     listThree();
     {
-        QSignalBlocker quiet(w()->memberView());
-        w()->memberView()->setCurrentIndex(3);
+        QSignalBlocker quiet(memberView());
+        memberView()->setCurrentIndex(3);
     }
-    w()->modePanel()->setCurrentIndex(tab);
-    QTRY_VERIFY(!w()->working()->isVisible());
+    modePanel()->setCurrentIndex(tab);
+    QTRY_VERIFY(!working()->isVisible());
     svc().on("search", searchReply({member("81", "Lea", "y"), member("82", "Max")}));
 
     w()->doSKEVsearch(QStringLiteral("boots 'n' <b>"));
 
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"81", "82"}));
-    QCOMPARE(list()->helpTag(0, 0), QStringLiteral("Online now"));
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("2 members found"));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"81", "82"}));
+    QCOMPARE(list()->helpTag(0, MemberColumn::Online), QStringLiteral("Online now"));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("2 members found"));
     QCOMPARE(shownTab(), Tab::Members);
-    QCOMPARE(w()->memberView()->currentIndex(), 0);
-    QCOMPARE(w()->listInfo()->text(), QStringLiteral("Results of your search for 'boots 'n' <b>'"));
-    QCOMPARE(w()->listInfo()->textFormat(), Qt::PlainText);
+    QCOMPARE(memberView()->currentIndex(), 0);
+    QCOMPARE(listInfo()->text(), QStringLiteral("Results of your search for 'boots 'n' <b>'"));
+    QCOMPARE(listInfo()->textFormat(), Qt::PlainText);
     // Coming to the Members tab arms the Send button again, as every tab change to it does.
-    QCOMPARE(w()->sendMessage()->isEnabled(), tab != 1);
+    QCOMPARE(sendMessage()->isEnabled(), tab != 1);
 }
 
 void TestMembers::searchWithoutResultsKeepsAll() {
     listThree();
     showTab(Tab::Messages);
-    const QString title = w()->listInfo()->text();
+    const QString title = listInfo()->text();
     svc().on("search", searchReply({}));
     w()->doSKEVsearch(QStringLiteral("nobody"));
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("0 members found"));
-    QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
-    QCOMPARE(w()->listInfo()->text(), title);
+    QCOMPARE(statusInfo()->text(), QStringLiteral("0 members found"));
+    QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"11", "12", "13"}));
+    QCOMPARE(listInfo()->text(), title);
     QCOMPARE(shownTab(), Tab::Messages);
-    QCOMPARE(w()->memberView()->currentIndex(), 0);
+    QCOMPARE(memberView()->currentIndex(), 0);
 }
 
 void TestMembers::searchFailures_data() {
@@ -645,18 +647,18 @@ void TestMembers::searchFailures() {
     QFETCH(QStringList, boxes);
     listThree();
     showTab(Tab::Messages);
-    const QString title = w()->listInfo()->text();
+    const QString title = listInfo()->text();
     svc().on("search", reply);
     w()->doSKEVsearch(QStringLiteral("x"));
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(shownTab(), Tab::Messages);
     // Rows taken away for the search's own are under its title.
-    QCOMPARE(w()->listInfo()->text(), status == QLatin1String("1 members found")
-                                          ? QStringLiteral("Results of your search for 'x'")
-                                          : title);
+    QCOMPARE(listInfo()->text(), status == QLatin1String("1 members found")
+                                     ? QStringLiteral("Results of your search for 'x'")
+                                     : title);
     if (status != QLatin1String("1 members found"))
-        QCOMPARE(columnTexts(list(), 1), (QStringList{"11", "12", "13"}));
+        QCOMPARE(columnTexts(list(), MemberColumn::Number), (QStringList{"11", "12", "13"}));
     else
         QCOMPARE(list()->rowCount(), 0);
 }

@@ -164,8 +164,8 @@ void TestMenuKeys::menuKeysWorkFromEveryWindow() {
     } else if (what == QStringLiteral("quit")) {
         QTRY_COMPARE(f.quits(), 1);
     } else if (what == QStringLiteral("tab")) {
-        QTRY_COMPARE(w()->modePanel()->currentIndex(), effect.section(u' ', 1, 1).toInt());
-        QCOMPARE(w()->msgView()->currentIndex(), effect.section(u' ', 4, 4).toInt());
+        QTRY_COMPARE(modePanel()->currentIndex(), effect.section(u' ', 1, 1).toInt());
+        QCOMPARE(msgView()->currentIndex(), effect.section(u' ', 4, 4).toInt());
     } else if (what == QStringLiteral("closes")) {
         QTRY_VERIFY(!inFront || !inFront->isVisible());
     } else if (what == QStringLiteral("stays")) {
@@ -356,12 +356,11 @@ void TestMenuKeys::labelsNameKeysAsThePlatformDoes() {
     const QString findKey = w()->menuItem("findMembers")->shortcut().toString(QKeySequence::NativeText);
     QCOMPARE(profileKey, QStringLiteral("Ctrl+U"));
     QCOMPARE(findKey, QStringLiteral("Ctrl+F"));
-    QCOMPARE(w()->listInfo()->text(),
-             QStringLiteral("Choose from the menu, or Ctrl+U to enter a SKEV number, or "
-                            "Ctrl+F to enter search words"));
-    w()->memberView()->setCurrentIndex(1);
-    w()->memberView()->setCurrentIndex(0);
-    QCOMPARE(w()->listInfo()->text(),
+    QCOMPARE(listInfo()->text(), QStringLiteral("Choose from the menu, or Ctrl+U to enter a SKEV number, or "
+                                                "Ctrl+F to enter search words"));
+    memberView()->setCurrentIndex(1);
+    memberView()->setCurrentIndex(0);
+    QCOMPARE(listInfo()->text(),
              QStringLiteral(
                  "Select a search from the menu or enter a user's profile number directly with Ctrl+U"));
 }
@@ -375,13 +374,13 @@ void TestMenuKeys::gotoInboxListsInboxAgain_data() {
 void TestMenuKeys::gotoInboxListsInboxAgain() {
     QFETCH(bool, byKey);
     f.signInWithInbox({unreadEntry(QStringLiteral("m1"))});
-    QTRY_COMPARE(w()->mBox()->values(4), QStringList{"m1"});
+    QTRY_COMPARE(mBox()->values(4), QStringList{"m1"});
     // Search results listed while "Inbox" stays chosen.
     svc().on("msgsearch", listReply({listEntry(QStringLiteral("s1"), QStringLiteral("77"),
                                                QStringLiteral("1234"), QStringLiteral("y"))}));
     w()->doMSGsearch(QStringLiteral("boots"));
-    QCOMPARE(w()->mBox()->values(4), QStringList{"s1"});
-    QCOMPARE(w()->msgView()->currentIndex(), 0);
+    QCOMPARE(mBox()->values(4), QStringList{"s1"});
+    QCOMPARE(msgView()->currentIndex(), 0);
     showTab(Tab::Members);
     svc().clearRequests();
     svc().on("inbox", listReply({unreadEntry(QStringLiteral("m1")), unreadEntry(QStringLiteral("m2"))}));
@@ -389,14 +388,14 @@ void TestMenuKeys::gotoInboxListsInboxAgain() {
     if (byKey) {
         QApplication::setActiveWindow(w());
         QVERIFY(QTest::qWaitForWindowActive(w()));
-        w()->mBox()->widget()->setFocus();
+        mBox()->widget()->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, kCtrl);
     } else {
         w()->menuItem("gotoInbox")->trigger();
     }
 
     QTRY_COMPARE(svc().count("inbox"), 1);
-    QTRY_COMPARE(w()->mBox()->values(4), (QStringList{"m1", "m2"}));
+    QTRY_COMPARE(mBox()->values(4), (QStringList{"m1", "m2"}));
     QCOMPARE(shownTab(), Tab::Messages);
     QCOMPARE(svc().requests().size(), 1);
 }

@@ -8,6 +8,8 @@
 #include "widgetprobes.h"
 #include "windowtest.h"
 
+#include "service/listcolumns.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDBusArgument>
@@ -83,15 +85,15 @@ private slots:
 
 void TestPolling::timerTickPolls() {
     f.signInWithInbox({}, unreadList(1));
-    QVERIFY(w()->msgCheck()->isActive());
-    QCOMPARE(w()->msgCheck()->interval(), 30000);
+    QVERIFY(msgCheck()->isActive());
+    QCOMPARE(msgCheck()->interval(), 30000);
     const int before = svc().count(QStringLiteral("newmsgs"));
-    w()->msgCheck()->setInterval(10);
+    msgCheck()->setInterval(10);
     QTRY_VERIFY(svc().count(QStringLiteral("newmsgs")) > before);
-    w()->msgCheck()->stop();
+    msgCheck()->stop();
     QCOMPARE(svc().last(QStringLiteral("newmsgs")).fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "newmsgs"}}));
-    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
+    QCOMPARE(newMsgInfo()->text(), QStringLiteral("You have 1 new message"));
 }
 
 void TestPolling::alertSound_data() {
@@ -135,13 +137,13 @@ void TestPolling::counterAndBadge_data() {
 void TestPolling::counterAndBadge() {
     QFETCH(int, count);
     QFETCH(QString, line);
-    w()->msgView()->setCurrentIndex(1); // no merge: only the count matters here
+    msgView()->setCurrentIndex(1); // no merge: only the count matters here
     svc().on(QStringLiteral("newmsgs"), listReply(unreadList(count)));
     svc().on(QStringLiteral("outbox"), listReply({}));
     w()->setUnreadMsgs(30); // a badge from before must not show through
     w()->updateCounters();
     w()->SKEVmsgCheck();
-    QCOMPARE(w()->newMsgInfo()->text(), line);
+    QCOMPARE(newMsgInfo()->text(), line);
 
     const QImage own =
         Resources::picture(QStringLiteral("orvelle.png")).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -170,41 +172,42 @@ void TestPolling::mergesIntoInbox() {
                        unreadEntry(QStringLiteral("L")),
                        unreadEntry(QStringLiteral("B"), QStringLiteral("88"), 1700000200)});
     w()->SKEVmsgCheck();
-    ListBox* box = w()->mBox();
-    QCOMPARE(valueTexts(box, 4), (QStringList{"B", "A", "L"}));
-    QCOMPARE(columnTexts(box, 0), (QStringList{kDot, kDot, ""})); // a listed row is not touched
-    QCOMPARE(columnTexts(box, 1), (QStringList{"88", "77", "77"}));
-    QCOMPARE(valueTexts(box, 5), (QStringList{"88", "77", "77"}));
-    QCOMPARE(columnTexts(box, 3), (QStringList{"about B", "about A", "about L"}));
-    QCOMPARE(box->helpTag(0, 0), QStringLiteral("Unread"));
-    QCOMPARE(box->helpTag(1, 0), QStringLiteral("Unread"));
+    ListBox* box = mBox();
+    QCOMPARE(valueTexts(box, MailboxValue::MessageId), (QStringList{"B", "A", "L"}));
+    QCOMPARE(columnTexts(box, MailboxColumn::Marker),
+             (QStringList{kDot, kDot, ""})); // a listed row is not touched
+    QCOMPARE(columnTexts(box, MailboxColumn::Member), (QStringList{"88", "77", "77"}));
+    QCOMPARE(valueTexts(box, MailboxValue::OtherParty), (QStringList{"88", "77", "77"}));
+    QCOMPARE(columnTexts(box, MailboxColumn::Preview), (QStringList{"about B", "about A", "about L"}));
+    QCOMPARE(box->helpTag(0, MailboxColumn::Marker), QStringLiteral("Unread"));
+    QCOMPARE(box->helpTag(1, MailboxColumn::Marker), QStringLiteral("Unread"));
     QCOMPARE(box->cellTag(0, 2).toLongLong(), 1700000200);
-    QCOMPARE(box->cellText(0, 2), box->cellText(0, 2).trimmed());
-    QVERIFY(!box->cellText(0, 2).isEmpty());
+    QCOMPARE(box->cellText(0, MailboxColumn::Date), box->cellText(0, MailboxColumn::Date).trimmed());
+    QVERIFY(!box->cellText(0, MailboxColumn::Date).isEmpty());
     QCOMPARE(w()->unreadMsgs(), 3);
-    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 3 new messages"));
+    QCOMPARE(newMsgInfo()->text(), QStringLiteral("You have 3 new messages"));
     QCOMPARE(w()->mailboxRowById(QStringLiteral("B")), 0);
 
     // Polled again: nothing doubles.
     w()->SKEVmsgCheck();
-    QCOMPARE(valueTexts(box, 4), (QStringList{"B", "A", "L"}));
+    QCOMPARE(valueTexts(box, MailboxValue::MessageId), (QStringList{"B", "A", "L"}));
     if (!shotsDir().isEmpty()) w()->grab().save(shotsDir() + QStringLiteral("/inbox-after-poll.png"));
 }
 
 void TestPolling::alertFromService() {
     f.signInWithInbox({}, {unreadEntry(QStringLiteral("S"), QStringLiteral("-1"))});
     w()->SKEVmsgCheck();
-    QCOMPARE(columnTexts(w()->mBox(), 1), QStringList{"SKEV"});
-    QCOMPARE(valueTexts(w()->mBox(), 5), QStringList{""});
+    QCOMPARE(columnTexts(mBox(), MailboxColumn::Member), QStringList{"SKEV"});
+    QCOMPARE(valueTexts(mBox(), MailboxValue::OtherParty), QStringList{""});
 }
 
 void TestPolling::otherViewsOnlyCount() {
     f.signInWithInbox({}, {unreadEntry(QStringLiteral("A")), unreadEntry(QStringLiteral("B"))});
     svc().on(QStringLiteral("outbox"), listReply({}));
-    w()->msgView()->setCurrentIndex(1);
+    msgView()->setCurrentIndex(1);
     w()->SKEVmsgCheck();
-    QCOMPARE(w()->mBox()->rowCount(), 0);
-    QCOMPARE(w()->newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
+    QCOMPARE(mBox()->rowCount(), 0);
+    QCOMPARE(newMsgInfo()->text(), QStringLiteral("You have 2 new messages"));
     QCOMPARE(iconImage(w()->windowIcon()).pixelColor(3, 22), QColor(255, 0, 0));
 }
 
@@ -215,17 +218,17 @@ void TestPolling::mergeFollowsTheIndex() {
     w()->removeMailboxRow(w()->mailboxRowById(QStringLiteral("L")));
     f.listMailbox({read(QStringLiteral("K")), read(QStringLiteral("R"))});
     w()->SKEVmsgCheck();
-    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"L", "K", "R"}));
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), (QStringList{"L", "K", "R"}));
 }
 
 void TestPolling::selectionSurvivesMerge() {
     f.signInWithInbox({read(QStringLiteral("L")), read(QStringLiteral("K"))},
                       {unreadEntry(QStringLiteral("N"))});
     svc().on(QStringLiteral("message"), errorReply("not now"));
-    w()->mBox()->selectRow(w()->mailboxRowById(QStringLiteral("K")));
+    mBox()->selectRow(w()->mailboxRowById(QStringLiteral("K")));
     w()->SKEVmsgCheck();
-    QVERIFY(w()->mBox()->selectedRow() >= 0);
-    QCOMPARE(w()->messageIdOf(w()->mBox()->selectedRow()), QStringLiteral("K"));
+    QVERIFY(mBox()->selectedRow() >= 0);
+    QCOMPARE(w()->messageIdOf(mBox()->selectedRow()), QStringLiteral("K"));
     QCOMPARE(w()->mailboxRowById(QStringLiteral("K")), 2);
 }
 
@@ -270,17 +273,17 @@ void TestPolling::faultyReplies() {
     f.signInWithInbox({read(QStringLiteral("L"))}, unreadList(4));
     w()->SKEVmsgCheck();
     QCOMPARE(w()->unreadMsgs(), 4);
-    while (w()->mBox()->rowCount() > 1)
+    while (mBox()->rowCount() > 1)
         w()->removeMailboxRow(0);
     svc().on(QStringLiteral("outbox"), listReply({}));
-    w()->msgView()->setCurrentIndex(view);
+    msgView()->setCurrentIndex(view);
     svc().on(QStringLiteral("newmsgs"), reply);
     w()->SKEVmsgCheck();
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(w()->unreadMsgs(), count);
-    QCOMPARE(valueTexts(w()->mBox(), 4), ids);
-    QVERIFY(w()->msgCheck()->isActive());
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), ids);
+    QVERIFY(msgCheck()->isActive());
 }
 
 void TestPolling::pollDuringFillAddsNoDuplicate() {
@@ -292,15 +295,15 @@ void TestPolling::pollDuringFillAddsNoDuplicate() {
     ListBox::setFillBudgetForTesting(0);
     // The timer fires while the listing is being filled.
     bool polled = false;
-    connect(w()->mBox(), &ListBox::rowsInserted, w(), [&] {
+    connect(mBox(), &ListBox::rowsInserted, w(), [&] {
         if (!polled) {
             polled = true;
             QTimer::singleShot(0, w(), [this] { w()->msgCheck_Action(); });
         }
     });
-    w()->refreshMailbox()->click();
+    refreshMailbox()->click();
     QVERIFY(polled);
-    const QStringList ids = valueTexts(w()->mBox(), 4);
+    const QStringList ids = valueTexts(mBox(), MailboxValue::MessageId);
     QCOMPARE(ids.size(), 701);
     QCOMPARE(ids.count(QStringLiteral("m600")), 1);
     QCOMPARE(ids.count(QStringLiteral("fresh")), 1);

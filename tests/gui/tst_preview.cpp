@@ -77,15 +77,15 @@ void TestPreview::showsLineAndPicture() {
 
     QCOMPARE(svc().last("preview").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "preview"}, {"ID", "555"}}));
-    QCOMPARE(w()->previewInfo()->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
+    QCOMPARE(previewInfo()->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
     const QList<FakeService::Request> gets = pictureRequests();
     QCOMPARE(gets.size(), 1);
     QCOMPARE(gets.first().target, QByteArray("/v4/previews/KEY-1/555"));
     QVERIFY(gets.first().body.isEmpty());
     QVERIFY(QFile::exists(tempFile("preview.jpg")));
-    QCOMPARE(w()->thumbnail()->backdrop().size(), QSize(100, 150));
-    QCOMPARE(w()->thumbnail()->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
-    QCOMPARE(w()->previewPic()->toolTip(), QStringLiteral("Double click to view profile"));
+    QCOMPARE(thumbnail()->backdrop().size(), QSize(100, 150));
+    QCOMPARE(thumbnail()->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
+    QCOMPARE(previewPic()->toolTip(), QStringLiteral("Double click to view profile"));
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -94,11 +94,11 @@ void TestPreview::helpTagShowsItsLineBreak() {
     svc().onPath("/v4/previews/KEY-1/555", pictureReply(100, 150));
     w()->getSKEVpreview("555");
     const QString tag = QString::fromUtf8("Music \u2022 Film") + kHint;
-    QCOMPARE(w()->thumbnail()->toolTip(), tag);
+    QCOMPARE(thumbnail()->toolTip(), tag);
 
     const QPoint at(10, 10);
-    QHelpEvent ask(QEvent::ToolTip, at, w()->thumbnail()->mapToGlobal(at));
-    QApplication::sendEvent(w()->thumbnail(), &ask);
+    QHelpEvent ask(QEvent::ToolTip, at, thumbnail()->mapToGlobal(at));
+    QApplication::sendEvent(thumbnail(), &ask);
     QTRY_VERIFY(QToolTip::isVisible());
     QLabel* tip = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -109,7 +109,7 @@ void TestPreview::helpTagShowsItsLineBreak() {
     QVERIFY2(tip->height() >= 2 * tip->fontMetrics().lineSpacing(), qPrintable(QToolTip::text()));
     QVERIFY(tip->text().contains(QStringLiteral("Double click to view profile")));
     // The tag itself stays as it was given.
-    QCOMPARE(w()->thumbnail()->toolTip(), tag);
+    QCOMPARE(thumbnail()->toolTip(), tag);
     QToolTip::hideText();
 }
 
@@ -136,31 +136,31 @@ void TestPreview::formsLine() {
 
     w()->getSKEVpreview("555");
 
-    QCOMPARE(w()->previewInfo()->text(), line);
+    QCOMPARE(previewInfo()->text(), line);
     QVERIFY(f.boxes().isEmpty());
 }
 
 void TestPreview::offlineLineShowsLastSignIn() {
     svc().on("preview", previewReply(sam({{"online", "n"}, {"city", ""}, {"last_logon", "0"}})));
     w()->getSKEVpreview("555");
-    const QString epoch = w()->previewInfo()->text();
+    const QString epoch = previewInfo()->text();
     QVERIFY2(epoch.startsWith(QStringLiteral("Sam from UK. Last logged on ")), qPrintable(epoch));
 
     // Not a number reads as 0, the same moment.
     svc().on("preview", previewReply(sam({{"online", "n"}, {"city", ""}, {"last_logon", "never"}})));
     w()->getSKEVpreview("555");
-    QCOMPARE(w()->previewInfo()->text(), epoch);
+    QCOMPARE(previewInfo()->text(), epoch);
 
     svc().on("preview", previewReply(sam({{"online", "n"}, {"city", ""}, {"last_logon", "1700000000"}})));
     w()->getSKEVpreview("555");
-    QVERIFY(w()->previewInfo()->text() != epoch);
-    QVERIFY(w()->previewInfo()->text().startsWith(QStringLiteral("Sam from UK. Last logged on ")));
+    QVERIFY(previewInfo()->text() != epoch);
+    QVERIFY(previewInfo()->text().startsWith(QStringLiteral("Sam from UK. Last logged on ")));
     QVERIFY(f.boxes().isEmpty());
 }
 
 void TestPreview::pictureFollowsTabShownAfterDownload() {
     svc().on("preview", previewReply(sam()));
-    const QSize before = w()->thumbnail()->backdrop().size();
+    const QSize before = thumbnail()->backdrop().size();
     // The member moves to the Members tab while the picture is on its way.
     answerAfterStep(
         svc(), [](const FakeService::Request& r) { return r.method == "GET"; },
@@ -169,36 +169,36 @@ void TestPreview::pictureFollowsTabShownAfterDownload() {
     w()->getSKEVpreview("555");
 
     QCOMPARE(shownTab(), Tab::Members);
-    QCOMPARE(w()->previewInfo()->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
-    QCOMPARE(w()->previewPic()->backdrop().size(), QSize(60, 90));
-    QCOMPARE(w()->previewPic()->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
-    QCOMPARE(w()->thumbnail()->backdrop().size(), before);
+    QCOMPARE(previewInfo()->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
+    QCOMPARE(previewPic()->backdrop().size(), QSize(60, 90));
+    QCOMPARE(previewPic()->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
+    QCOMPARE(thumbnail()->backdrop().size(), before);
 }
 
 void TestPreview::noLineOutsideMessagesTab() {
     showTab(Tab::Events);
-    QTRY_VERIFY(!w()->working()->isVisible());
+    QTRY_VERIFY(!working()->isVisible());
     svc().clearRequests();
-    w()->previewInfo()->setText("earlier line");
+    previewInfo()->setText("earlier line");
     svc().on("preview", previewReply(sam({{"tagtext", ""}})));
     svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
 
     w()->getSKEVpreview("555");
 
-    QCOMPARE(w()->previewInfo()->text(), QStringLiteral("earlier line"));
-    QCOMPARE(w()->previewPic()->backdrop().size(), QSize(50, 75));
-    QCOMPARE(w()->previewPic()->toolTip(), kHint);
+    QCOMPARE(previewInfo()->text(), QStringLiteral("earlier line"));
+    QCOMPARE(previewPic()->backdrop().size(), QSize(50, 75));
+    QCOMPARE(previewPic()->toolTip(), kHint);
 }
 
 void TestPreview::errorShowsInfoOnly() {
-    w()->previewInfo()->setText("earlier line");
+    previewInfo()->setText("earlier line");
     svc().on("preview", errorReply("No such member"));
     svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
 
     w()->getSKEVpreview("555");
 
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("No such member"));
-    QCOMPARE(w()->previewInfo()->text(), QStringLiteral("earlier line"));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("No such member"));
+    QCOMPARE(previewInfo()->text(), QStringLiteral("earlier line"));
     QVERIFY(pictureRequests().isEmpty());
     QVERIFY(f.boxes().isEmpty());
 }
@@ -232,30 +232,30 @@ void TestPreview::unusableReplies() {
     QFETCH(Reply, reply);
     QFETCH(QString, status);
     QFETCH(QString, box);
-    w()->previewInfo()->setText("earlier line");
+    previewInfo()->setText("earlier line");
     svc().on("preview", reply);
     svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
-    const QSize before = w()->thumbnail()->backdrop().size();
+    const QSize before = thumbnail()->backdrop().size();
 
     w()->getSKEVpreview("555");
 
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(f.boxes(), box.isEmpty() ? QStringList() : QStringList{box});
-    QCOMPARE(w()->previewInfo()->text(), QStringLiteral("earlier line"));
+    QCOMPARE(previewInfo()->text(), QStringLiteral("earlier line"));
     QVERIFY(pictureRequests().isEmpty());
-    QCOMPARE(w()->thumbnail()->backdrop().size(), before);
+    QCOMPARE(thumbnail()->backdrop().size(), before);
 }
 
 void TestPreview::tagsMissingAfterPicture() {
-    w()->thumbnail()->setToolTip("old tags");
+    thumbnail()->setToolTip("old tags");
     svc().on("preview", previewReply(sam({{"tagtext", kAbsent}})));
     svc().onPath("/v4/previews/KEY-1/555", pictureReply(50, 75));
 
     w()->getSKEVpreview("555");
 
-    QCOMPARE(w()->previewInfo()->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
-    QCOMPARE(w()->thumbnail()->backdrop().size(), QSize(50, 75));
-    QCOMPARE(w()->thumbnail()->toolTip(), QStringLiteral("old tags"));
+    QCOMPARE(previewInfo()->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
+    QCOMPARE(thumbnail()->backdrop().size(), QSize(50, 75));
+    QCOMPARE(thumbnail()->toolTip(), QStringLiteral("old tags"));
     QCOMPARE(f.boxes(), QStringList{"Key error in getSKEVpreview"});
 }
 
@@ -268,14 +268,14 @@ void TestPreview::nextPictureOfSameFileSizeShows() {
     svc().onPath("/v4/previews/KEY-1/555", tall);
     svc().onPath("/v4/previews/KEY-1/556", wide);
     w()->getSKEVpreview("555");
-    QCOMPARE(w()->thumbnail()->backdrop().size(), QSize(100, 150));
+    QCOMPARE(thumbnail()->backdrop().size(), QSize(100, 150));
     w()->getSKEVpreview("556");
-    QCOMPARE(w()->thumbnail()->backdrop().size(), QSize(150, 100));
+    QCOMPARE(thumbnail()->backdrop().size(), QSize(150, 100));
 }
 
 void TestPreview::failedDownloadChangesNothing() {
-    w()->thumbnail()->setToolTip("old tags");
-    const QSize before = w()->thumbnail()->backdrop().size();
+    thumbnail()->setToolTip("old tags");
+    const QSize before = thumbnail()->backdrop().size();
     svc().on("preview", previewReply(sam()));
     svc().onPath("/v4/previews/KEY-1/555", Reply::stalled());
     Http::setDownloadTimeout(300);
@@ -283,11 +283,11 @@ void TestPreview::failedDownloadChangesNothing() {
     w()->getSKEVpreview("555");
 
     QCOMPARE(pictureRequests().size(), 1);
-    QCOMPARE(w()->previewInfo()->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
-    QCOMPARE(w()->thumbnail()->backdrop().size(), before);
-    QCOMPARE(w()->thumbnail()->toolTip(), QStringLiteral("old tags"));
+    QCOMPARE(previewInfo()->text(), QStringLiteral("Sam from Leeds, UK. Online now"));
+    QCOMPARE(thumbnail()->backdrop().size(), before);
+    QCOMPARE(thumbnail()->toolTip(), QStringLiteral("old tags"));
     QVERIFY(f.boxes().isEmpty());
-    QCOMPARE(w()->statusInfo()->text(), QString());
+    QCOMPARE(statusInfo()->text(), QString());
 }
 
 void TestPreview::undecodablePictureLeavesCanvasEmpty_data() {
@@ -305,8 +305,8 @@ void TestPreview::undecodablePictureLeavesCanvasEmpty() {
 
     w()->getSKEVpreview("555");
 
-    QVERIFY(w()->thumbnail()->backdrop().isNull());
-    QCOMPARE(w()->thumbnail()->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
+    QVERIFY(thumbnail()->backdrop().isNull());
+    QCOMPARE(thumbnail()->toolTip(), QString::fromUtf8("Music \u2022 Film") + kHint);
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -351,9 +351,9 @@ void TestPreview::signInShowsOwnPreview() {
 
     f.signIn();
 
-    QTRY_COMPARE(w()->previewInfo()->text(), QStringLiteral("Bob from UK. Online now"));
+    QTRY_COMPARE(previewInfo()->text(), QStringLiteral("Bob from UK. Online now"));
     QCOMPARE(svc().last("preview").field("ID"), QStringLiteral("1234"));
-    QCOMPARE(w()->thumbnail()->backdrop().size(), QSize(100, 150));
+    QCOMPARE(thumbnail()->backdrop().size(), QSize(100, 150));
 }
 
 void TestPreview::cleanupDeletesPictureFiles() {

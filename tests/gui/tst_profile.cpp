@@ -130,7 +130,7 @@ private slots:
     void init() {
         f.make();
         f.signIn();
-        QTRY_VERIFY(!w()->working()->isVisible());
+        QTRY_VERIFY(!working()->isVisible());
         svc().on("preview", Reply::json(QJsonObject{{"status", "ok"},
                                                     {"preview", QJsonObject{{"nic", "Sam"},
                                                                             {"city", ""},
@@ -206,8 +206,8 @@ void TestProfile::opensViewer() {
     QCOMPARE(svc().last("photos").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "photos"}, {"ID", "555"}}));
     QCOMPARE(w()->previewID(), QStringLiteral("555"));
-    QCOMPARE(w()->sendMessage()->text(), QStringLiteral("Send to 555"));
-    QVERIFY(w()->sendMessage()->isEnabled());
+    QCOMPARE(sendMessage()->text(), QStringLiteral("Send to 555"));
+    QVERIFY(sendMessage()->isEnabled());
 
     QVERIFY(v()->isVisible());
     QCOMPARE(v()->windowTitle(), QStringLiteral("Profile Viewer: Sam #555 (3 photos)"));
@@ -279,7 +279,7 @@ void TestProfile::renumberedMember() {
         QCOMPARE(v()->profileID, QStringLiteral("555"));
         return;
     }
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(statusInfo()->text(), status);
     QVERIFY(!v());
     QCOMPARE(svc().count("preview"), 0);
     QCOMPARE(svc().count("photos"), 0);
@@ -309,7 +309,7 @@ void TestProfile::profileFailures() {
     w()->setPreviewID(QStringLiteral("1"));
     svc().on("profile", reply);
     w()->getProfile("555");
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
     QVERIFY(!v());
     QCOMPARE(svc().count("preview"), 0);
@@ -340,8 +340,8 @@ void TestProfile::currentMemberOnlyOnMembersTab() {
     QFETCH(int, tab);
     QFETCH(QString, currentMember);
     w()->setCurrentMember(QStringLiteral("9"));
-    w()->modePanel()->setCurrentIndex(tab);
-    QTRY_VERIFY(!w()->working()->isVisible());
+    modePanel()->setCurrentIndex(tab);
+    QTRY_VERIFY(!working()->isVisible());
     openProfile();
     QCOMPARE(w()->previewID(), QStringLiteral("555"));
     QCOMPARE(w()->currentMember(), currentMember);
@@ -451,7 +451,7 @@ void TestProfile::photosFailures() {
     svc().on("photos", reply);
     w()->getProfile("555");
     QVERIFY(v());
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
     QCOMPARE(v()->windowTitle(), title);
     QVERIFY(v()->profileView->toPlainText().startsWith(QStringLiteral("Sam\n")));
@@ -981,12 +981,12 @@ void TestProfile::entryWindowLayout() {
 
 void TestProfile::gotoProfileCommand() {
     {
-        QSignalBlocker quiet(w()->memberView());
-        w()->memberView()->setCurrentIndex(2);
+        QSignalBlocker quiet(memberView());
+        memberView()->setCurrentIndex(2);
     }
     QTest::keyClick(w(), Qt::Key_U, Qt::ControlModifier);
-    QCOMPARE(w()->memberView()->currentIndex(), 0);
-    QCOMPARE(w()->listInfo()->text(),
+    QCOMPARE(memberView()->currentIndex(), 0);
+    QCOMPARE(listInfo()->text(),
              QStringLiteral(
                  "Select a search from the menu or enter a user's profile number directly with Ctrl+U"));
     QVERIFY(w()->profileEntryWindow());
@@ -1015,19 +1015,19 @@ void TestProfile::entrySendsNumberAsTyped() {
     QVERIFY(openDuringRequest);
     QCOMPARE(svc().last("profile").fields,
              (QMap<QString, QString>{{"AUTH", "KEY-1"}, {"ACTION", "profile"}, {"ID", number}}));
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("There is no member with that number"));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("There is no member with that number"));
 }
 
 void TestProfile::doubleClicksOpenProfile() {
     svc().on("profile", errorReply("Hidden"));
     w()->setPreviewID(QStringLiteral("77"));
-    QTest::mouseDClick(w()->thumbnail(), Qt::LeftButton);
+    QTest::mouseDClick(thumbnail(), Qt::LeftButton);
     QTRY_COMPARE(svc().count("profile"), 1);
     QCOMPARE(svc().last("profile").field("ID"), QStringLiteral("77"));
 
     w()->setCurrentMember(QStringLiteral("78"));
     showTab(Tab::Members);
-    QTest::mouseDClick(w()->previewPic(), Qt::LeftButton);
+    QTest::mouseDClick(previewPic(), Qt::LeftButton);
     QTRY_COMPARE(svc().count("profile"), 2);
     QCOMPARE(svc().last("profile").field("ID"), QStringLiteral("78"));
 }
@@ -1042,9 +1042,9 @@ void TestProfile::profileButtonOfMessageOpensProfile() {
     QJsonObject entry = readEntry("m1", "555", w()->SKEVmemberid());
     entry.insert("preview", "Meet #1013");
     const int row = f.addToMailbox(entry);
-    w()->mBox()->selectRow(row);
-    QTRY_VERIFY(!w()->attachProfile()->isHidden());
-    QTest::mouseClick(w()->attachProfile(), Qt::LeftButton);
+    mBox()->selectRow(row);
+    QTRY_VERIFY(!attachProfile()->isHidden());
+    QTest::mouseClick(attachProfile(), Qt::LeftButton);
     QTRY_VERIFY(v());
     QCOMPARE(svc().last("profile").field("ID"), QStringLiteral("1013"));
     QCOMPARE(v()->profileID, QStringLiteral("1013"));

@@ -6,6 +6,8 @@
 #include "replies.h"
 #include "windowtest.h"
 
+#include "service/listcolumns.h"
+
 #include <QAction>
 #include <QJsonArray>
 #include <QLabel>
@@ -78,8 +80,8 @@ void TestPurge::init() {
 
 // Selects a view without listing it, so only what the command itself sends is seen.
 void TestPurge::showView(int index) {
-    QSignalBlocker quiet(w()->msgView());
-    w()->msgView()->setCurrentIndex(index);
+    QSignalBlocker quiet(msgView());
+    msgView()->setCurrentIndex(index);
 }
 
 void TestPurge::trigger(const char* item) {
@@ -118,9 +120,9 @@ void TestPurge::purgeReloadsShownBox() {
     QCOMPARE(sentActions(), sent);
     QCOMPARE(WindowFixture::service().requests().first().fields,
              plainFields(sent.first().toLatin1().constData()));
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Mailbox purged"));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Mailbox purged"));
     QVERIFY(f.boxes().isEmpty());
-    QCOMPARE(w()->msgView()->currentIndex(), view);
+    QCOMPARE(msgView()->currentIndex(), view);
 }
 
 void TestPurge::purgeFailures_data() {
@@ -175,9 +177,9 @@ void TestPurge::purgeFailures() {
 
     QCOMPARE(WindowFixture::service().requests().size(), 1);
     QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(w()->statusInfo()->text(), status);
-    QCOMPARE(w()->mBox()->rowCount(), 1);
-    QCOMPARE(w()->mBox()->cellText(0, 3), QStringLiteral("kept"));
+    QCOMPARE(statusInfo()->text(), status);
+    QCOMPARE(mBox()->rowCount(), 1);
+    QCOMPARE(mBox()->cellText(0, MailboxColumn::Preview), QStringLiteral("kept"));
 }
 
 void TestPurge::purgeNotReportedAfterFailedReauth() {
@@ -188,7 +190,7 @@ void TestPurge::purgeNotReportedAfterFailedReauth() {
     QCOMPARE(sentActions(), (QStringList{"purgein", "login"}));
     QCOMPARE(f.boxes(), QStringList{QStringLiteral("Error: unable to connect to SKEV")});
     // The purge was not carried out, and the status line says why.
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Error: unable to connect to SKEV"));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Error: unable to connect to SKEV"));
 }
 
 void TestPurge::quitPurgeSignedIn_data() {
@@ -228,8 +230,8 @@ void TestPurge::quitPurgeSignedIn() {
     QCOMPARE(sent[2].field("AUTH"), QStringLiteral("KEY-1"));
     QCOMPARE(f.quits(), 1);
     QCOMPARE(w()->SKEVconnected(), connected);
-    QCOMPARE(w()->statusInfo()->text(), status);
-    QVERIFY(!w()->msgCheck()->isActive());
+    QCOMPARE(statusInfo()->text(), status);
+    QVERIFY(!msgCheck()->isActive());
     // Only the envelope's own box for a reply without a status; the purges themselves report nothing.
     for (const QString& box : f.boxes())
         QVERIFY2(box.startsWith(QLatin1String("Key error in callSKEVapi")), qPrintable(box));
@@ -280,8 +282,8 @@ void TestPurge::saveReadReloadsShownView() {
     QFETCH(QStringList, reload);
     QFETCH(bool, keepsRows);
     {
-        QSignalBlocker quiet(w()->msgView());
-        w()->msgView()->insertItem(6, QStringLiteral("Work"), QStringLiteral("F9"));
+        QSignalBlocker quiet(msgView());
+        msgView()->insertItem(6, QStringLiteral("Work"), QStringLiteral("F9"));
     }
     showView(view);
     w()->setPreviewID(member);
@@ -294,9 +296,9 @@ void TestPurge::saveReadReloadsShownView() {
     const QList<FakeService::Request> sent = WindowFixture::service().requests();
     QCOMPARE(sent[0].fields, plainFields("FILEIN"));
     QCOMPARE(sent[1].fields, plainFields("FILEOUT"));
-    QVERIFY(w()->statusInfo()->text().isEmpty());
+    QVERIFY(statusInfo()->text().isEmpty());
     QVERIFY(f.boxes().isEmpty());
-    if (keepsRows) QCOMPARE(w()->mBox()->rowCount(), 1);
+    if (keepsRows) QCOMPARE(mBox()->rowCount(), 1);
 }
 
 void TestPurge::saveReadFailures_data() {
@@ -341,8 +343,8 @@ void TestPurge::saveReadFailures() {
 
     QCOMPARE(sentActions(), sent);
     QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(w()->statusInfo()->text(), status);
-    QCOMPARE(w()->mBox()->rowCount(), 1);
+    QCOMPARE(statusInfo()->text(), status);
+    QCOMPARE(mBox()->rowCount(), 1);
 }
 
 void TestPurge::getHistory_data() {
@@ -375,14 +377,14 @@ void TestPurge::getHistory() {
     QFETCH(int, startView);
     QFETCH(QStringList, sent);
     WindowFixture::service().on("preview", errorReply("no preview"));
-    w()->modePanel()->setCurrentIndex(tab);
+    modePanel()->setCurrentIndex(tab);
     showView(startView);
     w()->setCurrentMember(selectedMember);
     w()->setPreviewID(inView);
     WindowFixture::service().clearRequests();
     trigger("getHistory");
 
-    QCOMPARE(w()->msgView()->currentIndex(), 4);
+    QCOMPARE(msgView()->currentIndex(), 4);
     QCOMPARE(shownTab(), Tab::Messages);
     QStringList histories;
     for (const QString& a : sentActions())

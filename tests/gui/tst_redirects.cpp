@@ -54,14 +54,14 @@ void TestRedirects::noRequestFollowsARedirect() {
         svc().on("login", redirect(status));
         f.signInWithCode(QStringLiteral("ABCD1234"));
         QVERIFY(!w->SKEVconnected());
-        QCOMPARE(w->statusInfo()->text(), QStringLiteral("Moved"));
+        QCOMPARE(statusInfo()->text(), QStringLiteral("Moved"));
         QCOMPARE(svc().count("login"), 1);
     } else if (operation == QLatin1String("sign-out")) {
         QVERIFY(f.signInAndClear());
         svc().on("logout", redirect(status));
         f.signOut();
         QVERIFY(w->SKEVconnected());
-        QCOMPARE(w->statusInfo()->text(), QStringLiteral("Error: signout not complete"));
+        QCOMPARE(statusInfo()->text(), QStringLiteral("Error: signout not complete"));
         QCOMPARE(svc().count("logout"), 1);
     } else {
         QVERIFY(f.signInAndClear());

@@ -17,7 +17,8 @@ namespace {
 
 // As the member does it: a click on the first row.
 void clickFirstRow(Orvelle* w) {
-    QTest::mouseClick(w->mBox()->viewport(), Qt::LeftButton, {}, w->mBox()->rowRect(0).center());
+    ListBox* mBox = findControl<ListBox>(w, "mBox");
+    QTest::mouseClick(mBox->viewport(), Qt::LeftButton, {}, mBox->rowRect(0).center());
 }
 
 struct Operation {
@@ -36,11 +37,11 @@ const QList<Operation>& operations() {
         {"newmsgs", "Key error in SKEVmsgCheck", false, [](Orvelle* w) { w->SKEVmsgCheck(); }},
         {"message", "Key error in mBox.change", false, [](Orvelle* w) { clickFirstRow(w); }},
         {"send", "Key error in sendMessage", true,
-         [](Orvelle* w) { QTest::mouseClick(w->sendMessage(), Qt::LeftButton); }},
+         [](Orvelle* w) { QTest::mouseClick(findControl<QPushButton>(w, "sendMessage"), Qt::LeftButton); }},
         {"delmsg", "Key error in msgDelete.Action", true,
-         [](Orvelle* w) { QTest::mouseClick(w->msgDelete(), Qt::LeftButton); }},
+         [](Orvelle* w) { QTest::mouseClick(findControl<QToolButton>(w, "msgDelete"), Qt::LeftButton); }},
         {"msgtonote", "Key error in noteAdd.Action", true,
-         [](Orvelle* w) { QTest::mouseClick(w->noteAdd(), Qt::LeftButton); }},
+         [](Orvelle* w) { QTest::mouseClick(findControl<QToolButton>(w, "noteAdd"), Qt::LeftButton); }},
         {"MSGSTAR", "Key error in mBox.ContextualMenuAction", true,
          [](Orvelle* w) {
              QMenu menu;
@@ -66,7 +67,7 @@ private slots:
     void init() {
         f.make();
         f.signIn();
-        QTRY_VERIFY(!f.window()->working()->isVisible());
+        QTRY_VERIFY(!working()->isVisible());
     }
 
     void failedRepliesShowTheSameWay_data();
@@ -116,25 +117,25 @@ void TestReplyStep::failedRepliesShowTheSameWay() {
         svc().on("message",
                  Reply::json(QByteArray(R"({"status":"ok","message":{"msgid":"m1","content":"Hi"}})")));
         clickFirstRow(w);
-        QTRY_COMPARE(w->messageText()->toPlainText(), QStringLiteral("Hi"));
-        QTRY_VERIFY(!w->working()->isVisible());
+        QTRY_COMPARE(messageText()->toPlainText(), QStringLiteral("Hi"));
+        QTRY_VERIFY(!working()->isVisible());
     }
     // Signing in again fails, so a "reauth" is left over for the operation.
     svc().on("login", Reply::json(QByteArray(R"({"status":"error","info":"Unknown auth code"})")));
     svc().on(QLatin1String(op.action), reply);
-    w->composer()->setPlainText(QStringLiteral("unsent"));
-    const int rows = w->mBox()->rowCount();
+    composer()->setPlainText(QStringLiteral("unsent"));
+    const int rows = mBox()->rowCount();
     MessageBox::clearShown();
 
     op.run(w);
 
     QTRY_VERIFY(svc().count(QLatin1String(op.action)) >= 1);
-    QTRY_VERIFY(!w->working()->isVisible());
-    QCOMPARE(w->statusInfo()->text(), status);
+    QTRY_VERIFY(!working()->isVisible());
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(w->composer()->toPlainText(), QStringLiteral("unsent"));
+    QCOMPARE(composer()->toPlainText(), QStringLiteral("unsent"));
     // A failed reply lists, removes and files nothing (a failed re-sign-in empties the list itself).
-    if (!reply.body.contains("reauth")) QCOMPARE(w->mBox()->rowCount(), rows);
+    if (!reply.body.contains("reauth")) QCOMPARE(mBox()->rowCount(), rows);
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestReplyStep)

@@ -74,10 +74,10 @@ void TestScale::badgeAtDevicePixels() {
 }
 
 void TestScale::busyWheelAtDevicePixels() {
-    w()->working()->show();
-    const QPixmap grabbed = w()->working()->grab();
+    working()->show();
+    const QPixmap grabbed = working()->grab();
     QCOMPARE(grabbed.devicePixelRatio(), ratio());
-    QCOMPARE(grabbed.size(), (QSizeF(w()->working()->size()) * ratio()).toSize());
+    QCOMPARE(grabbed.size(), (QSizeF(working()->size()) * ratio()).toSize());
     // Drawn, not blank, at the device's pixels: the spokes' edges fall between device pixels.
     QSet<QRgb> colours;
     const QImage image = grabbed.toImage();

@@ -8,6 +8,8 @@
 #include "widgetprobes.h"
 #include "windowtest.h"
 
+#include "service/listcolumns.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -87,7 +89,7 @@ void TestSearch::listPrevious() {
     WindowFixture::service().queue("msgsearch", listReply({entry("1", 1700000000, "y", "7", "500"),
                                                            entry("2", 1700000100, "y", "8", "500")}));
     w()->doMSGsearch(QStringLiteral("earlier"));
-    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"1", "2"}));
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), (QStringList{"1", "2"}));
     WindowFixture::service().clearRequests();
 }
 
@@ -152,7 +154,7 @@ void TestSearch::returnKeySearches() {
 
     QTRY_VERIFY(!w()->messageSearchWindow());
     QCOMPARE(WindowFixture::service().last("msgsearch").field("TEXT"), QStringLiteral("boat"));
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"3"});
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"3"});
 }
 
 void TestSearch::closeKey_data() {
@@ -194,9 +196,9 @@ void TestSearch::closeKey() {
 
 void TestSearch::listsResults() {
     showTab(Tab::Members);
-    QSignalBlocker quiet(w()->msgView());
-    w()->msgView()->setCurrentIndex(5);
-    w()->messageText()->setPlainText(QStringLiteral("an earlier message"));
+    QSignalBlocker quiet(msgView());
+    msgView()->setCurrentIndex(5);
+    messageText()->setPlainText(QStringLiteral("an earlier message"));
     WindowFixture::service().on("msgsearch",
                                 listReply({entry("31", 1700000300, "n", "77", "500", "hello there"),
                                            entry("32", 1700000200, "y", "500", "1234", "my answer"),
@@ -206,46 +208,48 @@ void TestSearch::listsResults() {
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
     QTRY_VERIFY(!w()->messageSearchWindow());
 
-    QCOMPARE(columnTexts(w()->mBox(), 0), (QStringList{QStringLiteral("\u2022"), "", ""}));
-    QCOMPARE(columnTexts(w()->mBox(), 1), (QStringList{"77", QStringLiteral("\u00bb 1234"), "-1"}));
-    QCOMPARE(columnTexts(w()->mBox(), 3), (QStringList{"hello there", "my answer", "from the service"}));
-    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"31", "32", "33"}));
-    QCOMPARE(valueTexts(w()->mBox(), 5), (QStringList{"77", "1234", "-1"}));
-    QCOMPARE(w()->mBox()->helpTag(0, 0), QStringLiteral("Unread"));
-    QVERIFY(w()->mBox()->helpTag(1, 0).isEmpty());
-    QCOMPARE(w()->mBox()->cellTag(0, 2).toLongLong(), 1700000300);
-    QCOMPARE(w()->mBox()->cellTag(2, 2).toLongLong(), 1700000100);
+    QCOMPARE(columnTexts(mBox(), MailboxColumn::Marker), (QStringList{QStringLiteral("\u2022"), "", ""}));
+    QCOMPARE(columnTexts(mBox(), MailboxColumn::Member),
+             (QStringList{"77", QStringLiteral("\u00bb 1234"), "-1"}));
+    QCOMPARE(columnTexts(mBox(), MailboxColumn::Preview),
+             (QStringList{"hello there", "my answer", "from the service"}));
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), (QStringList{"31", "32", "33"}));
+    QCOMPARE(valueTexts(mBox(), MailboxValue::OtherParty), (QStringList{"77", "1234", "-1"}));
+    QCOMPARE(mBox()->helpTag(0, MailboxColumn::Marker), QStringLiteral("Unread"));
+    QVERIFY(mBox()->helpTag(1, MailboxColumn::Marker).isEmpty());
+    QCOMPARE(mBox()->cellTag(0, 2).toLongLong(), 1700000300);
+    QCOMPARE(mBox()->cellTag(2, 2).toLongLong(), 1700000100);
     for (int i = 0; i < 3; ++i)
-        QVERIFY(!w()->mBox()->cellText(i, 2).isEmpty());
+        QVERIFY(!mBox()->cellText(i, MailboxColumn::Date).isEmpty());
     QCOMPARE(w()->mailboxRowById(QStringLiteral("32")), 1);
-    QVERIFY(w()->messageText()->toPlainText().isEmpty());
+    QVERIFY(messageText()->toPlainText().isEmpty());
     QCOMPARE(shownTab(), Tab::Messages);
-    QCOMPARE(w()->msgView()->currentIndex(), 5);
-    QCOMPARE(w()->mBox()->header()->sortIndicatorSection(), 0);
-    QVERIFY(w()->mBox()->header()->isVisible());
+    QCOMPARE(msgView()->currentIndex(), 5);
+    QCOMPARE(mBox()->header()->sortIndicatorSection(), 0);
+    QVERIFY(mBox()->header()->isVisible());
     saveShot(w(), "search-results");
 }
 
 void TestSearch::keepsReceivedOrder() {
-    w()->mBox()->header()->setSortIndicator(2, Qt::DescendingOrder);
+    mBox()->header()->setSortIndicator(2, Qt::DescendingOrder);
     WindowFixture::service().on("msgsearch", listReply({entry("1", 1700000100, "y", "7", "500"),
                                                         entry("2", 1700000300, "y", "7", "500"),
                                                         entry("3", 1700000200, "y", "7", "500")}));
     w()->doMSGsearch(QStringLiteral("x"));
-    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"1", "2", "3"}));
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), (QStringList{"1", "2", "3"}));
 }
 
 void TestSearch::noResultsEmptyTheList() {
     listPrevious();
     showTab(Tab::Events);
-    const QString counter = w()->newMsgInfo()->text();
+    const QString counter = newMsgInfo()->text();
     WindowFixture::service().on("msgsearch", listReply({}));
     w()->doMSGsearch(QStringLiteral("nothing"));
 
-    QCOMPARE(w()->mBox()->rowCount(), 0);
+    QCOMPARE(mBox()->rowCount(), 0);
     QCOMPARE(w()->mailboxRowById(QStringLiteral("1")), -1);
     QCOMPARE(shownTab(), Tab::Events);
-    QCOMPARE(w()->newMsgInfo()->text(), counter);
+    QCOMPARE(newMsgInfo()->text(), counter);
     QVERIFY(f.boxes().isEmpty());
 }
 
@@ -263,8 +267,8 @@ void TestSearch::unreadResultsCountInInboxOnly() {
     w()->setUnreadMsgs(5);
     w()->updateCounters();
     {
-        QSignalBlocker quiet(w()->msgView());
-        w()->msgView()->setCurrentIndex(view);
+        QSignalBlocker quiet(msgView());
+        msgView()->setCurrentIndex(view);
     }
     WindowFixture::service().on("msgsearch", listReply({entry("1", 1700000000, "n", "7", "500"),
                                                         entry("2", 1700000000, "y", "7", "500"),
@@ -273,9 +277,9 @@ void TestSearch::unreadResultsCountInInboxOnly() {
     QTest::mouseClick(w()->messageSearchWindow()->startSearch, Qt::LeftButton);
     QTRY_VERIFY(!w()->messageSearchWindow());
 
-    QCOMPARE(w()->mBox()->rowCount(), 3);
-    QCOMPARE(w()->newMsgInfo()->text(), counter);
-    QCOMPARE(w()->msgView()->currentIndex(), view);
+    QCOMPARE(mBox()->rowCount(), 3);
+    QCOMPARE(newMsgInfo()->text(), counter);
+    QCOMPARE(msgView()->currentIndex(), view);
 }
 
 void TestSearch::failuresKeepTheList_data() {
@@ -315,10 +319,10 @@ void TestSearch::failuresKeepTheList() {
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
 
     QTRY_VERIFY(!w()->messageSearchWindow());
-    QCOMPARE(valueTexts(w()->mBox(), 4), (QStringList{"1", "2"}));
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), (QStringList{"1", "2"}));
     QCOMPARE(w()->mailboxRowById(QStringLiteral("2")), 1);
     QCOMPARE(f.boxes(), boxes);
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(statusInfo()->text(), status);
     QCOMPARE(shownTab(), Tab::Members);
 }
 
@@ -331,7 +335,7 @@ void TestSearch::brokenEntryKeepsEarlierRows() {
                                                         entry("43", 1700000000, "y", "7", "500")}));
     w()->doMSGsearch(QStringLiteral("x"));
 
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"41"});
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"41"});
     QCOMPARE(f.boxes(), QStringList{QStringLiteral("Key error in doMSGsearch")});
     QCOMPARE(shownTab(), Tab::Members);
 }
@@ -348,7 +352,7 @@ void TestSearch::windowClosedDuringWait() {
     QTest::mouseClick(window->startSearch, Qt::LeftButton);
 
     QTRY_VERIFY(!w()->messageSearchWindow());
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"5"});
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"5"});
 }
 
 void TestSearch::secondSearchDuringWait() {
@@ -373,7 +377,7 @@ void TestSearch::secondSearchDuringWait() {
     QTRY_VERIFY(!w()->messageSearchWindow());
     QCOMPARE(WindowFixture::service().count("msgsearch"), 2);
     QCOMPARE(WindowFixture::service().requests("msgsearch").at(1).field("TEXT"), QStringLiteral("second"));
-    QCOMPARE(valueTexts(w()->mBox(), 4), QStringList{"1"});
+    QCOMPARE(valueTexts(mBox(), MailboxValue::MessageId), QStringList{"1"});
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestSearch)

@@ -72,8 +72,8 @@ void TestSignIn::welcomeLine() {
     auth["memberid"] = memberId;
     reply["auth"] = auth;
     f.signIn(reply);
-    QCOMPARE(w()->userInfo()->text(), line);
-    QCOMPARE(w()->userInfo()->textFormat(), Qt::PlainText);
+    QCOMPARE(userInfo()->text(), line);
+    QCOMPARE(userInfo()->textFormat(), Qt::PlainText);
     QCOMPARE(w()->SKEVmemberid(), QStringLiteral("1234"));
 }
 
@@ -86,14 +86,14 @@ void TestSignIn::signInSendsCodeAndStartsPolling() {
     QCOMPARE(req.header("user-agent"), QByteArray("Orvelle/1.4.7"));
     QVERIFY(w()->SKEVconnected());
     QCOMPARE(w()->authKey(), QStringLiteral("KEY-1"));
-    QVERIFY(w()->msgCheck()->isActive());
-    QCOMPARE(w()->msgCheck()->interval(), 30000);
+    QVERIFY(msgCheck()->isActive());
+    QCOMPARE(msgCheck()->interval(), 30000);
     QCOMPARE(w()->userName(), QStringLiteral("Bob"));
     QCOMPARE(nameItems(), 1);
     QAction* name = w()->usersMenu()->actions().last();
     QCOMPARE(name->objectName(), QStringLiteral("Untitled"));
     QCOMPARE(name->text(), QStringLiteral("Bob"));
-    QVERIFY(!w()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
 }
 
 void TestSignIn::secondSignInAddsNoSecondNameItem() {
@@ -110,11 +110,11 @@ void TestSignIn::secondSignInAddsNoSecondNameItem() {
 void TestSignIn::wrongCodeShowsServiceText() {
     f.signIn(QJsonObject{{"status", "error"}, {"info", "Invalid auth code"}});
     QVERIFY(!w()->SKEVconnected());
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Invalid auth code"));
-    QCOMPARE(w()->mBox()->rowCount(), 0);
-    QVERIFY(!w()->msgCheck()->isActive());
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Invalid auth code"));
+    QCOMPARE(mBox()->rowCount(), 0);
+    QVERIFY(!msgCheck()->isActive());
     QCOMPARE(svc().requests().size(), 1);
-    QVERIFY(!w()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
 }
 
 void TestSignIn::unreachableService() {
@@ -124,16 +124,16 @@ void TestSignIn::unreachableService() {
     const bool connected = w()->SKEVlogin();
     svc().exportEnvironment();
     QVERIFY(!connected);
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Connection failed in login"));
-    QVERIFY(!w()->msgCheck()->isActive());
-    QVERIFY(!w()->working()->isVisible());
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Connection failed in login"));
+    QVERIFY(!msgCheck()->isActive());
+    QVERIFY(!working()->isVisible());
 }
 
 void TestSignIn::otherStatusLeavesStatusLineEmpty() {
     f.signIn(QJsonObject{{"status", "maintenance"}, {"info", "back soon"}});
     QVERIFY(!w()->SKEVconnected());
-    QCOMPARE(w()->statusInfo()->text(), QString());
-    QVERIFY(!w()->msgCheck()->isActive());
+    QCOMPARE(statusInfo()->text(), QString());
+    QVERIFY(!msgCheck()->isActive());
 }
 
 void TestSignIn::missingMember_data() {
@@ -176,7 +176,7 @@ void TestSignIn::missingMember() {
     QCOMPARE(f.boxes(), QStringList{"Key error in SKEVlogin"});
     QVERIFY(!w()->SKEVconnected());
     QCOMPARE(w()->authKey().isEmpty(), !keySet);
-    QVERIFY(!w()->working()->isVisible());
+    QVERIFY(!working()->isVisible());
 }
 
 void TestSignIn::signOut() {
@@ -188,9 +188,9 @@ void TestSignIn::signOut() {
     QCOMPARE(req.header("user-agent"), QByteArray("Orvelle/1.4.7"));
     QVERIFY(!w()->SKEVconnected());
     QCOMPARE(w()->authKey(), QString());
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Signed out from Orvelle"));
-    QVERIFY(!w()->msgCheck()->isActive());
-    QCOMPARE(w()->userInfo()->text(), QString());
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Signed out from Orvelle"));
+    QVERIFY(!msgCheck()->isActive());
+    QCOMPARE(userInfo()->text(), QString());
     QCOMPARE(nameItems(), 1);
 }
 
@@ -212,9 +212,9 @@ void TestSignIn::signOutFailureKeepsSignedIn() {
     f.signOut();
     QVERIFY(w()->SKEVconnected());
     QCOMPARE(w()->authKey(), QStringLiteral("KEY-1"));
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Error: signout not complete"));
-    QVERIFY(!w()->msgCheck()->isActive());
-    QVERIFY(!w()->working()->isVisible());
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Error: signout not complete"));
+    QVERIFY(!msgCheck()->isActive());
+    QVERIFY(!working()->isVisible());
 }
 
 void TestSignIn::signOutHandlesNoEventsWhileWaiting() {
@@ -231,17 +231,17 @@ void TestSignIn::signOutHandlesNoEventsWhileWaiting() {
 
 void TestSignIn::signInResetsWindow() {
     f.listMailbox({readEntry("m1", "1", w()->SKEVmemberid())});
-    w()->messageText()->setPlainText("old");
-    w()->previewInfo()->setText("old");
-    w()->newMsgInfo()->setText("You have 3 new messages");
+    messageText()->setPlainText("old");
+    previewInfo()->setText("old");
+    newMsgInfo()->setText("You have 3 new messages");
     svc().on("login", errorReply("x"));
     w()->setAuthCode("ABCD1234");
     w()->SKEVlogin();
-    QCOMPARE(w()->mBox()->rowCount(), 0);
+    QCOMPARE(mBox()->rowCount(), 0);
     QCOMPARE(w()->mailboxRowById("m1"), -1);
-    QCOMPARE(w()->messageText()->toPlainText(), QString());
-    QCOMPARE(w()->previewInfo()->text(), QString());
-    QCOMPARE(w()->newMsgInfo()->text(), QString());
+    QCOMPARE(messageText()->toPlainText(), QString());
+    QCOMPARE(previewInfo()->text(), QString());
+    QCOMPARE(newMsgInfo()->text(), QString());
 }
 
 ORVELLE_WINDOW_TEST_MAIN(TestSignIn)

@@ -108,7 +108,7 @@ void TestStartup::codeWithoutAutoLoginStaysSignedOut() {
     write(f.userFolder(), "authcode=ABCD1234\nautologin=false\n");
     App::openHandling(w());
     QVERIFY(!w()->SKEVconnected());
-    QVERIFY(!w()->msgCheck()->isActive());
+    QVERIFY(!msgCheck()->isActive());
     QVERIFY(svc().requests().isEmpty());
     QVERIFY(f.boxes().isEmpty());
     QVERIFY(!w()->settingsWindow());
@@ -121,7 +121,7 @@ void TestStartup::autoLoginSignsIn() {
     QVERIFY(w()->SKEVconnected());
     QCOMPARE(svc().last("login").field("USERKEY"), QStringLiteral("ABCD1234"));
     QVERIFY(w()->autoConnect()->isChecked());
-    QVERIFY(w()->msgCheck()->isActive());
+    QVERIFY(msgCheck()->isActive());
 }
 
 void TestStartup::namesAndCheckMarkFromFile() {
@@ -229,7 +229,7 @@ void TestStartup::settingsReturnPressesSave() {
     QCOMPARE(w()->authCode(), QStringLiteral("bad"));
     // Save always closes the window, whatever the sign-in said.
     QTRY_VERIFY(!w()->settingsWindow());
-    QCOMPARE(w()->statusInfo()->text(), QStringLiteral("Invalid auth code"));
+    QCOMPARE(statusInfo()->text(), QStringLiteral("Invalid auth code"));
 }
 
 void TestStartup::settingsCloseKey_data() {

@@ -135,11 +135,11 @@ void TestTls::apiCalls() {
 
     if (cert == Cert::Trusted) {
         QCOMPARE(other->count(action), 1);
-        QVERIFY(w()->statusInfo()->text() != failure);
+        QVERIFY(statusInfo()->text() != failure);
         QCOMPARE(w()->SKEVconnected(), action != QLatin1String("logout"));
     } else {
         QCOMPARE(other->requests().size(), 0);
-        QCOMPARE(w()->statusInfo()->text(), failure);
+        QCOMPARE(statusInfo()->text(), failure);
         // A refused sign-out leaves the member signed in: the key was never given back.
         QCOMPARE(w()->SKEVconnected(), !signingIn);
     }
@@ -179,7 +179,7 @@ void TestTls::downloads() {
     download.run(f, value);
 
     QTRY_COMPARE(svc().count(download.action), 1);
-    QTRY_VERIFY(!w()->working()->isVisible());
+    QTRY_VERIFY(!working()->isVisible());
     for (const FakeService::Request& r : svc().requests())
         QVERIFY2(r.method != "GET", qPrintable(r.path));
     const QStringList written = FolderTree::of(temp.path()).changesSince(before);

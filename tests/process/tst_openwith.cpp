@@ -294,7 +294,7 @@ void TestOpenWith::fileWaitsForSignIn() {
     std::unique_ptr<QProcess> later = startAgain(dir.path(), {QStringLiteral("holiday.jpg")});
     QTRY_COMPARE_WITH_TIMEOUT(later->state(), QProcess::NotRunning, 30000);
     QCOMPARE(later->exitCode(), 0);
-    QTRY_COMPARE(w()->statusInfo()->text(), QStringLiteral("Sign in to upload holiday.jpg"));
+    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Sign in to upload holiday.jpg"));
     QVERIFY(!up());
     QVERIFY(f.boxes().isEmpty());
     QVERIFY(svc().requests().isEmpty());
@@ -330,7 +330,7 @@ void TestOpenWith::fileWaitsForSignIn() {
         QStringLiteral("Signing in failed, so holiday.jpg will not be uploaded. Open it with "
                        "Orvelle again once you are signed in.");
     QTRY_COMPARE(f.boxes(), QStringList{given});
-    QCOMPARE(w()->statusInfo()->text(), status);
+    QCOMPARE(statusInfo()->text(), status);
     QVERIFY(!up());
 
     // Given up, it does not come back with a later sign-in.

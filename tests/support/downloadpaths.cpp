@@ -43,8 +43,8 @@ QList<DownloadPath> downloadPaths() {
          },
          previewAnswer,
          [](WindowFixture& f, const QString&) {
-             Orvelle* w = f.window();
-             if (w->mBox()->rowCount() > 0) w->mBox()->selectRow(0);
+             ListBox* mBox = findControl<ListBox>(f.window(), "mBox");
+             if (mBox->rowCount() > 0) mBox->selectRow(0);
          }},
     };
 }

@@ -68,7 +68,7 @@ Orvelle* WindowFixture::make() {
 
 void WindowFixture::destroy() {
     if (!m_window) return;
-    m_window->msgCheck()->stop();
+    findControl<QTimer>(m_window, "msgCheck")->stop();
     delete m_window;
     m_window = nullptr;
 }
@@ -105,7 +105,7 @@ void WindowFixture::listMailbox(const QJsonArray& msglist) {
     m_listed = msglist;
     const QJsonObject reply{{QStringLiteral("status"), QStringLiteral("ok")},
                             {QStringLiteral("msglist"), msglist}};
-    const MailboxView view = mailboxViewAt(m_window->msgView()->currentIndex());
+    const MailboxView view = mailboxViewAt(findControl<QComboBox>(m_window, "msgView")->currentIndex());
     if (view == MailboxView::History)
         m_window->showHistoryListing(reply);
     else
@@ -121,7 +121,8 @@ int WindowFixture::addToMailbox(const QJsonObject& entry) {
 
 bool WindowFixture::signInAndClear(const QJsonObject& reply) {
     signIn(reply);
-    const bool idle = QTest::qWaitFor([this] { return !m_window->working()->isVisible(); }, 10000);
+    const bool idle = QTest::qWaitFor(
+        [this] { return !findControl<BusyIndicator>(m_window, "working")->isVisible(); }, 10000);
     service().clearRequests();
     MessageBox::clearShown();
     return idle;

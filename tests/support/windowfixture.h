@@ -14,6 +14,14 @@
 
 class Orvelle;
 
+// A control of `window` by its objectName, the way the layout table and assistive tools find it. Stops the
+// test program when there is none: every test after it would fail the same way.
+template <class T> T* findControl(const QObject* window, const char* name) {
+    T* found = window->findChild<T*>(QLatin1String(name));
+    if (!found) qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
+    return found;
+}
+
 // Catches what the program hands to the system browser.
 class UrlRecorder : public QObject {
     Q_OBJECT

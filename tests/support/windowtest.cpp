@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+const QObject* WindowTest::windowObject() const {
+    return w();
+}
+
 void WindowTest::useTemporaryFolder(const QTemporaryDir& folder) {
     QVERIFY(folder.isValid());
     qputenv("TMPDIR", QFile::encodeName(folder.path()));
@@ -40,9 +44,9 @@ void WindowTest::dropPhotoToUpload() {
 }
 
 void WindowTest::showTab(Tab tab) const {
-    w()->modePanel()->setCurrentIndex(tabIndex(tab));
+    modePanel()->setCurrentIndex(tabIndex(tab));
 }
 
 Tab WindowTest::shownTab() const {
-    return tabAt(w()->modePanel()->currentIndex());
+    return tabAt(modePanel()->currentIndex());
 }
