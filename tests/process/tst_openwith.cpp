@@ -40,6 +40,9 @@ const QString kConfirm =
 const QString kDressCodeStart = QStringLiteral("All photos will be reviewed by the SKEV team after upload.");
 const QString kFailed = QStringLiteral("Sorry, an error occurred during uploading");
 const QString kThanks = QStringLiteral("Thank you, your photo will be reviewed");
+// What this test's own window does once another start has handed it files: taking them, deciding and
+// uploading, which under the sanitizers on a busy machine can take longer than Qt Test's 5 s.
+constexpr int kHandOverMs = 30000;
 
 QTemporaryDir* g_runtime = nullptr;
 
@@ -249,18 +252,18 @@ void TestOpenWith::laterStartHandsItsFiles() {
     QCOMPARE(later->exitStatus(), QProcess::NormalExit);
     QCOMPARE(later->exitCode(), 0);
 
-    QTRY_VERIFY(up());
+    QTRY_VERIFY_WITH_TIMEOUT(up(), kHandOverMs);
     QVERIFY(up()->isVisible());
     QCOMPARE(f.boxes().value(0).left(kDressCodeStart.size()), kDressCodeStart);
     if (uploaded.isEmpty()) {
-        QTRY_COMPARE(up()->uploadResults->text(), kFailed);
+        QTRY_COMPARE_WITH_TIMEOUT(up()->uploadResults->text(), kFailed, kHandOverMs);
         QCOMPARE(up()->uploadImage->picture(),
                  Resources::picture(QStringLiteral("SKEVlogoTrans.png")).toImage());
         QCOMPARE(f.boxes().size(), 1);
         QVERIFY(svc().requests().isEmpty());
         return;
     }
-    QTRY_COMPARE(up()->uploadResults->text(), kThanks);
+    QTRY_COMPARE_WITH_TIMEOUT(up()->uploadResults->text(), kThanks, kHandOverMs);
     QCOMPARE(f.boxes().mid(1), QStringList{kConfirm});
     QCOMPARE(svc().requestsTo(kUploadPath).size(), 1);
     const QByteArray sent = svc().requestsTo(kUploadPath).first().body;
@@ -294,7 +297,8 @@ void TestOpenWith::fileWaitsForSignIn() {
     std::unique_ptr<QProcess> later = startAgain(dir.path(), {QStringLiteral("holiday.jpg")});
     QTRY_COMPARE_WITH_TIMEOUT(later->state(), QProcess::NotRunning, 30000);
     QCOMPARE(later->exitCode(), 0);
-    QTRY_COMPARE(statusInfo()->text(), QStringLiteral("Sign in to upload holiday.jpg"));
+    QTRY_COMPARE_WITH_TIMEOUT(statusInfo()->text(), QStringLiteral("Sign in to upload holiday.jpg"),
+                              kHandOverMs);
     QVERIFY(!up());
     QVERIFY(f.boxes().isEmpty());
     QVERIFY(svc().requests().isEmpty());
@@ -308,7 +312,7 @@ void TestOpenWith::fileWaitsForSignIn() {
     f.signInWithCode(QStringLiteral("ABCD1234"));
 
     if (outcome == QLatin1String("ok")) {
-        QTRY_COMPARE(svc().requestsTo(kUploadPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(svc().requestsTo(kUploadPath).size(), 1, kHandOverMs);
         QVERIFY(up());
         QCOMPARE(up()->uploadResults->text(), kThanks);
         QCOMPARE(f.boxes().size(), 2);
@@ -329,7 +333,7 @@ void TestOpenWith::fileWaitsForSignIn() {
     const QString given =
         QStringLiteral("Signing in failed, so holiday.jpg will not be uploaded. Open it with "
                        "Orvelle again once you are signed in.");
-    QTRY_COMPARE(f.boxes(), QStringList{given});
+    QTRY_COMPARE_WITH_TIMEOUT(f.boxes(), QStringList{given}, kHandOverMs);
     QCOMPARE(statusInfo()->text(), status);
     QVERIFY(!up());
 
@@ -378,7 +382,7 @@ void TestOpenWith::pictureWaitsForOpenBox() {
     });
     w()->openPictureFiles({first});
 
-    QTRY_COMPARE(svc().requestsTo(kUploadPath).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(svc().requestsTo(kUploadPath).size(), 1, kHandOverMs);
     // The 800 wide photo shrunk to 600, then the 500 wide one as it is.
     QCOMPARE(seen, (QStringList{kDressCodeStart, kConfirm, "600", kConfirm, "500"}));
     QCOMPARE(up()->uploadResults->text(), kThanks);
